@@ -1,0 +1,150 @@
+#include "link/ParameterAccess.h"
+
+#include "link/Protocol.h"
+#include "link/SerialLink.h"
+#include "shell/Prompt.h"
+#include "tables/NumberFormat.h"
+
+namespace meterlink {
+
+namespace {
+
+// The position of the second space, or -1 when the reply has no value part.
+qsizetype secondSpace(const QString& reply)
+{
+    const auto first = reply.indexOf(u' ');
+    if (first < 0) {
+        return -1;
+    }
+    return reply.indexOf(u' ', first + 1);
+}
+
+// The unit code the meter writes right after its echo "R 22 ".
+int unitCode(const QString& reply)
+{
+    return static_cast<int>(tables::LeadingInteger(QStringView(reply).mid(5, 2)));
+}
+
+} // namespace
+
+QString valueField(const QString& reply)
+{
+    const auto second = secondSpace(reply);
+    return second < 0 ? QString() : reply.mid(second + 1);
+}
+
+ParameterAccess::ParameterAccess(SerialLink& link, shell::Prompt& prompt)
+    : m_link(link), m_prompt(prompt)
+{
+}
+
+void ParameterAccess::checkNaN(const QString& reply, int parameter)
+{
+    if (!reply.contains(QLatin1String("NaN")) || m_nanDetectOff) {
+        return;
+    }
+    // One question at a time: a reading that waited behind an answered question sees its result.
+    std::lock_guard lock(m_nanQuestion);
+    if (m_nanDetectOff) {
+        return;
+    }
+    const QString text = QStringLiteral("Invalid value detected (NaN), Index =") +
+                         QString::number(parameter) +
+                         QStringLiteral("     Do you want to disable Nan Detect ?");
+    if (m_prompt.question(text)) {
+        m_nanDetectOff = true;
+    }
+}
+
+double ParameterAccess::ReadNumber(int parameter)
+{
+    QString reply;
+    if (!m_link.SendCommand(QStringLiteral("R %1\r").arg(parameter), reply)) {
+        return tables::kNoAnswer;
+    }
+    checkNaN(reply, parameter);
+    const auto second = secondSpace(reply);
+    if (second < 0 || second + 1 >= reply.size()) {
+        return tables::kNoAnswer;
+    }
+    return tables::LeadingNumber(QStringView(reply).mid(second));
+}
+
+DisplayText ParameterAccess::readDisplayText(int parameter, int displayRow)
+{
+    QString reply;
+    const QString request = QStringLiteral("R %1\r").arg(parameter, 3, 10, QLatin1Char('0'));
+    if (!m_link.SendCommand(request, reply)) {
+        return {QStringLiteral("no_resp/") + reply, 0};
+    }
+    checkNaN(reply, parameter);
+    const auto second = secondSpace(reply);
+    if (second < 0 || second + 1 >= reply.size()) {
+        return {QStringLiteral("????"), 0};
+    }
+    const QString field = reply.mid(second);
+    const double v = tables::LeadingNumber(field);
+
+    const auto catalogueRow = m_catalogue.row(parameter);
+    if (catalogueRow && catalogueRow->format == tables::ValueFormat::Text) {
+        return {field, v};
+    }
+    const auto row = m_displayRows.row(displayRow);
+    QString text = row && !row->mask.isEmpty() ? tables::MaskFormat(v, row->mask)
+                                               : tables::NumberText(v).trimmed();
+    const auto kind = row ? row->unitKind : tables::UnitKind::None;
+    if (kind == tables::UnitKind::Own) {
+        text += u' ';
+    } else if (kind != tables::UnitKind::None) {
+        text += u' ' + units().nameOf(kind);
+    }
+    if (reply.contains(QLatin1String("Nan"))) {
+        text = QStringLiteral("NaN");
+    }
+    return {text, v};
+}
+
+QString ParameterAccess::ReadText(int parameter, int displayRow)
+{
+    return readDisplayText(parameter, displayRow).text;
+}
+
+QString ParameterAccess::ReadDisplayValue(int parameter, int displayRow)
+{
+    // The number is taken before display formatting, so a regional decimal comma cannot cut
+    // the reading short.
+    const double v = readDisplayText(parameter, displayRow).value;
+    return tables::MaskFormat(v, tables::displayValueMask(v));
+}
+
+void ParameterAccess::RefreshUnitNames()
+{
+    SerialLink::PauseMs(std::chrono::milliseconds(100));
+    QString reply;
+    if (!m_link.SendCommand(QStringLiteral("R 022\r"), reply)) {
+        // A meter that stopped answering would otherwise stack up one box per refresh.
+        if (!m_unitErrorOpen.exchange(true)) {
+            m_prompt.message(QStringLiteral("Error in updating unit string"));
+            m_unitErrorOpen = false;
+        }
+        return;
+    }
+    const int flowCode = unitCode(reply);
+    (void)m_link.SendCommand(QStringLiteral("R 038\r"), reply);
+    const int tempCode = unitCode(reply);
+    (void)m_link.SendCommand(QStringLiteral("R 036\r"), reply);
+    const int pressCode = unitCode(reply);
+
+    std::lock_guard lock(m_unitsMutex);
+    m_units.applyFlowCode(flowCode);
+    m_units.applyTempCode(tempCode);
+    m_units.applyPressCode(pressCode);
+}
+
+tables::CurrentUnits ParameterAccess::units() const
+{
+    std::lock_guard lock(m_unitsMutex);
+    return m_units;
+}
+
+} // namespace meterlink

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "tables/Catalogue.h"
+#include "tables/Units.h"
+
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+
+namespace shell {
+class Prompt;
+}
+
+namespace meterlink {
+
+class SerialLink;
+
+// A reading as text for display, together with the number it was made from.
+struct DisplayText {
+    QString text;
+    double value = 0; // 0 for failures and non-numbers
+};
+
+// Parameter reads shared by every window: numbers with the no-answer value, display texts
+// with masks and units, and the current engineering units. Safe to use from several
+// conversation threads at once.
+class ParameterAccess {
+public:
+    ParameterAccess(SerialLink& link, shell::Prompt& prompt);
+
+    // The parameter's value, or tables::kNoAnswer when the meter gave no usable answer.
+    [[nodiscard]] double ReadNumber(int parameter);
+    // The value formatted by a display row, with its unit; "no_resp/" or "????" on failure.
+    [[nodiscard]] QString ReadText(int parameter, int displayRow);
+    [[nodiscard]] DisplayText readDisplayText(int parameter, int displayRow);
+    // A main-window reading: the value with a mask chosen by its size, without unit.
+    [[nodiscard]] QString ReadDisplayValue(int parameter, int displayRow);
+
+    // Reads the flow, temperature and pressure unit codes and updates the current units.
+    void RefreshUnitNames();
+    [[nodiscard]] tables::CurrentUnits units() const;
+
+    [[nodiscard]] bool NanDetectOff() const { return m_nanDetectOff; }
+
+    [[nodiscard]] const tables::ParameterCatalogue& catalogue() const { return m_catalogue; }
+    [[nodiscard]] const tables::DisplayRows& displayRows() const { return m_displayRows; }
+    [[nodiscard]] SerialLink& serialLink() { return m_link; }
+    [[nodiscard]] shell::Prompt& prompt() { return m_prompt; }
+
+private:
+    void checkNaN(const QString& reply, int parameter);
+
+    SerialLink& m_link;
+    shell::Prompt& m_prompt;
+    tables::ParameterCatalogue m_catalogue;
+    tables::DisplayRows m_displayRows;
+    std::atomic<bool> m_nanDetectOff{false};
+    std::mutex m_nanQuestion;
+    std::atomic<bool> m_unitErrorOpen{false};
+    mutable std::mutex m_unitsMutex;
+    tables::CurrentUnits m_units;
+};
+
+// The text after the second space of a reply: its value field (may be empty).
+[[nodiscard]] QString valueField(const QString& reply);
+
+} // namespace meterlink

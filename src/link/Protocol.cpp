@@ -1,0 +1,122 @@
+#include "link/Protocol.h"
+
+#include "tables/NumberFormat.h"
+
+namespace meterlink {
+
+QByteArray ComputeChecksum(const QByteArray& text)
+{
+    unsigned char sum = 0;
+    for (char c : text) {
+        sum ^= static_cast<unsigned char>(c);
+        if (c == kCR) {
+            break;
+        }
+    }
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    QByteArray out(2, '0');
+    out[0] = kHex[(sum >> 4) & 0xF];
+    out[1] = kHex[sum & 0xF];
+    return out;
+}
+
+bool VerifyChecksum(const QByteArray& text)
+{
+    if (text.size() < 5) {
+        return false;
+    }
+    return text.right(2) == ComputeChecksum(text);
+}
+
+void CutAtCR(QByteArray& text)
+{
+    const auto cr = text.indexOf(kCR);
+    if (cr >= 0) {
+        text.truncate(cr);
+    }
+}
+
+void CutAtCR(QString& text)
+{
+    const auto cr = text.indexOf(QChar(kCR));
+    if (cr >= 0) {
+        text.truncate(cr);
+    }
+}
+
+namespace {
+
+// The number between position 3 (1-based) and `end` (0-based, exclusive).
+long long numberBetween(const QByteArray& text, qsizetype end)
+{
+    const QString digits = QString::fromLatin1(text.mid(2, end - 2));
+    return tables::LeadingInteger(digits);
+}
+
+} // namespace
+
+std::optional<long long> requestParameter(const QByteArray& request)
+{
+    const auto cr = request.indexOf(kCR);
+    const QByteArray line = cr >= 0 ? request.left(cr + 1) : request;
+    if (line.size() > kMaxLineLength || request.size() > kMaxLineLength) {
+        return std::nullopt;
+    }
+    if (request.indexOf(' ') != 1) {
+        return std::nullopt;
+    }
+    const auto second = request.indexOf(' ', 2);
+    // 1-based position where the number ends: the second space, or the end of the text.
+    const qsizetype endPos = second >= 0 ? second + 1 : request.size();
+    if (endPos > 6) {
+        return std::nullopt;
+    }
+    const qsizetype numberEnd = second >= 0 ? second : (cr >= 0 ? cr : request.size());
+    const long long parameter = numberBetween(request, numberEnd);
+    if (parameter > kMaxParameter) {
+        return std::nullopt;
+    }
+    return parameter;
+}
+
+bool replyMatches(const QByteArray& request, const QByteArray& replyLine)
+{
+    if (replyLine.isEmpty() || request.isEmpty() || replyLine.size() > kMaxLineLength) {
+        return false;
+    }
+    if (replyLine.at(0) != request.at(0) || replyLine.indexOf(' ') != 1) {
+        return false;
+    }
+    const auto second = replyLine.indexOf(' ', 2);
+    if (second < 3 || second > 5) { // 1-based positions 4..6
+        return false;
+    }
+    const auto asked = requestParameter(request);
+    return asked.has_value() && numberBetween(replyLine, second) == *asked;
+}
+
+bool isReplyComplete(const QByteArray& received, bool checksumDisabled)
+{
+    const auto cr = received.indexOf(kCR);
+    if (cr < 0) {
+        return false;
+    }
+    return checksumDisabled || received.size() >= cr + 3;
+}
+
+QString traceText(const QByteArray& line)
+{
+    QByteArray shown = line;
+    shown.replace(kCR, "<CR>");
+    const auto second = line.indexOf(' ', 2);
+    if (line.size() > 2 && line.indexOf(' ') == 1 && second > 2) {
+        const long long parameter = numberBetween(line, second);
+        // 24 carries the access password, 42 the meter's own password.
+        if (parameter == 24 || parameter == 42) {
+            shown = line.left(second + 1) + "****";
+        }
+    }
+    return QString::fromLatin1(shown);
+}
+
+} // namespace meterlink

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+namespace meterlink {
+
+using namespace std::chrono_literals;
+
+inline constexpr auto kReplyTimeout = 100ms;
+inline constexpr auto kRetryPause = 10ms;
+inline constexpr int kAttempts = 4;
+inline constexpr auto kSettlePause = 100ms; // after each write, twice
+inline constexpr int kMaxLineLength = 30;
+inline constexpr int kMaxParameter = 800;
+inline constexpr char kCR = '\r';
+
+// XOR of all characters up to and including the first CR, as two upper-case hex digits.
+[[nodiscard]] QByteArray ComputeChecksum(const QByteArray& text);
+// True when the last two characters are the checksum of the text (exact case).
+[[nodiscard]] bool VerifyChecksum(const QByteArray& text);
+// Cuts the text before its first CR, if it has one.
+void CutAtCR(QByteArray& text);
+void CutAtCR(QString& text);
+
+// The parameter number a request addresses, if the request may be sent at all.
+[[nodiscard]] std::optional<long long> requestParameter(const QByteArray& request);
+[[nodiscard]] inline bool isValidRequest(const QByteArray& request)
+{
+    return requestParameter(request).has_value();
+}
+
+// True when a reply line (without CR and checksum) answers the request: same letter, the
+// same parameter number (compared as numbers), spaces in place, not over-long.
+[[nodiscard]] bool replyMatches(const QByteArray& request, const QByteArray& replyLine);
+
+// Receive assembly: a reply is complete at its CR plus two checksum characters, or at the CR
+// alone when checksums are off.
+[[nodiscard]] bool isReplyComplete(const QByteArray& received, bool checksumDisabled);
+
+// A line as it may appear in a trace: access passwords are masked.
+[[nodiscard]] QString traceText(const QByteArray& line);
+
+} // namespace meterlink

@@ -1,0 +1,525 @@
+#include "link/SerialLink.h"
+
+#include "link/LinkEngine.h"
+#include "link/Protocol.h"
+
+#include <QLoggingCategory>
+#include <QThread>
+
+#include <thread>
+
+Q_LOGGING_CATEGORY(lcLink, "kr420.link", QtWarningMsg)
+
+namespace meterlink {
+
+namespace {
+
+QByteArray wireText(const QString& text) { return text.toLatin1(); }
+
+template <typename F> void onEngine(LinkEngine* engine, F&& f)
+{
+    QMetaObject::invokeMethod(engine, std::forward<F>(f), Qt::QueuedConnection);
+}
+
+Outcome await(LinkEngine* engine, LinkEngine::Job job)
+{
+    Q_ASSERT(QThread::currentThread() != engine->thread());
+    auto done = std::make_shared<std::promise<Outcome>>();
+    auto result = done->get_future();
+    job.done = done;
+    onEngine(engine, [engine, job = std::move(job)]() mutable { engine->enqueue(std::move(job)); });
+    return result.get();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// LinkEngine
+
+LinkEngine::LinkEngine()
+{
+    m_replyTimer.setSingleShot(true);
+    m_replyTimer.setTimerType(Qt::PreciseTimer);
+    m_retryTimer.setSingleShot(true);
+    m_retryTimer.setTimerType(Qt::PreciseTimer);
+    m_probeTimer.setSingleShot(true);
+    m_probeTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_port, &QSerialPort::readyRead, this, &LinkEngine::onReadyRead);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &LinkEngine::onPortError);
+    connect(&m_replyTimer, &QTimer::timeout, this, &LinkEngine::onReplyTimeout);
+    connect(&m_retryTimer, &QTimer::timeout, this, [this] {
+        if (m_state == State::RetryPause) {
+            startAttempt();
+        }
+    });
+    connect(&m_probePort, &QSerialPort::readyRead, this, &LinkEngine::onProbeReadyRead);
+    connect(&m_probeTimer, &QTimer::timeout, this, [this] {
+        if (m_state == State::Probing) {
+            endProbe();
+        }
+    });
+}
+
+QString LinkEngine::device() const
+{
+    std::lock_guard lock(m_deviceMutex);
+    return m_device;
+}
+
+void LinkEngine::enqueue(Job job)
+{
+    if (m_aborted) {
+        job.done->set_value({});
+        return;
+    }
+    m_queue.push_back(std::move(job));
+    next();
+}
+
+void LinkEngine::abortAll()
+{
+    m_aborted = true;
+    m_replyTimer.stop();
+    m_retryTimer.stop();
+    m_probeTimer.stop();
+    if (m_heldWaiter) {
+        m_heldWaiter->set_value({});
+        m_heldWaiter.reset();
+    }
+    if (m_hasCurrent && m_current.done) {
+        m_current.done->set_value({});
+    }
+    m_hasCurrent = false;
+    for (auto& job : m_queue) {
+        job.done->set_value({});
+    }
+    m_queue.clear();
+    m_state = State::Idle;
+    busy = false;
+    m_port.close();
+    m_probePort.close();
+}
+
+void LinkEngine::next()
+{
+    while (m_state == State::Idle && !m_hasCurrent && !m_queue.empty()) {
+        m_current = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_hasCurrent = true;
+        switch (m_current.kind) {
+        case Job::Kind::Open:
+            finish({openLinkPort(m_current.device), {}});
+            break;
+        case Job::Kind::Close:
+            m_port.close();
+            finish({true, {}});
+            break;
+        case Job::Kind::Probe:
+            startProbe();
+            return;
+        case Job::Kind::Hold:
+            busy = true;
+            m_state = State::Held;
+            m_current.done->set_value({true, {}});
+            m_current.done.reset();
+            return;
+        case Job::Kind::Command:
+            busy = true;
+            m_current.attempt = 0;
+            startAttempt();
+            return;
+        }
+    }
+}
+
+void LinkEngine::finish(Outcome outcome)
+{
+    m_replyTimer.stop();
+    m_retryTimer.stop();
+    // The link is free before the caller hears the result.
+    const OutcomePromise done = std::move(m_current.done);
+    m_current = Job{};
+    m_hasCurrent = false;
+    m_state = State::Idle;
+    busy = false;
+    if (done) {
+        done->set_value(std::move(outcome));
+    }
+    next();
+}
+
+void LinkEngine::configure(QSerialPort& port, const QString& device)
+{
+    port.setPortName(device);
+    port.setBaudRate(QSerialPort::Baud115200);
+    port.setDataBits(QSerialPort::Data8);
+    port.setParity(QSerialPort::NoParity);
+    port.setStopBits(QSerialPort::OneStop);
+    port.setFlowControl(QSerialPort::NoFlowControl);
+}
+
+bool LinkEngine::openLinkPort(const QString& device)
+{
+    if (m_port.isOpen()) {
+        m_port.close();
+    }
+    {
+        std::lock_guard lock(m_deviceMutex);
+        m_device = device;
+    }
+    if (device.isEmpty()) {
+        return false;
+    }
+    configure(m_port, device);
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        qCDebug(lcLink) << "cannot open" << device << m_port.errorString();
+        m_port.clearError();
+        return false;
+    }
+    // A pseudo-terminal or a bare UART may not have modem lines; that is not an error here.
+    m_port.setRequestToSend(false);
+    m_port.clearError();
+    return true;
+}
+
+void LinkEngine::onPortError(QSerialPort::SerialPortError error)
+{
+    if (error == QSerialPort::NoError) {
+        return;
+    }
+    const bool lost = error == QSerialPort::ResourceError ||
+                      error == QSerialPort::DeviceNotFoundError ||
+                      error == QSerialPort::PermissionError;
+    if (!lost) {
+        return;
+    }
+    qCDebug(lcLink) << "port lost:" << m_port.errorString();
+    // Close outside the port's own signal handling; the next request reopens it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_port.close();
+            m_port.clearError();
+            if (m_state == State::WaitingForReply || m_state == State::HeldWaiting) {
+                receiveReply();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+bool LinkEngine::sendRequest(const QByteArray& request)
+{
+    // The reply timeout runs from before the write.
+    m_replyTimer.start(std::chrono::duration_cast<std::chrono::milliseconds>(kReplyTimeout));
+    m_replyComplete = false;
+    m_rxAssembly.clear();
+    m_lastReply.clear();
+    if (!m_port.isOpen() && !openLinkPort(device())) {
+        m_replyTimer.stop();
+        return false;
+    }
+    m_port.clear(QSerialPort::Input);
+    m_port.readAll();
+    const QByteArray out = checksumDisabled ? request : request + ComputeChecksum(request);
+    qCDebug(lcLink) << "->" << traceText(out);
+    if (m_port.write(out) != out.size()) {
+        m_replyTimer.stop();
+        return false;
+    }
+    m_port.flush();
+    wireBytes += out.size();
+    return true;
+}
+
+void LinkEngine::startAttempt()
+{
+    ++m_current.attempt;
+    m_state = State::WaitingForReply;
+    if (!isValidRequest(m_current.request) || !sendRequest(m_current.request)) {
+        attemptFailed();
+    }
+}
+
+void LinkEngine::onReadyRead()
+{
+    const QByteArray data = m_port.readAll();
+    if (m_state != State::WaitingForReply && m_state != State::HeldWaiting) {
+        return; // nobody is waiting: late or unsolicited bytes are dropped
+    }
+    if (m_replyComplete) {
+        return;
+    }
+    wireBytes += data.size();
+    m_rxAssembly += data;
+    if (!isReplyComplete(m_rxAssembly, checksumDisabled)) {
+        return;
+    }
+    m_lastReply = m_rxAssembly;
+    m_rxAssembly.clear();
+    m_replyComplete = true;
+    m_port.clear(QSerialPort::Input);
+    receiveReply();
+}
+
+void LinkEngine::onReplyTimeout()
+{
+    if (m_state == State::WaitingForReply || m_state == State::HeldWaiting) {
+        receiveReply();
+    }
+}
+
+void LinkEngine::receiveReply()
+{
+    const bool complete =
+        m_replyComplete && (checksumDisabled || VerifyChecksum(m_lastReply));
+    m_replyTimer.stop();
+    m_replyComplete = false;
+    QByteArray line = m_lastReply;
+    CutAtCR(line);
+    qCDebug(lcLink) << "<-" << (complete ? traceText(line) : QStringLiteral("(no valid reply)"));
+
+    if (m_state == State::HeldWaiting) {
+        m_state = State::Held;
+        Outcome result{complete, complete ? line : QByteArray()};
+        if (m_heldWaiter) {
+            m_heldWaiter->set_value(std::move(result));
+            m_heldWaiter.reset();
+        } else {
+            m_heldResult = std::move(result);
+            m_heldResultReady = true;
+        }
+        return;
+    }
+    if (complete && replyMatches(m_current.request, line)) {
+        finish({true, line});
+    } else {
+        attemptFailed();
+    }
+}
+
+void LinkEngine::attemptFailed()
+{
+    if (m_current.attempt >= kAttempts) {
+        finish({false, {}});
+        return;
+    }
+    m_state = State::RetryPause;
+    m_retryTimer.start(std::chrono::duration_cast<std::chrono::milliseconds>(kRetryPause));
+}
+
+void LinkEngine::heldSend(const QByteArray& request)
+{
+    if (m_state != State::Held) {
+        return;
+    }
+    m_heldResultReady = false;
+    m_state = State::HeldWaiting;
+    if (!sendRequest(request)) {
+        receiveReply();
+    }
+}
+
+void LinkEngine::heldReceive(OutcomePromise done)
+{
+    if (m_heldResultReady) {
+        m_heldResultReady = false;
+        done->set_value(std::move(m_heldResult));
+        return;
+    }
+    if (m_state != State::HeldWaiting) {
+        done->set_value({});
+        return;
+    }
+    m_heldWaiter = std::move(done);
+}
+
+void LinkEngine::release()
+{
+    if (m_state != State::Held && m_state != State::HeldWaiting) {
+        return;
+    }
+    if (m_heldWaiter) {
+        m_heldWaiter->set_value({});
+        m_heldWaiter.reset();
+    }
+    m_heldResultReady = false;
+    finish({true, {}});
+}
+
+void LinkEngine::startProbe()
+{
+    if (m_probePort.isOpen()) {
+        m_probePort.close();
+    }
+    configure(m_probePort, m_current.device);
+    if (!m_probePort.open(QIODevice::ReadWrite)) {
+        m_probePort.clearError();
+        finish({false, {}});
+        return;
+    }
+    m_state = State::Probing;
+    m_probeAssembly.clear();
+    m_probeLast.clear();
+    m_probePort.clear(QSerialPort::Input);
+    // Written with its checksum whatever the checksum setting says.
+    static const QByteArray kIdentify = QByteArrayLiteral("R 059\r43");
+    if (m_probePort.write(kIdentify) != kIdentify.size()) {
+        endProbe();
+        return;
+    }
+    m_probePort.flush();
+    m_probeTimer.start(m_current.wait);
+}
+
+void LinkEngine::onProbeReadyRead()
+{
+    const QByteArray data = m_probePort.readAll();
+    if (m_state != State::Probing) {
+        return;
+    }
+    m_probeAssembly += data;
+    if (!isReplyComplete(m_probeAssembly, false)) {
+        return;
+    }
+    m_probeLast = m_probeAssembly;
+    m_probeAssembly.clear();
+    if (m_probeLast.contains("R 59")) {
+        endProbe();
+    }
+}
+
+void LinkEngine::endProbe()
+{
+    m_probeTimer.stop();
+    m_probePort.close();
+    m_probePort.clearError();
+    finish({m_probeLast.contains("R 59"), {}});
+}
+
+// ---------------------------------------------------------------------------------------------
+// LinkHold
+
+LinkHold::LinkHold(LinkEngine* engine) : m_engine(engine) {}
+
+LinkHold::~LinkHold()
+{
+    auto* engine = m_engine;
+    onEngine(engine, [engine] { engine->release(); });
+}
+
+void LinkHold::SendRequest(const QString& request)
+{
+    auto* engine = m_engine;
+    onEngine(engine, [engine, out = wireText(request)] { engine->heldSend(out); });
+}
+
+bool LinkHold::ReceiveReply(QString& reply)
+{
+    auto* engine = m_engine;
+    auto done = std::make_shared<std::promise<Outcome>>();
+    auto result = done->get_future();
+    onEngine(engine, [engine, done] { engine->heldReceive(done); });
+    const Outcome outcome = result.get();
+    if (outcome.ok) {
+        reply = QString::fromLatin1(outcome.reply);
+    }
+    return outcome.ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// SerialLink
+
+SerialLink::SerialLink() : m_thread(std::make_unique<QThread>()), m_engine(new LinkEngine)
+{
+    m_thread->setObjectName(QStringLiteral("serial link"));
+    m_engine->moveToThread(m_thread.get());
+    m_thread->start();
+}
+
+SerialLink::~SerialLink()
+{
+    auto* engine = m_engine;
+    QMetaObject::invokeMethod(
+        engine,
+        [engine] {
+            engine->abortAll();
+            delete engine;
+        },
+        Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+}
+
+void SerialLink::shutdown()
+{
+    auto* engine = m_engine;
+    QMetaObject::invokeMethod(engine, [engine] { engine->abortAll(); },
+                              Qt::BlockingQueuedConnection);
+}
+
+bool SerialLink::SendCommand(const QString& request, QString& reply)
+{
+    LinkEngine::Job job;
+    job.kind = LinkEngine::Job::Kind::Command;
+    job.request = wireText(request);
+    const Outcome outcome = await(m_engine, std::move(job));
+    reply = outcome.ok ? QString::fromLatin1(outcome.reply) : QString();
+    return outcome.ok;
+}
+
+bool SerialLink::SendSetting(const QString& request, QString& reply)
+{
+    const bool ok = SendCommand(request, reply);
+    PauseMs(std::chrono::duration_cast<std::chrono::milliseconds>(kSettlePause));
+    PauseMs(std::chrono::duration_cast<std::chrono::milliseconds>(kSettlePause));
+    return ok;
+}
+
+void SerialLink::PauseMs(std::chrono::milliseconds duration)
+{
+    std::this_thread::sleep_for(duration);
+}
+
+bool SerialLink::openPort(const QString& device)
+{
+    LinkEngine::Job job;
+    job.kind = LinkEngine::Job::Kind::Open;
+    job.device = device;
+    return await(m_engine, std::move(job)).ok;
+}
+
+void SerialLink::closePort()
+{
+    LinkEngine::Job job;
+    job.kind = LinkEngine::Job::Kind::Close;
+    (void)await(m_engine, std::move(job));
+}
+
+QString SerialLink::device() const { return m_engine->device(); }
+
+bool SerialLink::probe(const QString& device, std::chrono::milliseconds wait)
+{
+    LinkEngine::Job job;
+    job.kind = LinkEngine::Job::Kind::Probe;
+    job.device = device;
+    job.wait = wait;
+    return await(m_engine, std::move(job)).ok;
+}
+
+std::unique_ptr<LinkHold> SerialLink::hold()
+{
+    LinkEngine::Job job;
+    job.kind = LinkEngine::Job::Kind::Hold;
+    (void)await(m_engine, std::move(job));
+    return std::make_unique<LinkHold>(m_engine);
+}
+
+void SerialLink::setChecksumDisabled(bool disabled) { m_engine->checksumDisabled = disabled; }
+
+bool SerialLink::ChecksumDisabled() const { return m_engine->checksumDisabled; }
+
+bool SerialLink::LinkBusy() const { return m_engine->busy; }
+
+long long SerialLink::bytesOnWire() const { return m_engine->wireBytes; }
+
+} // namespace meterlink

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+class QThread;
+
+namespace meterlink {
+
+class LinkEngine;
+
+// Exclusive use of the link for single-attempt exchanges: while a hold exists no other
+// exchange reaches the wire. Each SendRequest is followed by one ReceiveReply.
+class LinkHold {
+public:
+    explicit LinkHold(LinkEngine* engine);
+    ~LinkHold();
+    LinkHold(const LinkHold&) = delete;
+    LinkHold& operator=(const LinkHold&) = delete;
+
+    // Writes the request (with its checksum unless checksums are off) and arms the reply timer.
+    void SendRequest(const QString& request);
+    // Waits for the reply to the last SendRequest; on success sets the reply line.
+    [[nodiscard]] bool ReceiveReply(QString& reply);
+
+private:
+    LinkEngine* m_engine = nullptr;
+};
+
+// The one owner of the meter's serial port. It runs on its own thread and puts one exchange
+// on the wire at a time; callers on conversation threads use the blocking calls below.
+// None of the blocking calls may be made from the user-interface thread.
+class SerialLink {
+public:
+    SerialLink();
+    ~SerialLink();
+    SerialLink(const SerialLink&) = delete;
+    SerialLink& operator=(const SerialLink&) = delete;
+
+    // One validated exchange with up to four attempts. The request ends with CR. On success
+    // `reply` is the reply line without CR and checksum; on failure it is empty.
+    [[nodiscard]] bool SendCommand(const QString& request, QString& reply);
+    // SendCommand followed by two 100 ms pauses, so the meter has time to act on a write.
+    [[nodiscard]] bool SendSetting(const QString& request, QString& reply);
+    // Sleeps the calling conversation; the link stays free for others meanwhile.
+    static void PauseMs(std::chrono::milliseconds duration);
+
+    // Opens the link's port at 115200 baud, 8N1, no handshake, RTS off. Later exchanges
+    // reopen the same device by themselves if it was lost.
+    [[nodiscard]] bool openPort(const QString& device);
+    void closePort();
+    [[nodiscard]] QString device() const;
+
+    // Writes the meter-identity request to a device on a separate port object and reports
+    // whether the meter answered within `wait` (it stops as soon as the answer is in).
+    [[nodiscard]] bool probe(const QString& device, std::chrono::milliseconds wait);
+
+    // Exclusive use of the link for SendRequest/ReceiveReply pairs.
+    [[nodiscard]] std::unique_ptr<LinkHold> hold();
+
+    void setChecksumDisabled(bool disabled);
+    [[nodiscard]] bool ChecksumDisabled() const;
+    // True while an exchange owns the port.
+    [[nodiscard]] bool LinkBusy() const;
+
+    // Fails every pending and later exchange; used when the program ends.
+    void shutdown();
+
+    // Number of bytes written and read by the link; used by benchmarks.
+    [[nodiscard]] long long bytesOnWire() const;
+
+private:
+    std::unique_ptr<QThread> m_thread;
+    LinkEngine* m_engine = nullptr; // lives on m_thread
+};
+
+} // namespace meterlink

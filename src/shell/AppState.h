@@ -1,0 +1,17 @@
+#pragma once
+
+#include <atomic>
+
+namespace shell {
+
+// Program-wide flags shared by the windows and their conversations.
+struct AppState {
+    std::atomic<bool> MeterConnected{false};
+    std::atomic<bool> ConfigActive{false};
+    std::atomic<bool> PasswordAccepted{false};
+    std::atomic<bool> SimulationRequested{false};
+    std::atomic<bool> SimulationOpen{false};
+    double FirmwareVersion = 0;
+};
+
+} // namespace shell

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <memory>
+#include <utility>
+
+namespace shell {
+
+// Conversations with the meter are plain sequential code on a worker thread. The result comes
+// back on the context object's thread; if the context is gone by then, nothing is called.
+class Conversations {
+public:
+    Conversations()
+    {
+        // Conversations mostly wait (for the wire, for pauses, for a prompt), so the pool is
+        // sized by how many may be open at once, not by cores.
+        m_pool.setMaxThreadCount(16);
+    }
+
+    template <typename Work, typename Done> void run(QObject* context, Work work, Done done)
+    {
+        using Result = decltype(work());
+        auto promise = std::make_shared<QPromise<Result>>();
+        auto* watcher = new QFutureWatcher<Result>(context);
+        QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                         [watcher, done = std::move(done)]() mutable {
+                             if (watcher->future().resultCount() > 0) {
+                                 done(watcher->result());
+                             }
+                             watcher->deleteLater();
+                         });
+        watcher->setFuture(promise->future());
+        promise->start();
+        m_pool.start([promise, work = std::move(work)]() mutable {
+            promise->addResult(work());
+            promise->finish();
+        });
+    }
+
+    // A conversation whose result nobody waits for.
+    template <typename Work> void detach(Work work) { m_pool.start(std::move(work)); }
+
+    bool waitForDone(int msecs = -1) { return m_pool.waitForDone(msecs); }
+    [[nodiscard]] int active() const { return m_pool.activeThreadCount(); }
+
+private:
+    QThreadPool m_pool;
+};
+
+} // namespace shell

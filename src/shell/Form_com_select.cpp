@@ -1,0 +1,149 @@
+#include "shell/Form_com_select.h"
+
+#include "link/SerialLink.h"
+#include "shell/AppInfo.h"
+#include "shell/AppState.h"
+#include "shell/Conversation.h"
+#include "shell/Prompt.h"
+#include "shell/Twips.h"
+#include "tables/NumberFormat.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+
+namespace shell {
+
+namespace {
+
+constexpr auto kProbeWait = std::chrono::milliseconds(500);
+
+QString storedPort()
+{
+    QSettings settings;
+    return settings.value(QStringLiteral("Comm Settings/USBPort"), QStringLiteral("1")).toString();
+}
+
+void storePort(int port)
+{
+    QSettings settings;
+    settings.setValue(QStringLiteral("Comm Settings/USBPort"), QString::number(port));
+}
+
+// The stored port when it is a whole number from 1 to 254, else 0.
+int rememberedPort(const QString& stored)
+{
+    bool ok = false;
+    const int n = stored.trimmed().toInt(&ok);
+    return ok && n >= 1 && n <= 254 ? n : 0;
+}
+
+} // namespace
+
+Form_com_select::Form_com_select(Services& services, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      m_services(services)
+{
+    setObjectName(QStringLiteral("Form_com_select"));
+    setFixedSize(twips(4200), twips(1900));
+
+    m_label = new QLabel(QStringLiteral("Select Com Port"), this);
+    m_label->setObjectName(QStringLiteral("Label1"));
+    placeTwips(m_label, 240, 240, 3600, 300);
+
+    m_combo = new QComboBox(this);
+    m_combo->setObjectName(QStringLiteral("Combo_com_select"));
+    m_combo->setEditable(false);
+    m_combo->addItem(QStringLiteral("NONE"));
+    for (int port = 1; port <= meterlink::PortCatalog::kPorts; ++port) {
+        m_combo->addItem(m_services.ports.label(port));
+    }
+    placeTwips(m_combo, 240, 600, 3600, 360);
+
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok->setObjectName(QStringLiteral("Check_Ok"));
+    placeTwips(m_ok, 1320, 1140, 1440, 450);
+    connect(m_ok, &QPushButton::clicked, this, &Form_com_select::Check_Ok_Click);
+}
+
+void Form_com_select::load()
+{
+    setWindowTitle(AppTitle());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+    show();
+
+    // OK waits for the search: the link must not open a port the search is still using.
+    m_ok->setEnabled(false);
+    Services& s = m_services;
+    m_services.conversations.run(
+        this,
+        [&s] {
+            const QString stored = storedPort();
+            const int first = static_cast<int>(tables::LeadingInteger(stored));
+            const int remembered = s.preferredPort > 0 ? s.preferredPort : rememberedPort(stored);
+            const int found = meterlink::ProbeMeterPort(first, remembered, [&s](int port) {
+                const QString device = s.ports.device(port);
+                return !device.isEmpty() && s.link.probe(device, kProbeWait);
+            });
+            if (found > 0) {
+                storePort(found);
+            } else {
+                s.prompt.message(QStringLiteral("KR420 USB Port was not found"));
+                storePort(256);
+            }
+            return found;
+        },
+        [this](int found) {
+            if (found >= 0 && found <= 255) {
+                m_combo->setCurrentIndex(found < m_combo->count() ? found : 0);
+            }
+            QSettings settings;
+            const QString disabled =
+                settings.value(QStringLiteral("Comm Settings/checksum_disabled"), QStringLiteral("0"))
+                    .toString();
+            m_services.link.setChecksumDisabled(tables::LeadingNumber(disabled) != 0);
+            m_ok->setEnabled(true);
+            emit probeFinished(found);
+        });
+}
+
+void Form_com_select::Check_Ok_Click()
+{
+    const int port = m_combo->currentIndex();
+    const QString device = m_services.ports.device(port);
+    m_ok->setEnabled(false);
+    Services& s = m_services;
+    m_services.conversations.run(
+        this, [&s, device] { return !device.isEmpty() && s.link.openPort(device); },
+        [this, port](bool opened) {
+            m_ok->setEnabled(true);
+            if (!opened) {
+                m_services.prompt.show({PromptRequest::Kind::Message, QStringLiteral("Invalid Port !"),
+                                        QStringLiteral("Com Port Error"), PromptIcon::Error, {}},
+                                       [](PromptAnswer) {});
+                return;
+            }
+            storePort(port);
+            m_services.state.MeterConnected = true;
+            m_opened = true;
+            hide();
+            emit portOpened();
+        });
+}
+
+void Form_com_select::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (!m_opened) {
+        emit closedByUser();
+    }
+}
+
+} // namespace shell

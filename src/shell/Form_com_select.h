@@ -1,0 +1,41 @@
+#pragma once
+
+#include "shell/Services.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace shell {
+
+// The port window: it searches the ports for a meter, lets the user confirm or pick a port,
+// and opens the link on it. Closing it ends the program.
+class Form_com_select : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form_com_select(Services& services, QWidget* parent = nullptr);
+
+    // Shows the window and starts the port search.
+    void load();
+
+signals:
+    void probeFinished(int port);
+    void portOpened();
+    void closedByUser();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Check_Ok_Click();
+
+    Services& m_services;
+    QLabel* m_label = nullptr;
+    QComboBox* m_combo = nullptr;
+    QPushButton* m_ok = nullptr;
+    bool m_opened = false;
+};
+
+} // namespace shell

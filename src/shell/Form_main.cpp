@@ -1,0 +1,431 @@
+#include "shell/Form_main.h"
+
+#include "config/Form_Configure.h"
+#include "link/ParameterAccess.h"
+#include "link/SerialLink.h"
+#include "shell/AppInfo.h"
+#include "shell/AppState.h"
+#include "shell/Conversation.h"
+#include "shell/Dialog_Password_Entry.h"
+#include "shell/Form_com_select.h"
+#include "shell/Prompt.h"
+#include "shell/Twips.h"
+#include "tables/NumberFormat.h"
+
+#include <QChartView>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace shell {
+
+namespace {
+
+QLabel* boldLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+QLineEdit* readingBox(const char* frameName, const QString& caption, const QString& start,
+                      const char* boxName, int x, QWidget* parent)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QLatin1String(frameName));
+    placeTwips(frame, x, 240, 2535, 972);
+    auto* label = boldLabel(caption, frame);
+    label->setAlignment(Qt::AlignCenter);
+    label->setGeometry(0, 0, frame->width(), twips(300));
+    auto* box = new QLineEdit(start, frame);
+    box->setObjectName(QLatin1String(boxName));
+    box->setReadOnly(true);
+    box->setAlignment(Qt::AlignCenter);
+    QFont font = box->font();
+    font.setPointSizeF(13.5);
+    box->setFont(font);
+    box->setGeometry(0, twips(330), frame->width(), twips(600));
+    return box;
+}
+
+} // namespace
+
+Form_main::Form_main(Services& services, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
+      m_services(services)
+{
+    setObjectName(QStringLiteral("Form_main"));
+    buildWindow();
+    m_tmrCharts.setObjectName(QStringLiteral("tmrCharts"));
+    m_tmrCharts.setInterval(std::chrono::milliseconds(100));
+    connect(&m_tmrCharts, &QTimer::timeout, this, &Form_main::tmrCharts_Timer);
+}
+
+Form_main::~Form_main()
+{
+    delete m_config;
+    delete m_comSelect;
+    delete m_passwordDialog;
+}
+
+void Form_main::buildWindow()
+{
+    setFixedSize(twips(17010), twips(8130));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    auto* separator = new QFrame(this);
+    separator->setFrameShape(QFrame::VLine);
+    separator->setGeometry(twips(13350), 0, 2, height());
+
+    m_txtFlow = readingBox("Frame_flow", QStringLiteral("Flow"), QStringLiteral("----"), "TxtFlow",
+                           300, this);
+    m_txtTemperature = readingBox("Frame_temperature", QStringLiteral("Temperature"),
+                                  QStringLiteral("----"), "TxtTemperature", 3555, this);
+    m_txtTotal = readingBox("Frame_total", QStringLiteral("Total"), QStringLiteral("---"),
+                            "txtTotal", 6810, this);
+    m_txtElapsedTime = readingBox("Frame_elapsed_time", QStringLiteral("Elapsed Time"),
+                                  QStringLiteral("----"), "txtElapsedTime", 10080, this);
+
+    for (int i = 0; i < 2; ++i) {
+        auto* chart = new QChartView(this);
+        chart->setObjectName(QStringLiteral("chartMain(%1)").arg(i));
+        placeTwips(chart, i == 0 ? -360 : 6240, 1800, 6600, 3375);
+        auto* axis = new QLabel(QStringLiteral("TIME (secs)"), this);
+        axis->setObjectName(QStringLiteral("lblXaxis(%1)").arg(i));
+        axis->setAlignment(Qt::AlignCenter);
+        placeTwips(axis, i == 0 ? -360 : 6240, 5280, 6495, 255);
+    }
+
+    auto* alarmFrame = new QFrame(this);
+    alarmFrame->setObjectName(QStringLiteral("Frame2"));
+    placeTwips(alarmFrame, 360, 5685, 6255, 1935);
+    boldLabel(QStringLiteral("Alarms"), alarmFrame)->setGeometry(0, 0, twips(3000), twips(300));
+    for (int i = 0; i < 4; ++i) {
+        auto* line = boldLabel(QString(), alarmFrame);
+        line->setObjectName(QStringLiteral("lblAlarms(%1)").arg(i));
+        placeTwips(line, 0, 360 + 360 * i, 6135, 375);
+        m_lblAlarms.at(static_cast<size_t>(i)) = line;
+    }
+
+    addButton("Check_reset_total", QStringLiteral("Reset Total and Elapsed Time"), 7920, 1200,
+              3495, 495, "#123456", kActionResetTotal);
+    auto* charts = addButton("Check_chart", QStringLiteral("Charts"), 13650, 480, 3060, 675,
+                             "#656565", 0);
+    connect(charts, &QPushButton::clicked, this, [this] { emit windowRequested(0); });
+    addButton("Check_Log", QStringLiteral("Collect Data To Excel"), 13650, 1605, 3060, 675,
+              "#656565", kActionLogger);
+    addButton("Check_cfg", QStringLiteral("Configure"), 13650, 2730, 3060, 675, "#656565",
+              kActionConfigure);
+    m_checkSim = addButton("Check_sim", QStringLiteral("Simulation"), 13650, 3855, 3060, 675,
+                           "#656565", kActionSimulation);
+    addButton("Check_zero_check", QStringLiteral("Z-Test"), 13650, 4980, 3060, 675, "#656565",
+              kActionZTest);
+}
+
+QPushButton* Form_main::addButton(const char* name, const QString& caption, int x, int y, int w,
+                                  int h, const char* background, int action)
+{
+    auto* button = new QPushButton(caption, this);
+    button->setObjectName(QLatin1String(name));
+    placeTwips(button, x, y, w, h);
+    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; "
+                                         "font-weight: bold; font-size: 9.75pt; }")
+                              .arg(QLatin1String(background)));
+    if (action != 0) {
+        connect(button, &QPushButton::clicked, this,
+                [this, action] { Start_Dialog(kCallerMain, action); });
+    }
+    return button;
+}
+
+void Form_main::start()
+{
+    setWindowTitle(AppTitle());
+    m_comSelect = new Form_com_select(m_services);
+    connect(m_comSelect, &Form_com_select::closedByUser, this, &Form_main::quitRequested);
+    connect(m_comSelect, &Form_com_select::portOpened, this, &Form_main::onPortOpened);
+    m_comSelect->load();
+}
+
+void Form_main::onPortOpened()
+{
+    // The configuration window is created hidden here; its load is the first conversation on
+    // the opened port. The main window takes its place under the port window.
+    m_config = new config::Form_Configure(m_services);
+    const QRect port = m_comSelect->frameGeometry();
+    move(port.left() + port.width() / 2 - m_config->width() / 2, port.top());
+    connect(m_config, &config::Form_Configure::loaded, this, &Form_main::continueStartup);
+    m_config->load(this);
+}
+
+void Form_main::continueStartup()
+{
+    m_services.state.PasswordAccepted = false;
+    struct Identity {
+        bool hideSimulation = false;
+        double firmware = 0;
+    };
+    auto& link = m_services.link;
+    m_services.conversations.run(
+        this,
+        [&link] {
+            Identity id;
+            QString reply;
+            (void)link.SendCommand(QStringLiteral("R 124\r"), reply);
+            id.hideSimulation = tables::LeadingInteger(QStringView(reply).mid(5)) > 0;
+            (void)link.SendCommand(QStringLiteral("R 23\r"), reply);
+            const auto v = reply.indexOf(u'V');
+            id.firmware = v < 0 ? 0 : tables::LeadingNumber(QStringView(reply).mid(v + 1));
+            return id;
+        },
+        [this](Identity id) {
+            if (id.hideSimulation) {
+                m_checkSim->hide();
+            }
+            m_services.state.FirmwareVersion = id.firmware;
+            // The trend charts plug in here; the unit tables, catalogue and display rows are
+            // built with the parameter access before the window starts.
+            m_schedule.start(LiveSchedule::Clock::now());
+            m_tmrCharts.start();
+            show();
+            emit startupFinished();
+        });
+}
+
+void Form_main::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_userName = WindowsUserName();
+}
+
+void Form_main::tmrCharts_Timer()
+{
+    if (!m_services.state.MeterConnected) {
+        return;
+    }
+    const auto now = LiveSchedule::Clock::now();
+    if (m_schedule.due(now)) {
+        if (m_services.state.ConfigActive) {
+            const QString blank(6, u' ');
+            for (QLineEdit* box : {m_txtFlow, m_txtTemperature, m_txtTotal, m_txtElapsedTime}) {
+                box->setText(blank);
+            }
+        } else if (!m_refreshRunning) {
+            // A slow meter must not pile refreshes up: the next one starts when this one is done.
+            m_refreshRunning = true;
+            auto& params = m_services.params;
+            m_services.conversations.run(
+                this, [&params] { return readLiveReadings(params); },
+                [this](const LiveReadings& readings) {
+                    m_refreshRunning = false;
+                    if (m_exiting) {
+                        startExitSequence();
+                        return;
+                    }
+                    showReadings(readings);
+                    emit refreshFinished();
+                });
+        }
+    }
+    // Trend-chart samples that are due are taken here once the charts are in place.
+    if (m_services.state.SimulationRequested.exchange(false)) {
+        m_services.state.SimulationOpen = true;
+        emit windowRequested(kActionSimulation);
+    }
+}
+
+void Form_main::showReadings(const LiveReadings& readings)
+{
+    if (m_services.state.ConfigActive) {
+        return; // the configuration window took over while this refresh ran
+    }
+    m_txtFlow->setText(readings.flow);
+    m_txtTemperature->setText(readings.temperature);
+    m_txtTotal->setText(readings.total);
+    m_txtElapsedTime->setText(readings.elapsed);
+    applyAlarms(readings.alarms);
+}
+
+void Form_main::applyAlarms(const AlarmUpdate& update)
+{
+    if (update.clearAll) {
+        for (QLabel* line : m_lblAlarms) {
+            line->clear();
+        }
+    }
+    for (qsizetype i = 0; i < update.lines.size() && i < 4; ++i) {
+        QLabel* line = m_lblAlarms.at(static_cast<size_t>(i));
+        line->setText(update.lines.at(i).text);
+        switch (update.lines.at(i).colour) {
+        case AlarmLine::Colour::Red:
+            line->setStyleSheet(QStringLiteral("color: red;"));
+            break;
+        case AlarmLine::Colour::Black:
+            line->setStyleSheet(QStringLiteral("color: black;"));
+            break;
+        case AlarmLine::Colour::Keep:
+            break;
+        }
+    }
+}
+
+void Form_main::Start_Dialog(int caller, int action)
+{
+    m_dialogCaller = caller;
+    m_dialogAction = action;
+    if (m_services.state.PasswordAccepted) {
+        RunAction(action);
+        return;
+    }
+    if (m_passwordDialog) {
+        m_passwordDialog->raise();
+        return;
+    }
+    if (caller == kCallerMain) {
+        setEnabled(false);
+    }
+    m_passwordDialog = new Dialog_Password_Entry(this);
+    m_passwordDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_passwordDialog, &Dialog_Password_Entry::passwordEntered, this,
+            &Form_main::onPasswordEntered);
+    connect(m_passwordDialog, &Dialog_Password_Entry::closedWithoutPassword, this, [this] {
+        if (m_dialogCaller == kCallerMain) {
+            setEnabled(true);
+        }
+    });
+    m_passwordDialog->adjustSize();
+    m_passwordDialog->move(geometry().center() - m_passwordDialog->rect().center());
+    m_passwordDialog->show();
+    m_passwordDialog->raise();
+}
+
+void Form_main::onPasswordEntered(const QString& password)
+{
+    m_passwordDialog->setChecking(true);
+    auto& link = m_services.link;
+    const AccessSettings access = m_services.access;
+    m_services.conversations.run(
+        this, [&link, access, password] { return checkPasswordDetailed(link, access, password); },
+        [this](PasswordResult result) {
+            if (m_passwordDialog) {
+                m_passwordDialog->hide();
+            }
+            if (m_dialogCaller == kCallerMain) {
+                setEnabled(true);
+            }
+            const int action = m_dialogAction;
+            endPasswordDialog();
+            switch (result) {
+            case PasswordResult::Accepted:
+                m_services.state.PasswordAccepted = true;
+                RunAction(action);
+                break;
+            case PasswordResult::Refused:
+                m_services.prompt.show({PromptRequest::Kind::Message,
+                                        QStringLiteral("Wrong password"), {}, PromptIcon::None, {}},
+                                       [](PromptAnswer) {});
+                break;
+            case PasswordResult::NoAnswer:
+                m_services.prompt.show({PromptRequest::Kind::Message,
+                                        QStringLiteral("No Answer Detected"), {}, PromptIcon::None,
+                                        {}},
+                                       [](PromptAnswer) {});
+                break;
+            }
+        });
+}
+
+void Form_main::endPasswordDialog()
+{
+    if (m_passwordDialog) {
+        m_passwordDialog->disconnect(this);
+        m_passwordDialog->close();
+        m_passwordDialog = nullptr;
+    }
+}
+
+void Form_main::RunAction(int action)
+{
+    auto& link = m_services.link;
+    auto& prompt = m_services.prompt;
+    switch (action) {
+    case kActionResetTotal:
+        m_services.conversations.run(
+            this,
+            [&link, &prompt] {
+                QString reply;
+                (void)link.SendSetting(QStringLiteral("S 57 2\r"), reply);
+                if (reply.isEmpty()) {
+                    prompt.message(QStringLiteral("Reset Total Failed - No Response"));
+                }
+                return true;
+            },
+            [this, action](bool) { emit actionFinished(action); });
+        break;
+    case kActionConfigure:
+        m_services.conversations.run(
+            this, [&link, &prompt] { return CheckMeterModel(link, prompt, QStringLiteral("KR420")); },
+            [this, action](bool isModel) {
+                if (isModel && m_config) {
+                    m_config->showWindow(this);
+                }
+                emit actionFinished(action);
+            });
+        break;
+    case kActionSimulation:
+        m_services.state.SimulationRequested = true;
+        emit actionFinished(action);
+        break;
+    default:
+        emit windowRequested(action);
+        emit actionFinished(action);
+        break;
+    }
+}
+
+void Form_main::closeEvent(QCloseEvent* event)
+{
+    if (m_exitDone) {
+        event->accept();
+        return;
+    }
+    // The meter is told goodbye before the program ends: factory access, halt any simulation,
+    // log out.
+    event->ignore();
+    if (m_exiting) {
+        return;
+    }
+    m_exiting = true;
+    m_tmrCharts.stop();
+    setCursor(Qt::WaitCursor);
+    // A refresh still on the wire finishes first, so the goodbye goes out in one piece.
+    if (!m_refreshRunning) {
+        startExitSequence();
+    }
+}
+
+void Form_main::startExitSequence()
+{
+    auto& link = m_services.link;
+    const AccessSettings access = m_services.access;
+    m_services.conversations.run(
+        this,
+        [&link, access] {
+            runExitSequence(link, access);
+            return true;
+        },
+        [this](bool) {
+            m_exitDone = true;
+            emit quitRequested();
+        });
+}
+
+} // namespace shell

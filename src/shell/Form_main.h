@@ -1,0 +1,100 @@
+#pragma once
+
+#include "config/Form_Configure.h"
+#include "shell/Dialog_Password_Entry.h"
+#include "shell/Form_com_select.h"
+#include "shell/LiveSchedule.h"
+#include "shell/MeterActions.h"
+#include "shell/Services.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace shell {
+
+// The main window: start-up, the live readings and alarm lines, the protected buttons and the
+// exit sequence.
+class Form_main : public QWidget {
+    Q_OBJECT
+public:
+    // Caller code of the main window for the password dialog.
+    static constexpr int kCallerMain = 12;
+    // Actions behind the protected buttons.
+    static constexpr int kActionZTest = 1;
+    static constexpr int kActionConfigure = 6;
+    static constexpr int kActionLogger = 7;
+    static constexpr int kActionSimulation = 15;
+    static constexpr int kActionResetTotal = 16;
+
+    explicit Form_main(Services& services, QWidget* parent = nullptr);
+    ~Form_main() override;
+
+    // The start-up sequence: port window, identity reads, tables, live loop.
+    void start();
+
+    // Runs `action` once access is granted: at once when a password was already accepted,
+    // otherwise after the password dialog.
+    void Start_Dialog(int caller, int action);
+    void RunAction(int action);
+
+    // One tick of the 100 ms live-loop timer.
+    void tmrCharts_Timer();
+
+    [[nodiscard]] Form_com_select* portWindow() const { return m_comSelect; }
+    [[nodiscard]] config::Form_Configure* configWindow() const { return m_config; }
+    [[nodiscard]] Dialog_Password_Entry* passwordDialog() const { return m_passwordDialog; }
+
+signals:
+    void startupFinished();
+    void refreshFinished();
+    void actionFinished(int action);
+    // A window whose subsystem is not part of this build was asked for.
+    void windowRequested(int action);
+    void quitRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildWindow();
+    QPushButton* addButton(const char* name, const QString& caption, int x, int y, int w, int h,
+                           const char* background, int action);
+    void onPortOpened();
+    void continueStartup();
+    void showReadings(const LiveReadings& readings);
+    void applyAlarms(const AlarmUpdate& update);
+    void onPasswordEntered(const QString& password);
+    void endPasswordDialog();
+    void startExitSequence();
+
+    Services& m_services;
+    QTimer m_tmrCharts;
+    LiveSchedule m_schedule;
+    bool m_refreshRunning = false;
+    bool m_exiting = false;
+    bool m_exitDone = false;
+    int m_dialogCaller = 0;
+    int m_dialogAction = 0;
+    QString m_userName;
+
+    QLineEdit* m_txtFlow = nullptr;
+    QLineEdit* m_txtTemperature = nullptr;
+    QLineEdit* m_txtTotal = nullptr;
+    QLineEdit* m_txtElapsedTime = nullptr;
+    std::array<QLabel*, 4> m_lblAlarms{};
+    QPushButton* m_checkSim = nullptr;
+
+    QPointer<Form_com_select> m_comSelect;
+    QPointer<config::Form_Configure> m_config;
+    QPointer<Dialog_Password_Entry> m_passwordDialog;
+};
+
+} // namespace shell

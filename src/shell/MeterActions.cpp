@@ -1,0 +1,93 @@
+#include "shell/MeterActions.h"
+
+#include "link/ParameterAccess.h"
+#include "link/SerialLink.h"
+#include "shell/AccessSettings.h"
+#include "shell/Prompt.h"
+#include "tables/NumberFormat.h"
+#include "tables/Units.h"
+
+namespace shell {
+
+namespace {
+
+// A unit name from its table; a code without a name falls back to the current name.
+QString unitName(const QStringList& names, int code, const QString& current)
+{
+    return code >= 0 && code < names.size() ? names.at(code) : current;
+}
+
+} // namespace
+
+AlarmUpdate readAlarms(meterlink::SerialLink& link, AlarmWording wording, int lineCount)
+{
+    QString reply;
+    const bool answered = link.SendCommand(QStringLiteral("R 106\r"), reply);
+    return decodeAlarms(answered, reply, wording, lineCount);
+}
+
+LiveReadings readLiveReadings(meterlink::ParameterAccess& params)
+{
+    using tables::DisplayRows;
+    params.RefreshUnitNames();
+    const tables::CurrentUnits units = params.units();
+    LiveReadings r;
+    r.flow = params.ReadDisplayValue(0, DisplayRows::kFlow) + u' ' +
+             unitName(tables::FlowUnitNames(), units.FlowUnitCode, units.FlowUnit);
+    r.temperature = params.ReadDisplayValue(12, DisplayRows::kGasTemp) + u' ' +
+                    unitName(tables::TempUnitNames(), units.TempUnitCode, units.TempUnit);
+    r.total = params.ReadDisplayValue(20, DisplayRows::kTotal) + u' ' + units.TotalUnit;
+    r.elapsed = params.ReadText(21, DisplayRows::kElapsedTime) + QStringLiteral(" Hr");
+    r.alarms = readAlarms(params.serialLink(), AlarmWording::MainWindow, 4);
+    return r;
+}
+
+bool CheckMeterModel(meterlink::SerialLink& link, Prompt& prompt, const QString& model)
+{
+    QString reply;
+    (void)link.SendCommand(QStringLiteral("R 23\r"), reply);
+    if (reply.mid(5).contains(model)) {
+        return true;
+    }
+    prompt.message(QStringLiteral("Meter is not model ") + model +
+                       QStringLiteral(". Please visit the Orin website to download the correct "
+                                      "view software."),
+                   PromptIcon::Error);
+    return false;
+}
+
+PasswordResult checkPasswordDetailed(meterlink::SerialLink& link, const AccessSettings& access,
+                                     QString password)
+{
+    if (password == access.masterCode) {
+        password = access.factoryPassword;
+    }
+    QString reply;
+    (void)link.SendSetting(QStringLiteral("S 024 ") + password + u'\r', reply);
+    if (reply.isEmpty()) {
+        return PasswordResult::NoAnswer;
+    }
+    (void)link.SendCommand(QStringLiteral("R 017\r"), reply);
+    const long long level = tables::LeadingInteger(QStringView(reply).mid(5));
+    return level != 0 ? PasswordResult::Accepted : PasswordResult::Refused;
+}
+
+bool CheckPassword(meterlink::SerialLink& link, Prompt& prompt, const AccessSettings& access,
+                   QString password)
+{
+    const PasswordResult result = checkPasswordDetailed(link, access, std::move(password));
+    if (result == PasswordResult::NoAnswer) {
+        prompt.message(QStringLiteral("No Answer Detected"));
+    }
+    return result == PasswordResult::Accepted;
+}
+
+void runExitSequence(meterlink::SerialLink& link, const AccessSettings& access)
+{
+    QString reply;
+    (void)link.SendSetting(QStringLiteral("S 24 ") + access.factoryPassword + u'\r', reply);
+    (void)link.SendSetting(QStringLiteral("S 57 4\r"), reply);
+    (void)link.SendSetting(QStringLiteral("S 24 ?\r"), reply);
+}
+
+} // namespace shell

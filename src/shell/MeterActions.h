@@ -1,0 +1,51 @@
+#pragma once
+
+#include "shell/Alarms.h"
+
+#include <QString>
+
+namespace meterlink {
+class SerialLink;
+class ParameterAccess;
+} // namespace meterlink
+
+namespace shell {
+
+class Prompt;
+struct AccessSettings;
+
+// One refresh of the main window's readings, ready to show.
+struct LiveReadings {
+    QString flow;
+    QString temperature;
+    QString total;
+    QString elapsed;
+    AlarmUpdate alarms;
+};
+
+// Reads the units, the four readings and the alarm word, in the order the meter expects them.
+[[nodiscard]] LiveReadings readLiveReadings(meterlink::ParameterAccess& params);
+
+// Decodes the alarm word for one window.
+[[nodiscard]] AlarmUpdate readAlarms(meterlink::SerialLink& link, AlarmWording wording,
+                                     int lineCount);
+
+// True when the meter's version text names the model; otherwise tells the user.
+[[nodiscard]] bool CheckMeterModel(meterlink::SerialLink& link, Prompt& prompt,
+                                   const QString& model);
+
+// Sends the password to the meter and asks for the access level it granted. The master code
+// stands for the factory password.
+[[nodiscard]] bool CheckPassword(meterlink::SerialLink& link, Prompt& prompt,
+                                 const AccessSettings& access, QString password);
+
+// What the meter said to a password: accepted, refused, or nothing at all.
+enum class PasswordResult { Accepted, Refused, NoAnswer };
+[[nodiscard]] PasswordResult checkPasswordDetailed(meterlink::SerialLink& link,
+                                                   const AccessSettings& access, QString password);
+
+// The requests the meter gets when the program closes: factory access, halt any simulation,
+// log out.
+void runExitSequence(meterlink::SerialLink& link, const AccessSettings& access);
+
+} // namespace shell

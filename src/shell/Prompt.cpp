@@ -1,0 +1,86 @@
+#include "shell/Prompt.h"
+
+#include <chrono>
+#include <future>
+#include <memory>
+
+namespace shell {
+
+PromptAnswer Prompt::ask(PromptRequest request)
+{
+    auto answer = std::make_shared<std::promise<PromptAnswer>>();
+    auto result = answer->get_future();
+    show(std::move(request), [answer](PromptAnswer a) { answer->set_value(std::move(a)); });
+    return result.get();
+}
+
+void Prompt::message(const QString& text, PromptIcon icon, const QString& title)
+{
+    (void)ask({PromptRequest::Kind::Message, text, title, icon, {}});
+}
+
+bool Prompt::question(const QString& text, const QString& title)
+{
+    return ask({PromptRequest::Kind::YesNo, text, title, PromptIcon::Question, {}}).accepted;
+}
+
+void ScriptedPrompt::show(PromptRequest request, std::function<void(PromptAnswer)> done)
+{
+    PromptAnswer answer;
+    {
+        std::lock_guard lock(m_mutex);
+        m_asked.push_back(std::move(request));
+        if (m_script.empty()) {
+            answer = m_fallback;
+        } else {
+            answer = m_script.front();
+            m_script.pop_front();
+        }
+    }
+    m_changed.notify_all();
+    done(answer);
+}
+
+void ScriptedPrompt::push(PromptAnswer answer)
+{
+    std::lock_guard lock(m_mutex);
+    m_script.push_back(std::move(answer));
+}
+
+void ScriptedPrompt::setFallback(PromptAnswer answer)
+{
+    std::lock_guard lock(m_mutex);
+    m_fallback = std::move(answer);
+}
+
+std::vector<PromptRequest> ScriptedPrompt::asked() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_asked;
+}
+
+QStringList ScriptedPrompt::askedTexts() const
+{
+    std::lock_guard lock(m_mutex);
+    QStringList texts;
+    for (const auto& r : m_asked) {
+        texts << r.text;
+    }
+    return texts;
+}
+
+bool ScriptedPrompt::waitForCount(size_t count, int timeoutMs) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return m_asked.size() >= count; });
+}
+
+void ScriptedPrompt::clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_asked.clear();
+    m_script.clear();
+}
+
+} // namespace shell

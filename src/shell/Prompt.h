@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace shell {
+
+enum class PromptIcon { None, Information, Warning, Error, Question };
+
+struct PromptRequest {
+    enum class Kind { Message, YesNo, Input };
+    Kind kind = Kind::Message;
+    QString text;
+    QString title; // empty: the program's title
+    PromptIcon icon = PromptIcon::None;
+    QString defaultText; // for input boxes
+};
+
+struct PromptAnswer {
+    bool accepted = false; // OK or Yes
+    QString text;          // the text typed into an input box
+};
+
+// Every message box and input box of the program goes through this interface, so a test can
+// answer it from a script. Requests may come from any thread.
+class Prompt {
+public:
+    virtual ~Prompt() = default;
+
+    // Shows the request and later calls `done` with the answer. Never blocks the caller.
+    virtual void show(PromptRequest request, std::function<void(PromptAnswer)> done) = 0;
+
+    // For conversation threads: shows the request and waits for the answer.
+    [[nodiscard]] PromptAnswer ask(PromptRequest request);
+
+    void message(const QString& text, PromptIcon icon = PromptIcon::None,
+                 const QString& title = {});
+    [[nodiscard]] bool question(const QString& text, const QString& title = {});
+};
+
+// Answers prompts from a list prepared by a test and records what was asked.
+class ScriptedPrompt : public Prompt {
+public:
+    void show(PromptRequest request, std::function<void(PromptAnswer)> done) override;
+
+    // Queue the answer to a later prompt; prompts without a queued answer get `fallback`.
+    void push(PromptAnswer answer);
+    void setFallback(PromptAnswer answer);
+
+    [[nodiscard]] std::vector<PromptRequest> asked() const;
+    [[nodiscard]] QStringList askedTexts() const;
+    // Waits (up to `timeoutMs`) until at least `count` prompts were asked.
+    bool waitForCount(size_t count, int timeoutMs) const;
+    void clear();
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::deque<PromptAnswer> m_script;
+    PromptAnswer m_fallback{true, {}};
+    std::vector<PromptRequest> m_asked;
+};
+
+} // namespace shell

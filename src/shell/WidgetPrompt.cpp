@@ -1,0 +1,84 @@
+#include "shell/WidgetPrompt.h"
+
+#include "shell/AppInfo.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace shell {
+
+namespace {
+
+QMessageBox::Icon boxIcon(PromptIcon icon)
+{
+    switch (icon) {
+    case PromptIcon::Information:
+        return QMessageBox::Information;
+    case PromptIcon::Warning:
+        return QMessageBox::Warning;
+    case PromptIcon::Error:
+        return QMessageBox::Critical;
+    case PromptIcon::Question:
+        return QMessageBox::Question;
+    case PromptIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+WidgetPrompt::WidgetPrompt(QObject* parent) : QObject(parent) {}
+
+void WidgetPrompt::show(PromptRequest request, std::function<void(PromptAnswer)> done)
+{
+    QMetaObject::invokeMethod(
+        this, [this, request = std::move(request), done = std::move(done)] { present(request, done); },
+        Qt::QueuedConnection);
+}
+
+void WidgetPrompt::present(const PromptRequest& request,
+                           const std::function<void(PromptAnswer)>& done)
+{
+    const QString title = request.title.isEmpty() ? AppTitle() : request.title;
+    QWidget* parent = m_parentWindow && m_parentWindow->isVisible() ? m_parentWindow.data() : nullptr;
+    if (request.kind == PromptRequest::Kind::Input) {
+        auto* dialog = new QInputDialog(parent);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowTitle(title);
+        dialog->setLabelText(request.text);
+        dialog->setTextValue(request.defaultText);
+        connect(dialog, &QDialog::finished, dialog, [dialog, done](int result) {
+            done({result == QDialog::Accepted, dialog->textValue()});
+        });
+        m_open.emplace_back(dialog);
+        dialog->open();
+        return;
+    }
+    const bool yesNo = request.kind == PromptRequest::Kind::YesNo;
+    auto* box = new QMessageBox(boxIcon(request.icon), title, request.text,
+                                yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
+                                parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QDialog::finished, box, [box, done, yesNo](int) {
+        const bool accepted =
+            !yesNo || box->standardButton(box->clickedButton()) == QMessageBox::Yes;
+        done({accepted, {}});
+    });
+    m_open.emplace_back(box);
+    box->open();
+}
+
+void WidgetPrompt::cancelAll()
+{
+    for (auto& w : m_open) {
+        if (w) {
+            if (auto* dialog = qobject_cast<QDialog*>(w.data())) {
+                dialog->reject();
+            }
+        }
+    }
+    m_open.clear();
+}
+
+} // namespace shell

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "shell/Prompt.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+namespace shell {
+
+// Prompts as message boxes and input boxes. Boxes are opened without a nested event loop;
+// the answer is delivered when the user closes the box.
+class WidgetPrompt : public QObject, public Prompt {
+    Q_OBJECT
+public:
+    explicit WidgetPrompt(QObject* parent = nullptr);
+
+    void show(PromptRequest request, std::function<void(PromptAnswer)> done) override;
+
+    // The window boxes are centred on.
+    void setParentWindow(QWidget* window) { m_parentWindow = window; }
+    // Closes every open box, answering it with Cancel/No (used when the program ends).
+    void cancelAll();
+
+private:
+    void present(const PromptRequest& request, const std::function<void(PromptAnswer)>& done);
+
+    QPointer<QWidget> m_parentWindow;
+    std::vector<QPointer<QWidget>> m_open;
+};
+
+} // namespace shell

@@ -1,0 +1,113 @@
+#include "link/ParameterAccess.h"
+#include "link/SerialLink.h"
+#include "shell/AppState.h"
+#include "shell/CommandLine.h"
+#include "shell/Conversation.h"
+#include "shell/Form_main.h"
+#include "shell/WidgetPrompt.h"
+
+#ifdef KR420_HAS_VIRTUAL_METER
+#include "VirtualMeter.h"
+#endif
+
+#include <QApplication>
+#include <QSettings>
+#include <QTextStream>
+
+#include <memory>
+
+namespace {
+
+// On X11 and Wayland desktops a display must be there before the toolkit starts; without
+// one, say so plainly instead of letting the toolkit abort.
+bool displayAvailable()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+           qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+#else
+    return true;
+#endif
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("KR420-View"));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const shell::CommandLine options = shell::parseCommandLine(arguments);
+    switch (options.action) {
+    case shell::CommandLine::Action::Help:
+    case shell::CommandLine::Action::Version:
+        QTextStream(stdout) << options.message << Qt::endl;
+        return 0;
+    case shell::CommandLine::Action::Error:
+        QTextStream(stderr) << "kr420-view: " << options.message << Qt::endl
+                            << "Try 'kr420-view --help'." << Qt::endl;
+        return 2;
+    case shell::CommandLine::Action::Run:
+        break;
+    }
+    if (!displayAvailable()) {
+        QTextStream(stderr)
+            << "kr420-view: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+               "Start it from a desktop session, or on a virtual display, for example:\n"
+               "  xvfb-run -a kr420-view --demo\n";
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("KR420-View"));
+
+    meterlink::SerialLink link;
+    shell::WidgetPrompt prompt;
+    meterlink::ParameterAccess params(link, prompt);
+    shell::AppState state;
+    shell::Conversations conversations;
+    shell::AccessSettings access = shell::AccessSettings::load();
+
+    QStringList sessionDevices;
+#ifdef KR420_HAS_VIRTUAL_METER
+    std::unique_ptr<virtualmeter::VirtualMeter> demoMeter;
+    if (options.demo) {
+        demoMeter = std::make_unique<virtualmeter::VirtualMeter>(
+            virtualmeter::MeterOptions{access.factoryPassword, access.level1Password});
+        if (!demoMeter->start()) {
+            QTextStream(stderr) << "kr420-view: cannot start the demo meter\n";
+            return 1;
+        }
+        sessionDevices << demoMeter->devicePath();
+    }
+#else
+    if (options.demo) {
+        QTextStream(stderr) << "kr420-view: the demo meter is not available on this platform\n";
+        return 2;
+    }
+#endif
+    if (!options.port.isEmpty()) {
+        sessionDevices.prepend(options.port);
+    }
+    QSettings settings;
+    auto ports = meterlink::PortCatalog::discover(settings, sessionDevices);
+    const int preferred = sessionDevices.isEmpty() ? 0 : ports.numberOf(sessionDevices.first());
+
+    shell::Services services{link,  params, prompt, state, conversations, std::move(access),
+                             std::move(ports), preferred};
+    int rc = 0;
+    {
+        shell::Form_main main(services);
+        prompt.setParentWindow(&main);
+        QObject::connect(&main, &shell::Form_main::quitRequested, &app, &QApplication::quit);
+        main.start();
+        rc = QApplication::exec();
+        // Let conversations still in flight end quickly: no more exchanges, no open boxes.
+        link.shutdown();
+        prompt.cancelAll();
+        conversations.waitForDone();
+    }
+    return rc;
+}

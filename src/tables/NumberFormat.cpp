@@ -1,0 +1,285 @@
+#include "tables/NumberFormat.h"
+
+#include <QLocale>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace tables {
+
+namespace {
+
+bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n'; }
+
+// Decimal digits of a double, rounded to 15 significant digits the way the meter's own
+// texts are: the number 2.345 stays 2.345 and does not become 2.34499999...
+struct Decimal {
+    bool negative = false;
+    std::string digits; // no leading zeros unless the value is zero ("0")
+    int pointPos = 0;   // number of digits before the decimal point (may be <= 0 or > size)
+};
+
+Decimal toDecimal(double x)
+{
+    Decimal d;
+    if (x == 0.0 || !std::isfinite(x)) {
+        d.digits = "0";
+        d.pointPos = 1;
+        return d;
+    }
+    d.negative = x < 0;
+    std::array<char, 40> buf{};
+    std::snprintf(buf.data(), buf.size(), "%.14e", std::fabs(x));
+    // Layout: D.DDDDDDDDDDDDDDe[+-]XX
+    const std::string s(buf.data());
+    const auto ePos = s.find('e');
+    d.digits = s.substr(0, 1) + s.substr(2, ePos - 2);
+    const int exponent = std::stoi(s.substr(ePos + 1));
+    d.pointPos = exponent + 1;
+    while (d.digits.size() > 1 && d.digits.back() == '0') {
+        d.digits.pop_back();
+    }
+    return d;
+}
+
+// Rounds to `decimals` places after the point, halves away from zero.
+void roundDecimal(Decimal& d, int decimals)
+{
+    const int keep = d.pointPos + decimals; // number of digits to keep
+    if (keep >= static_cast<int>(d.digits.size())) {
+        return;
+    }
+    if (keep < 0) {
+        d.digits = "0";
+        d.pointPos = 1;
+        return;
+    }
+    const bool up = d.digits[static_cast<size_t>(keep)] >= '5';
+    d.digits.resize(static_cast<size_t>(keep));
+    if (up) {
+        int i = keep - 1;
+        while (i >= 0 && d.digits[static_cast<size_t>(i)] == '9') {
+            d.digits[static_cast<size_t>(i)] = '0';
+            --i;
+        }
+        if (i >= 0) {
+            ++d.digits[static_cast<size_t>(i)];
+        } else {
+            d.digits.insert(d.digits.begin(), '1');
+            ++d.pointPos;
+        }
+    }
+    if (d.digits.empty()) {
+        d.digits = "0";
+        d.pointPos = 1;
+    }
+}
+
+char digitAt(const Decimal& d, int pos) // pos 0 = first digit before the point
+{
+    if (pos < 0 || pos >= static_cast<int>(d.digits.size())) {
+        return '0';
+    }
+    return d.digits[static_cast<size_t>(pos)];
+}
+
+bool isZero(const Decimal& d) { return d.digits.find_first_not_of('0') == std::string::npos; }
+
+} // namespace
+
+double LeadingNumber(QStringView text)
+{
+    std::string s;
+    s.reserve(static_cast<size_t>(text.size()));
+    for (QChar c : text) {
+        if (!isBlank(c)) {
+            s.push_back(c.unicode() < 128 ? static_cast<char>(c.unicode()) : '\x01');
+        }
+    }
+    size_t i = 0;
+    std::string num;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        num.push_back(s[i++]);
+    }
+    bool anyDigit = false;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+        num.push_back(s[i++]);
+        anyDigit = true;
+    }
+    if (i < s.size() && s[i] == '.') {
+        num.push_back(s[i++]);
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+            num.push_back(s[i++]);
+            anyDigit = true;
+        }
+    }
+    if (!anyDigit) {
+        return 0.0;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
+        size_t j = i + 1;
+        std::string exp = "e";
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) {
+            exp.push_back(s[j++]);
+        }
+        bool expDigit = false;
+        while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) {
+            exp.push_back(s[j++]);
+            expDigit = true;
+        }
+        if (expDigit) {
+            num += exp;
+        }
+    }
+    return std::strtod(num.c_str(), nullptr);
+}
+
+long long RoundHalfEven(double v)
+{
+    if (!std::isfinite(v)) {
+        return 0;
+    }
+    constexpr double kLimit = 9.2e18;
+    if (v > kLimit) {
+        return static_cast<long long>(kLimit);
+    }
+    if (v < -kLimit) {
+        return -static_cast<long long>(kLimit);
+    }
+    const double r = std::nearbyint(v); // default rounding mode: to nearest, ties to even
+    return static_cast<long long>(r);
+}
+
+QString displayDecimalSeparator() { return QLocale().decimalPoint(); }
+
+QString MaskFormat(double x, QStringView mask, const QString& decimalSeparator)
+{
+    const auto point = mask.indexOf(u'.');
+    const bool hasPoint = point >= 0;
+    int required = 0; // "0" places after the point
+    int optional = 0; // "#" places after the point
+    if (hasPoint) {
+        for (QChar c : mask.mid(point + 1)) {
+            if (c == u'0') {
+                ++required;
+            } else if (c == u'#') {
+                ++optional;
+            }
+        }
+    }
+    const int decimals = required + optional;
+
+    Decimal d = toDecimal(x);
+    roundDecimal(d, decimals);
+
+    QString out;
+    if (d.negative && !isZero(d)) {
+        out += u'-';
+    }
+    if (d.pointPos <= 0) {
+        out += u'0';
+    } else {
+        for (int i = 0; i < d.pointPos; ++i) {
+            out += QChar::fromLatin1(digitAt(d, i));
+        }
+    }
+    if (hasPoint) {
+        out += decimalSeparator;
+        QString frac;
+        for (int i = 0; i < decimals; ++i) {
+            frac += QChar::fromLatin1(digitAt(d, d.pointPos + i));
+        }
+        // Trailing zeros in "#" places are dropped; "0" places always show.
+        while (frac.size() > required && frac.endsWith(u'0')) {
+            frac.chop(1);
+        }
+        out += frac;
+    }
+    return out;
+}
+
+QString MaskFormat(double x, QStringView mask)
+{
+    return MaskFormat(x, mask, displayDecimalSeparator());
+}
+
+QString displayValueMask(double v)
+{
+    if (v > 10000) {
+        return QStringLiteral("0");
+    }
+    if (v > 1000) {
+        return QStringLiteral("0.#");
+    }
+    if (v > 100) {
+        return QStringLiteral("0.##");
+    }
+    if (v > 10) {
+        return QStringLiteral("0.###");
+    }
+    if (v > 1) {
+        return QStringLiteral("0.####");
+    }
+    return QStringLiteral("0.00000");
+}
+
+QString magnitudeMask(double x)
+{
+    struct Rule {
+        double above;
+        const char* mask;
+    };
+    static constexpr std::array<Rule, 8> kRules{{{10000, "0."},
+                                                 {1000, "0.#"},
+                                                 {100, "0.##"},
+                                                 {10, "0.####"},
+                                                 {1, "0.#####"},
+                                                 {0.1, "0.######"},
+                                                 {0.01, "0.#######"},
+                                                 {0.001, "0.########"}}};
+    for (const auto& rule : kRules) {
+        if (x > rule.above) {
+            return QString::fromLatin1(rule.mask);
+        }
+    }
+    return QStringLiteral("0.#########");
+}
+
+QString MagnitudeFormat(double x, const QString& decimalSeparator)
+{
+    return MaskFormat(x, magnitudeMask(x), decimalSeparator);
+}
+
+QString MagnitudeFormat(double x) { return MagnitudeFormat(x, displayDecimalSeparator()); }
+
+QString NumberText(double x)
+{
+    const Decimal d = toDecimal(x);
+    QString out = d.negative ? QStringLiteral("-") : QStringLiteral(" ");
+    if (isZero(d)) {
+        return out + u'0';
+    }
+    const double mag = std::fabs(x);
+    const auto digits = QString::fromStdString(d.digits);
+    if (mag >= 1e15 || mag < 0.0001) {
+        out += digits.left(1);
+        if (digits.size() > 1) {
+            out += u'.' + digits.mid(1);
+        }
+        const int exponent = d.pointPos - 1;
+        out += exponent < 0 ? QStringLiteral("E-") : QStringLiteral("E+");
+        out += QString::number(std::abs(exponent)).rightJustified(2, u'0');
+        return out;
+    }
+    if (d.pointPos <= 0) {
+        return out + u'.' + QString(-d.pointPos, u'0') + digits;
+    }
+    if (d.pointPos >= digits.size()) {
+        return out + digits + QString(d.pointPos - digits.size(), u'0');
+    }
+    return out + digits.left(d.pointPos) + u'.' + digits.mid(d.pointPos);
+}
+
+} // namespace tables

@@ -1,0 +1,148 @@
+// Parameter reads against the software meter.
+
+#include "link/ParameterAccess.h"
+#include "link/SerialLink.h"
+#include "shell/Prompt.h"
+#include "tables/NumberFormat.h"
+
+#include "VirtualMeter.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+using virtualmeter::Fault;
+using virtualmeter::VirtualMeter;
+
+namespace {
+
+class ParameterAccessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(meter.start());
+        ASSERT_TRUE(link.openPort(meter.devicePath()));
+        meter.setValue(21, "12.3");
+    }
+
+    VirtualMeter meter;
+    meterlink::SerialLink link;
+    shell::ScriptedPrompt prompt;
+    meterlink::ParameterAccess params{link, prompt};
+};
+
+TEST_F(ParameterAccessTest, NumberAndTextReadsWriteTheirRequestsDifferently)
+{
+    meter.setValue(20, "1520.5");
+    EXPECT_DOUBLE_EQ(params.ReadNumber(20), 1520.5);
+    params.RefreshUnitNames();
+    meter.clearLog();
+    // The total is numeric: formatted with its display row's mask and the total unit.
+    EXPECT_EQ(params.ReadText(20, tables::DisplayRows::kTotal), "1520.5 SCF");
+    // The elapsed-time row ends in a single space; callers add their own hour label.
+    EXPECT_EQ(params.ReadText(21, tables::DisplayRows::kElapsedTime), "12.3 ");
+    EXPECT_EQ(meter.requests(), QStringList({"R 020", "R 021"}));
+}
+
+TEST_F(ParameterAccessTest, NoAnswerAndEmptyValues)
+{
+    meter.setValue(20, "");
+    EXPECT_EQ(params.ReadNumber(20), tables::kNoAnswer);
+    EXPECT_EQ(params.ReadText(20, tables::DisplayRows::kTotal), "????");
+
+    meter.setValue(20, "abc");
+    EXPECT_EQ(params.ReadNumber(20), 0);
+
+    meter.injectFault(Fault::NoReply, -1);
+    EXPECT_EQ(params.ReadNumber(0), tables::kNoAnswer);
+    EXPECT_EQ(params.ReadText(0, tables::DisplayRows::kFlow), "no_resp/");
+    EXPECT_EQ(params.ReadDisplayValue(0, tables::DisplayRows::kFlow), "0.00000");
+}
+
+TEST_F(ParameterAccessTest, ReadDisplayValueMasksByMagnitude)
+{
+    meter.setValue(102, "56789.67");
+    EXPECT_EQ(params.ReadDisplayValue(102, tables::DisplayRows::kFlow),
+              tables::MaskFormat(56789.67, u"0"));
+    meter.setValue(102, "-3");
+    EXPECT_EQ(params.ReadDisplayValue(102, tables::DisplayRows::kFlow),
+              tables::MaskFormat(-3, u"0.00000"));
+}
+
+TEST_F(ParameterAccessTest, NanQuestionIsAskedUntilSwitchedOff)
+{
+    meter.setNaN(0, true);
+    const QString question =
+        "Invalid value detected (NaN), Index =0     Do you want to disable Nan Detect ?";
+    prompt.push({false, {}}); // No: keep asking
+    EXPECT_EQ(params.ReadNumber(0), 0);
+    prompt.push({true, {}}); // Yes: switch it off for the run
+    EXPECT_EQ(params.ReadNumber(0), 0);
+    EXPECT_EQ(params.ReadText(0, tables::DisplayRows::kFlow), "0. ");
+    EXPECT_EQ(params.ReadNumber(0), 0);
+    EXPECT_EQ(prompt.askedTexts(), QStringList({question, question}));
+    EXPECT_EQ(prompt.asked().front().kind, shell::PromptRequest::Kind::YesNo);
+    EXPECT_TRUE(params.NanDetectOff());
+}
+
+TEST_F(ParameterAccessTest, NanWrittenAsNanReadsAsNaN)
+{
+    meter.setValue(12, "Nan");
+    EXPECT_EQ(params.ReadText(12, tables::DisplayRows::kGasTemp), "NaN");
+    EXPECT_TRUE(prompt.asked().empty());
+}
+
+TEST_F(ParameterAccessTest, RefreshUnitNamesReadsTheThreeCodes)
+{
+    meter.setValue(22, "15");
+    meter.setValue(38, "1");
+    meter.setValue(36, "2");
+    params.RefreshUnitNames();
+    auto units = params.units();
+    EXPECT_EQ(units.FlowUnit, "MMSCFD");
+    EXPECT_EQ(units.TotalUnit, "MMSCF");
+    EXPECT_EQ(units.SizeUnit, "In");
+    EXPECT_EQ(units.TempUnit, "Deg C");
+    EXPECT_EQ(units.PressUnit, "Bara");
+    EXPECT_EQ(meter.requests(), QStringList({"R 022", "R 038", "R 036"}));
+
+    // Unknown codes leave the names as they were.
+    meter.setValue(22, "40");
+    meter.setValue(38, "2");
+    params.RefreshUnitNames();
+    units = params.units();
+    EXPECT_EQ(units.FlowUnit, "MMSCFD");
+    EXPECT_EQ(units.TempUnitCode, 2);
+    EXPECT_EQ(units.TempUnit, "Deg C");
+}
+
+// A prompt that keeps its box open until the test lets go.
+class HeldPrompt : public shell::Prompt {
+public:
+    void show(shell::PromptRequest request, std::function<void(shell::PromptAnswer)> done) override
+    {
+        texts.push_back(request.text);
+        opened.set_value();
+        release.get_future().wait();
+        done({true, {}});
+    }
+    std::vector<QString> texts;
+    std::promise<void> opened;
+    std::promise<void> release;
+};
+
+TEST_F(ParameterAccessTest, UnitErrorDoesNotStackWhileOneIsOpen)
+{
+    HeldPrompt held;
+    meterlink::ParameterAccess access(link, held);
+    meter.injectFault(Fault::NoReply, -1);
+    std::thread first([&] { access.RefreshUnitNames(); });
+    held.opened.get_future().wait();
+    access.RefreshUnitNames(); // the box is still open: no second one
+    held.release.set_value();
+    first.join();
+    EXPECT_EQ(held.texts, std::vector<QString>{"Error in updating unit string"});
+}
+
+} // namespace

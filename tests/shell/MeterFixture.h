@@ -1,0 +1,73 @@
+#pragma once
+
+// A running program against the software meter: link, scripted prompts and the main window.
+
+#include "link/ParameterAccess.h"
+#include "link/SerialLink.h"
+#include "shell/AppState.h"
+#include "shell/Conversation.h"
+#include "shell/Form_com_select.h"
+#include "shell/Form_main.h"
+#include "shell/Prompt.h"
+
+#include "VirtualMeter.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <map>
+#include <memory>
+
+struct MeterFixture {
+    explicit MeterFixture(std::map<int, QString> ports = {})
+    {
+        QSettings().clear();
+        started = meter.start();
+        if (ports.empty()) {
+            ports[3] = meter.devicePath();
+        }
+        services = std::make_unique<shell::Services>(shell::Services{
+            link, params, prompt, state, conversations, shell::AccessSettings::load(),
+            meterlink::PortCatalog::fromMap(std::move(ports)), 0});
+        main = std::make_unique<shell::Form_main>(*services);
+    }
+
+    ~MeterFixture()
+    {
+        main.reset();
+        link.shutdown();
+        conversations.waitForDone();
+    }
+
+    // Runs the start-up through the port window's OK.
+    bool startUp(int timeoutMs = 10000)
+    {
+        QSignalSpy probed(main.get(), &shell::Form_main::startupFinished);
+        main->start();
+        auto* portWindow = main->portWindow();
+        QSignalSpy found(portWindow, &shell::Form_com_select::probeFinished);
+        if (!found.wait(timeoutMs)) {
+            return false;
+        }
+        portWindow->findChild<QPushButton*>("Check_Ok")->click();
+        return probed.wait(timeoutMs);
+    }
+
+    template <typename T> T* child(const char* name) const
+    {
+        return main->findChild<T*>(QLatin1String(name));
+    }
+
+    virtualmeter::VirtualMeter meter{{QStringLiteral("5093"), QStringLiteral("8651")}};
+    bool started = false;
+    meterlink::SerialLink link;
+    shell::ScriptedPrompt prompt;
+    meterlink::ParameterAccess params{link, prompt};
+    shell::AppState state;
+    shell::Conversations conversations;
+    std::unique_ptr<shell::Services> services;
+    std::unique_ptr<shell::Form_main> main;
+};

@@ -1,0 +1,524 @@
+#include "VirtualMeter.h"
+
+#include "link/Protocol.h"
+#include "tables/NumberFormat.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace virtualmeter {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// One character on a 115200-baud line with 8N1 framing: ten bits.
+constexpr auto kByteTime = std::chrono::nanoseconds(1000000000LL * 10 / 115200);
+
+void sleepUntil(Clock::time_point when)
+{
+    const auto now = Clock::now();
+    if (when <= now) {
+        return;
+    }
+    // Sleep most of the way and spin the last stretch: line timing is finer than the
+    // scheduler's usual wake-up slack.
+    constexpr auto kSpin = 60us;
+    if (when - now > kSpin) {
+        std::this_thread::sleep_for(when - now - kSpin);
+    }
+    while (Clock::now() < when) {
+    }
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN) {
+                pollfd p{fd, POLLOUT, 0};
+                ::poll(&p, 1, 10);
+                continue;
+            }
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+int requestNumber(const QByteArray& line)
+{
+    const auto second = line.indexOf(' ', 2);
+    const auto end = second >= 0 ? second : line.size();
+    return static_cast<int>(tables::LeadingInteger(QString::fromLatin1(line.mid(2, end - 2))));
+}
+
+} // namespace
+
+VirtualMeter::VirtualMeter(MeterOptions options) : m_options(std::move(options))
+{
+    const std::map<int, const char*> defaults{
+        // live values (flow, mass flow, temperature, alarm codes, CSV, total, elapsed, ...)
+        {0, "125.4"}, {7, "2.556"}, {12, "70.2"}, {13, "0"}, {15, "1.23456"}, {20, "1520.75"},
+        {21, "12.3"}, {43, "1.204"}, {67, "1012.5"}, {106, "0"},
+        // units: flow SCFM, pressure Psia, temperature Deg F
+        {22, "0"}, {36, "1"}, {38, "0"},
+        // identity and access
+        {17, "0"}, {23, "KR420 V2.10"}, {24, "0"}, {34, "KR-004217"}, {59, "KR420"},
+        {124, "0"}, {391, "MB-10001"}, {392, "BB-20002"}, {393, "SN-30003"},
+        // settings
+        {25, "1000"}, {26, "0"}, {28, "0"}, {29, "0.5"}, {30, "1000"}, {31, "0"},
+        {32, "2.067"}, {35, "14.696"}, {37, "70"}, {42, "1234"}, {44, "1000"}, {102, "1000"},
+        {103, "0"}, {104, "200"}, {105, "-40"}, {109, "0"}, {114, "1"}, {115, "1"},
+        {222, "0"}, {231, "1"}, {243, "0"}, {247, "1"}, {249, "0"}, {300, "1.0"},
+        // simulation
+        {45, "0"}, {46, "0"}, {58, "0"}, {100, "0"},
+        // validation
+        {248, "0"}, {266, "0"}, {268, "0"}, {270, "0"}, {274, "0"}, {276, "0"},
+        // field bus
+        {39, "0"}, {121, "1"}, {122, "3"}, {125, "0"}, {278, "0"}, {279, "0"}, {280, "0"},
+        {281, "0"}, {282, "0"}, {283, "0"}, {419, "0"},
+        // display screens
+        {52, "0"}, {53, "1"}, {54, "0"}, {55, "0"}, {56, "0"}};
+    for (const auto& [parameter, text] : defaults) {
+        m_values[parameter] = QString::fromLatin1(text);
+    }
+    for (int p = 251; p <= 262; ++p) {
+        m_values[p] = QStringLiteral("0");
+    }
+    for (int p = 184; p <= 195; ++p) {
+        m_values[p] = p == 184 ? QStringLiteral("100") : QStringLiteral("0");
+    }
+    for (int p = 496; p <= 507; ++p) {
+        m_values[p] = QStringLiteral("0");
+    }
+    m_lastTick = Clock::now();
+}
+
+VirtualMeter::~VirtualMeter() { closeDevice(); }
+
+bool VirtualMeter::start()
+{
+    QByteArray tmpl = QDir::tempPath().toLocal8Bit() + "/kr420-meter-XXXXXX";
+    if (::mkdtemp(tmpl.data()) == nullptr) {
+        return false;
+    }
+    m_dir = QString::fromLocal8Bit(tmpl);
+    m_link = m_dir + QStringLiteral("/ttyKR420");
+    return openDevice();
+}
+
+QString VirtualMeter::devicePath() const { return m_link; }
+
+bool VirtualMeter::openDevice()
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        if (master >= 0) {
+            ::close(master);
+        }
+        return false;
+    }
+    const char* slaveName = ::ptsname(master);
+    const int slave = slaveName ? ::open(slaveName, O_RDWR | O_NOCTTY) : -1;
+    if (slave < 0) {
+        ::close(master);
+        return false;
+    }
+    // Raw line, so nothing is echoed or translated before the program sets its own modes.
+    termios tio{};
+    ::tcgetattr(slave, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(slave, TCSANOW, &tio);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+
+    QFile::remove(m_link);
+    if (!QFile::link(QString::fromLocal8Bit(slaveName), m_link)) {
+        ::close(slave);
+        ::close(master);
+        return false;
+    }
+    if (::pipe(m_wake) != 0) {
+        ::close(slave);
+        ::close(master);
+        return false;
+    }
+    m_master = master;
+    m_slave = slave;
+    m_thread = std::thread([this, master, wake = m_wake[0]] { run(master, wake); });
+    return true;
+}
+
+void VirtualMeter::closeDevice()
+{
+    if (m_thread.joinable()) {
+        const char stop = 'x';
+        (void)::write(m_wake[1], &stop, 1);
+        m_thread.join();
+    }
+    for (int* fd : {&m_wake[0], &m_wake[1], &m_master, &m_slave}) {
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
+    }
+    if (!m_link.isEmpty()) {
+        QFile::remove(m_link);
+    }
+}
+
+void VirtualMeter::unplug() { closeDevice(); }
+
+bool VirtualMeter::replug() { return m_thread.joinable() || openDevice(); }
+
+void VirtualMeter::setValue(int parameter, const QString& value)
+{
+    std::lock_guard lock(m_mutex);
+    m_values[parameter] = value;
+    m_frozen.insert(parameter);
+}
+
+QString VirtualMeter::value(int parameter) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_values.find(parameter);
+    return it == m_values.end() ? QString() : it->second;
+}
+
+void VirtualMeter::injectFault(Fault fault, int count)
+{
+    std::lock_guard lock(m_mutex);
+    m_fault = fault;
+    m_faultCount = count;
+}
+
+void VirtualMeter::clearFaults() { injectFault(Fault::None, 0); }
+
+void VirtualMeter::setNaN(int parameter, bool on)
+{
+    std::lock_guard lock(m_mutex);
+    if (on) {
+        m_nan.insert(parameter);
+    } else {
+        m_nan.erase(parameter);
+    }
+}
+
+void VirtualMeter::setPaced(bool paced)
+{
+    std::lock_guard lock(m_mutex);
+    m_paced = paced;
+}
+
+void VirtualMeter::setChecksumMode(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_checksum = on;
+}
+
+QStringList VirtualMeter::requests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+QByteArray VirtualMeter::receivedBytes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_received;
+}
+
+void VirtualMeter::clearLog()
+{
+    std::lock_guard lock(m_mutex);
+    m_requests.clear();
+    m_received.clear();
+}
+
+void VirtualMeter::run(int masterFd, int wakeFd)
+{
+    ::prctl(PR_SET_TIMERSLACK, 1UL);
+    QByteArray pending;
+    Clock::time_point firstByte{};
+    for (;;) {
+        pollfd fds[2] = {{masterFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        if (fds[1].revents != 0) {
+            return;
+        }
+        if ((fds[0].revents & POLLIN) == 0) {
+            std::this_thread::sleep_for(1ms);
+            continue;
+        }
+        char buf[512];
+        const ssize_t n = ::read(masterFd, buf, sizeof buf);
+        if (n <= 0) {
+            continue;
+        }
+        if (pending.isEmpty()) {
+            firstByte = Clock::now();
+        }
+        pending.append(buf, n);
+        {
+            std::lock_guard lock(m_mutex);
+            m_received.append(buf, n);
+        }
+        for (;;) {
+            bool checksum = false;
+            bool paced = false;
+            {
+                std::lock_guard lock(m_mutex);
+                checksum = m_checksum;
+                paced = m_paced;
+            }
+            const auto cr = pending.indexOf('\r');
+            if (cr < 0 || (checksum && pending.size() < cr + 3)) {
+                break;
+            }
+            const qsizetype length = checksum ? cr + 3 : cr + 1;
+            const QByteArray request = pending.left(length);
+            pending.remove(0, length);
+            // On a real line the request has only fully arrived after its last character.
+            const Clock::time_point arrived = firstByte + std::chrono::duration_cast<Clock::duration>(kByteTime * request.size());
+            firstByte = arrived;
+            if (checksum && !meterlink::VerifyChecksum(request)) {
+                continue; // a garbled request gets no answer
+            }
+            QByteArray line = request.left(cr);
+            QByteArray reply = answer(line);
+            if (!reply.isEmpty()) {
+                sendReply(masterFd, reply, paced ? arrived : Clock::time_point{});
+            }
+        }
+    }
+}
+
+void VirtualMeter::sendReply(int masterFd, QByteArray reply, Clock::time_point lineFree)
+{
+    Fault fault = Fault::None;
+    bool checksum = true;
+    {
+        std::lock_guard lock(m_mutex);
+        checksum = m_checksum;
+        if (m_faultCount != 0 && m_fault != Fault::None) {
+            fault = m_fault;
+            if (m_faultCount > 0 && --m_faultCount == 0) {
+                m_fault = Fault::None;
+            }
+        }
+    }
+    if (fault == Fault::NoReply) {
+        return;
+    }
+    if (fault == Fault::WrongEcho) {
+        const auto second = reply.indexOf(' ', 2);
+        const int number = requestNumber(reply);
+        reply = reply.left(2) + QByteArray::number(number + 1) + reply.mid(second);
+    }
+    if (fault == Fault::OverLong) {
+        const auto second = reply.indexOf(' ', 2);
+        reply = reply.left(second + 1);
+        reply += QByteArray(meterlink::kMaxLineLength + 1 - reply.size(), '7');
+    }
+    reply += '\r';
+    if (checksum) {
+        QByteArray sum = meterlink::ComputeChecksum(reply);
+        if (fault == Fault::BadChecksum) {
+            sum[1] = sum[1] == '0' ? '1' : '0';
+        } else if (fault == Fault::LowerChecksum) {
+            sum = sum.toLower();
+            if (sum == sum.toUpper()) { // only digits: force a letter so the case shows
+                sum[1] = 'a';
+            }
+        }
+        reply += sum;
+    }
+    if (fault == Fault::Noise) {
+        reply.prepend("\x7f#~\x01");
+    }
+
+    if (lineFree != Clock::time_point{}) {
+        // One character at a time at line speed.
+        auto when = lineFree;
+        for (char c : reply) {
+            when += kByteTime;
+            sleepUntil(when);
+            if (!writeAll(masterFd, &c, 1)) {
+                return;
+            }
+        }
+        return;
+    }
+    if (fault == Fault::Pieces) {
+        const qsizetype cut1 = reply.size() / 2;
+        const qsizetype cut2 = reply.size() - 1; // the last checksum character comes alone
+        writeAll(masterFd, reply.constData(), static_cast<size_t>(cut1));
+        std::this_thread::sleep_for(5ms);
+        writeAll(masterFd, reply.constData() + cut1, static_cast<size_t>(cut2 - cut1));
+        std::this_thread::sleep_for(5ms);
+        writeAll(masterFd, reply.constData() + cut2, 1);
+        return;
+    }
+    writeAll(masterFd, reply.constData(), static_cast<size_t>(reply.size()));
+}
+
+QByteArray VirtualMeter::answer(const QByteArray& line)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_requests << QString::fromLatin1(line);
+    }
+    if (line.size() < 3 || line.indexOf(' ') != 1) {
+        return {};
+    }
+    const char letter = line.at(0);
+    const int parameter = requestNumber(line);
+    const QByteArray echo = QByteArray(1, letter) + ' ' + QByteArray::number(parameter) + ' ';
+    if (letter == 'R') {
+        return echo + readValue(parameter).toLatin1();
+    }
+    if (letter == 'S') {
+        const auto second = line.indexOf(' ', 2);
+        if (second < 0) {
+            return {};
+        }
+        const QString value = QString::fromLatin1(line.mid(second + 1)).trimmed();
+        writeValue(parameter, value);
+        return echo + value.toLatin1();
+    }
+    return {};
+}
+
+void VirtualMeter::advanceLiveValues()
+{
+    // Called with m_mutex held.
+    const auto now = Clock::now();
+    const double seconds = std::chrono::duration<double>(now - m_lastTick).count();
+    m_lastTick = now;
+    m_noise = m_noise * 1103515245U + 12345U;
+    const double jitter = (static_cast<double>((m_noise >> 16) % 1000) / 1000.0) - 0.5;
+    double flow = 125.0 + jitter;
+    double temp = 70.0 + jitter / 10.0;
+    if (m_simulating) {
+        flow = tables::LeadingNumber(m_values[45]);
+        temp = tables::LeadingNumber(m_values[46]);
+    }
+    const auto live = [this](int parameter, double value, int decimals) {
+        if (m_frozen.count(parameter) == 0) {
+            m_values[parameter] = QString::number(value, 'f', decimals);
+        }
+    };
+    live(0, flow, 4);
+    live(12, temp, 3);
+    // The total is kept per minute of flow; the elapsed time counts hours.
+    live(20, tables::LeadingNumber(m_values[20]) + flow * seconds / 60.0, 4);
+    live(21, tables::LeadingNumber(m_values[21]) + seconds / 3600.0, 5);
+    if (m_zTestRunning) {
+        const auto left = std::chrono::duration_cast<std::chrono::seconds>(m_zTestEnd - now);
+        if (left.count() <= 0) {
+            m_zTestRunning = false;
+            m_values[268] = QStringLiteral("0");
+            m_values[266] = QStringLiteral("1");
+        } else {
+            m_values[268] = QString::number(left.count());
+        }
+    }
+}
+
+QString VirtualMeter::readValue(int parameter)
+{
+    std::lock_guard lock(m_mutex);
+    advanceLiveValues();
+    if (m_nan.count(parameter) != 0) {
+        return QStringLiteral("NaN");
+    }
+    if (parameter == 17) {
+        return QString::number(m_accessLevel);
+    }
+    if (parameter == 100) {
+        const auto status = static_cast<int>(tables::LeadingInteger(m_values[100]));
+        return QString::number(m_simulating ? (status | 128) : (status & ~128));
+    }
+    if (parameter == 24) {
+        return QStringLiteral("0"); // the access password cannot be read back
+    }
+    const auto it = m_values.find(parameter);
+    return it == m_values.end() ? QStringLiteral("0") : it->second;
+}
+
+void VirtualMeter::writeValue(int parameter, const QString& value)
+{
+    if (parameter == 57) {
+        meterCommand(static_cast<int>(tables::LeadingInteger(value)));
+        return;
+    }
+    std::lock_guard lock(m_mutex);
+    if (parameter == 24) {
+        if (!m_options.factoryPassword.isEmpty() && value == m_options.factoryPassword) {
+            m_accessLevel = 2;
+        } else if (!m_options.level1Password.isEmpty() && value == m_options.level1Password) {
+            m_accessLevel = 1;
+        } else if (value == m_values[42]) {
+            m_accessLevel = 2;
+        } else {
+            m_accessLevel = 0; // "?" and any wrong password log out
+        }
+        return;
+    }
+    m_values[parameter] = value;
+}
+
+void VirtualMeter::meterCommand(int code)
+{
+    std::lock_guard lock(m_mutex);
+    switch (code) {
+    case 2:
+        m_values[20] = QStringLiteral("0");
+        m_values[21] = QStringLiteral("0");
+        m_frozen.erase(20);
+        m_frozen.erase(21);
+        break;
+    case 3:
+        m_simulating = true;
+        break;
+    case 4:
+        m_simulating = false;
+        break;
+    case 173:
+        m_zTestRunning = true;
+        m_zTestEnd = Clock::now() + 30s;
+        m_values[266] = QStringLiteral("0");
+        m_values[268] = QStringLiteral("30");
+        break;
+    case 174:
+        m_zTestRunning = false;
+        m_values[268] = QStringLiteral("0");
+        break;
+    case 159: // critical-data CRC recalculated: nothing to show
+    default:
+        break;
+    }
+}
+
+} // namespace virtualmeter

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace virtualmeter {
+
+// Ways the software meter can misbehave, for tests of the link.
+enum class Fault {
+    None,
+    NoReply,       // the request is ignored
+    BadChecksum,   // the checksum of the reply is wrong
+    LowerChecksum, // the checksum is written in lower-case hex
+    WrongEcho,     // the reply names the next parameter number
+    OverLong,      // a reply line of 31 characters
+    Pieces,        // the reply arrives in three pieces, a few ms apart
+    Noise,         // noise bytes come before the reply
+};
+
+struct MeterOptions {
+    QString factoryPassword;
+    QString level1Password;
+};
+
+// A software KR420 behind a pseudo-terminal. It answers the meter protocol the way the
+// instrument does and can be told to misbehave. Its device path stays the same across an
+// unplug and replug, like a USB adapter that comes back on the same name.
+class VirtualMeter {
+public:
+    explicit VirtualMeter(MeterOptions options = {});
+    ~VirtualMeter();
+    VirtualMeter(const VirtualMeter&) = delete;
+    VirtualMeter& operator=(const VirtualMeter&) = delete;
+
+    // Creates the device and starts answering.
+    [[nodiscard]] bool start();
+    [[nodiscard]] QString devicePath() const;
+
+    // The device disappears (as if its cable were pulled) and comes back on the same path.
+    void unplug();
+    [[nodiscard]] bool replug();
+
+    // Sets a parameter; a live value that is set stops moving, so a test reads back what it set.
+    void setValue(int parameter, const QString& value);
+    [[nodiscard]] QString value(int parameter) const;
+    // The next `count` replies misbehave (count < 0: until cleared).
+    void injectFault(Fault fault, int count = 1);
+    void clearFaults();
+    // Reads of this parameter answer "NaN".
+    void setNaN(int parameter, bool on);
+    // Timing of a 115200-baud line: requests take their time to arrive, replies go out byte
+    // by byte at line speed.
+    void setPaced(bool paced);
+    // With checksums off, requests end at their CR and replies carry no checksum.
+    void setChecksumMode(bool on);
+
+    // Request lines received so far (without CR and checksum), and the raw bytes.
+    [[nodiscard]] QStringList requests() const;
+    [[nodiscard]] QByteArray receivedBytes() const;
+    void clearLog();
+
+private:
+    void run(int masterFd, int wakeFd);
+    QByteArray answer(const QByteArray& line);
+    QString readValue(int parameter);
+    void writeValue(int parameter, const QString& value);
+    void meterCommand(int code);
+    void sendReply(int masterFd, QByteArray reply, std::chrono::steady_clock::time_point lineFree);
+    void advanceLiveValues();
+    bool openDevice();
+    void closeDevice();
+
+    MeterOptions m_options;
+    mutable std::mutex m_mutex;
+    std::map<int, QString> m_values;
+    std::set<int> m_nan;
+    std::set<int> m_frozen;
+    Fault m_fault = Fault::None;
+    int m_faultCount = 0;
+    bool m_paced = false;
+    bool m_checksum = true;
+    QStringList m_requests;
+    QByteArray m_received;
+    int m_accessLevel = 0;
+    bool m_simulating = false;
+    std::chrono::steady_clock::time_point m_lastTick;
+    std::chrono::steady_clock::time_point m_zTestEnd;
+    bool m_zTestRunning = false;
+    unsigned m_noise = 12345;
+
+    QString m_dir;
+    QString m_link;
+    int m_master = -1;
+    int m_slave = -1;
+    int m_wake[2] = {-1, -1};
+    std::thread m_thread;
+};
+
+} // namespace virtualmeter

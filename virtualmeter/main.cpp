@@ -1,0 +1,34 @@
+// A software KR420 on a pseudo-terminal: prints its device path and answers until stopped.
+
+#include "VirtualMeter.h"
+
+#include "shell/AccessSettings.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <csignal>
+#include <pthread.h>
+
+int main(int argc, char** argv)
+{
+    // Block the stop signals before the meter's thread starts, so only sigwait sees them.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("KR420-View"));
+    const shell::AccessSettings access = shell::AccessSettings::load();
+    virtualmeter::VirtualMeter meter({access.factoryPassword, access.level1Password});
+    if (!meter.start()) {
+        QTextStream(stderr) << "kr420-virtualmeter: cannot create a pseudo-terminal\n";
+        return 1;
+    }
+    QTextStream(stdout) << meter.devicePath() << Qt::endl;
+    int received = 0;
+    sigwait(&stop, &received);
+    return 0;
+}
