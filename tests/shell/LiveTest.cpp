@@ -1,0 +1,310 @@
+// The live readings, alarm lines and password-protected buttons against the software meter.
+
+#include "MeterFixture.h"
+
+#include "config/Form_Configure.h"
+#include "shell/Dialog_Password_Entry.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+
+using virtualmeter::Fault;
+
+namespace {
+
+QStringList writesOf(const QStringList& requests)
+{
+    QStringList writes;
+    for (const QString& r : requests) {
+        if (r.startsWith("S ")) {
+            writes << r;
+        }
+    }
+    return writes;
+}
+
+} // namespace
+
+class LiveTest : public QObject {
+    Q_OBJECT
+private slots:
+    void oneRefreshInOrder();
+    void readingsAndAlarms();
+    void failedReadingsShowTheirFailureTexts();
+    void nothingIsSentBeforeTheMeterIsConnected();
+    void configurationWindowBlanksTheReadings();
+    void slowMeterDoesNotPileRefreshesUp();
+    void nanQuestionAskedOnceThenSwitchedOff();
+    void unpluggedMeterAndItsReturn();
+
+    void masterCodeOpensFactoryAccessAndRunsTheAction();
+    void passwordIsAskedOncePerRun();
+    void wrongPasswordAsksAgainNextTime();
+    void noAnswerToThePassword();
+    void closingTheDialogRunsNothing();
+    void resetTotalWithoutAnswer();
+    void configureChecksTheModel();
+};
+
+void LiveTest::oneRefreshInOrder()
+{
+    MeterFixture f;
+    QVERIFY(f.startUp());
+    f.meter.clearLog();
+    QSignalSpy refreshed(f.main.get(), &shell::Form_main::refreshFinished);
+    QVERIFY(refreshed.wait(3000));
+    QVERIFY(refreshed.wait(3000));
+    const QStringList requests = f.meter.requests();
+    const auto start = requests.indexOf("R 022");
+    QVERIFY(start >= 0);
+    QCOMPARE(requests.mid(start, 8), QStringList({"R 022", "R 038", "R 036", "R 000", "R 012",
+                                                  "R 020", "R 021", "R 106"}));
+}
+
+void LiveTest::readingsAndAlarms()
+{
+    MeterFixture f;
+    f.meter.setValue(0, "56789.67");
+    f.meter.setValue(12, "21.46");
+    f.meter.setValue(20, "5678.56");
+    f.meter.setValue(21, "12.34");
+    f.meter.setValue(22, "15");
+    f.meter.setValue(38, "1");
+    f.meter.setValue(106, "5");
+    QVERIFY(f.startUp());
+    QSignalSpy refreshed(f.main.get(), &shell::Form_main::refreshFinished);
+    QVERIFY(refreshed.wait(3000));
+    const QString sep = QLocale().decimalPoint();
+    QCOMPARE(f.child<QLineEdit>("TxtFlow")->text(), QString("56790 MMSCFD"));
+    QCOMPARE(f.child<QLineEdit>("TxtTemperature")->text(), "21" + sep + "46 Deg C");
+    QCOMPARE(f.child<QLineEdit>("txtTotal")->text(), "5678" + sep + "6 MMSCF");
+    QCOMPARE(f.child<QLineEdit>("txtElapsedTime")->text(), "12" + sep + "3  Hr");
+    auto* line0 = f.child<QLabel>("lblAlarms(0)");
+    QCOMPARE(line0->text(), QString("System Initializing"));
+    QCOMPARE(f.child<QLabel>("lblAlarms(1)")->text(), QString("Flow is below low limit"));
+    QCOMPARE(f.child<QLabel>("lblAlarms(2)")->text(), QString());
+    QVERIFY(line0->styleSheet().contains("red"));
+
+    f.meter.setValue(106, "0");
+    QVERIFY(refreshed.wait(3000));
+    QCOMPARE(line0->text(), QString("No alarms"));
+    QVERIFY(line0->styleSheet().contains("black"));
+    QCOMPARE(f.child<QLabel>("lblAlarms(1)")->text(), QString());
+
+    f.meter.setValue(106, "A");
+    QVERIFY(refreshed.wait(3000));
+    QCOMPARE(line0->text(), QString("Unknown alarm"));
+}
+
+void LiveTest::failedReadingsShowTheirFailureTexts()
+{
+    MeterFixture f;
+    QVERIFY(f.startUp());
+    QSignalSpy refreshed(f.main.get(), &shell::Form_main::refreshFinished);
+    QVERIFY(refreshed.wait(3000));
+    f.child<QLabel>("lblAlarms(1)")->setText("kept");
+    f.meter.injectFault(Fault::NoReply, -1);
+    QVERIFY(refreshed.wait(8000));
+    QCOMPARE(f.child<QLineEdit>("TxtFlow")->text(), "0" + QLocale().decimalPoint() + "00000 SCFM");
+    QCOMPARE(f.child<QLineEdit>("txtElapsedTime")->text(), QString("no_resp/ Hr"));
+    QCOMPARE(f.child<QLabel>("lblAlarms(0)")->text(), QString("No response"));
+    QCOMPARE(f.child<QLabel>("lblAlarms(1)")->text(), QString("kept"));
+    QVERIFY(f.prompt.askedTexts().contains("Error in updating unit string"));
+}
+
+void LiveTest::nothingIsSentBeforeTheMeterIsConnected()
+{
+    MeterFixture f;
+    for (int i = 0; i < 10; ++i) {
+        f.main->tmrCharts_Timer();
+        QTest::qWait(100);
+    }
+    QVERIFY(f.meter.receivedBytes().isEmpty());
+    QCOMPARE(f.child<QLineEdit>("TxtFlow")->text(), QString("----"));
+    QCOMPARE(f.child<QLineEdit>("txtTotal")->text(), QString("---"));
+}
+
+void LiveTest::configurationWindowBlanksTheReadings()
+{
+    MeterFixture f;
+    QVERIFY(f.startUp());
+    QSignalSpy refreshed(f.main.get(), &shell::Form_main::refreshFinished);
+    QVERIFY(refreshed.wait(3000));
+    f.state.ConfigActive = true;
+    f.meter.clearLog();
+    QTRY_COMPARE_WITH_TIMEOUT(f.child<QLineEdit>("TxtFlow")->text(), QString(6, ' '), 3000);
+    QTest::qWait(1200);
+    QVERIFY(!f.meter.requests().contains("R 000"));
+    f.state.ConfigActive = false;
+    QVERIFY(refreshed.wait(3000));
+    QVERIFY(f.child<QLineEdit>("TxtFlow")->text().endsWith("SCFM"));
+}
+
+void LiveTest::slowMeterDoesNotPileRefreshesUp()
+{
+    MeterFixture f;
+    QVERIFY(f.startUp());
+    f.meter.injectFault(Fault::NoReply, -1);
+    f.meter.clearLog();
+    // A refresh against a silent meter takes seconds; meanwhile ticks start no second one.
+    QTest::qWait(1500);
+    QCOMPARE(f.meter.requests().count("R 022"), 4);
+}
+
+void LiveTest::nanQuestionAskedOnceThenSwitchedOff()
+{
+    MeterFixture f;
+    f.meter.setNaN(0, true);
+    f.prompt.push({true, {}});
+    QVERIFY(f.startUp());
+    QSignalSpy refreshed(f.main.get(), &shell::Form_main::refreshFinished);
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(refreshed.wait(3000));
+    }
+    QCOMPARE(f.prompt.askedTexts(),
+             QStringList({"Invalid value detected (NaN), Index =0     Do you want to disable "
+                          "Nan Detect ?"}));
+    QVERIFY(f.params.NanDetectOff());
+    QVERIFY(f.child<QLineEdit>("TxtFlow")->text().startsWith("0"));
+}
+
+void LiveTest::unpluggedMeterAndItsReturn()
+{
+    MeterFixture f;
+    QVERIFY(f.startUp());
+    QSignalSpy refreshed(f.main.get(), &shell::Form_main::refreshFinished);
+    QVERIFY(refreshed.wait(3000));
+    f.meter.unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(f.child<QLabel>("lblAlarms(0)")->text(), QString("No response"),
+                              10000);
+    QVERIFY(f.main->isVisible());
+    QVERIFY(f.meter.replug());
+    QTRY_COMPARE_WITH_TIMEOUT(f.child<QLabel>("lblAlarms(0)")->text(), QString("No alarms"),
+                              10000);
+}
+
+namespace {
+
+// Presses a protected button and answers the password dialog.
+void enterPassword(MeterFixture& f, const char* button, const QString& password)
+{
+    f.child<QPushButton>(button)->click();
+    auto* dialog = f.main->passwordDialog();
+    QVERIFY(dialog != nullptr);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!f.main->isEnabled());
+    auto* text = dialog->findChild<QLineEdit*>("Text_Password");
+    QCOMPARE(text->echoMode(), QLineEdit::Password);
+    text->setText(password);
+    dialog->findChild<QPushButton*>("Check_Enter")->click();
+}
+
+} // namespace
+
+void LiveTest::masterCodeOpensFactoryAccessAndRunsTheAction()
+{
+    MeterFixture f;
+    QVERIFY(f.startUp());
+    QSignalSpy done(f.main.get(), &shell::Form_main::actionFinished);
+    enterPassword(f, "Check_reset_total", "6582");
+    QVERIFY(done.wait(5000));
+    QCOMPARE(writesOf(f.meter.requests()), QStringList({"S 024 5093", "S 57 2"}));
+    QVERIFY(f.state.PasswordAccepted);
+    QVERIFY(f.main->isEnabled());
+    QVERIFY(f.main->passwordDialog() == nullptr);
+    QVERIFY(f.prompt.asked().empty());
+}
+
+void LiveTest::passwordIsAskedOncePerRun()
+{
+    MeterFixture f;
+    QVERIFY(f.startUp());
+    QSignalSpy done(f.main.get(), &shell::Form_main::actionFinished);
+    enterPassword(f, "Check_sim", "8651");
+    QVERIFY(done.wait(5000));
+    QVERIFY(f.state.SimulationRequested || f.state.SimulationOpen);
+    f.meter.clearLog();
+    f.child<QPushButton>("Check_reset_total")->click();
+    QVERIFY(f.main->passwordDialog() == nullptr);
+    QVERIFY(done.wait(5000));
+    QCOMPARE(writesOf(f.meter.requests()), QStringList({"S 57 2"}));
+}
+
+void LiveTest::wrongPasswordAsksAgainNextTime()
+{
+    MeterFixture f;
+    QVERIFY(f.startUp());
+    enterPassword(f, "Check_reset_total", "1111");
+    QTRY_COMPARE_WITH_TIMEOUT(f.prompt.askedTexts(), QStringList({"Wrong password"}), 5000);
+    QVERIFY(!f.state.PasswordAccepted);
+    QVERIFY(f.main->isEnabled());
+    QVERIFY(!writesOf(f.meter.requests()).contains("S 57 2"));
+    f.child<QPushButton>("Check_reset_total")->click();
+    QVERIFY(f.main->passwordDialog() != nullptr);
+}
+
+void LiveTest::noAnswerToThePassword()
+{
+    MeterFixture f;
+    QVERIFY(f.startUp());
+    f.meter.injectFault(Fault::NoReply, -1);
+    enterPassword(f, "Check_Log", "8651");
+    QTRY_COMPARE_WITH_TIMEOUT(f.prompt.askedTexts(), QStringList({"No Answer Detected"}), 8000);
+    QVERIFY(!f.state.PasswordAccepted);
+    QVERIFY(f.main->isEnabled());
+}
+
+void LiveTest::closingTheDialogRunsNothing()
+{
+    MeterFixture f;
+    QVERIFY(f.startUp());
+    QSignalSpy done(f.main.get(), &shell::Form_main::actionFinished);
+    f.child<QPushButton>("Check_reset_total")->click();
+    auto* dialog = f.main->passwordDialog();
+    QVERIFY(dialog != nullptr);
+    dialog->close();
+    QVERIFY(f.main->isEnabled());
+    QTest::qWait(300);
+    QCOMPARE(done.count(), 0);
+    QVERIFY(writesOf(f.meter.requests()).isEmpty());
+    QVERIFY(!f.state.PasswordAccepted);
+}
+
+void LiveTest::resetTotalWithoutAnswer()
+{
+    MeterFixture f;
+    QVERIFY(f.startUp());
+    f.state.PasswordAccepted = true;
+    f.meter.injectFault(Fault::NoReply, -1);
+    QSignalSpy done(f.main.get(), &shell::Form_main::actionFinished);
+    f.child<QPushButton>("Check_reset_total")->click();
+    QVERIFY(done.wait(8000));
+    QVERIFY(f.prompt.askedTexts().contains("Reset Total Failed - No Response"));
+}
+
+void LiveTest::configureChecksTheModel()
+{
+    MeterFixture f;
+    f.meter.setValue(23, "KX100 V1.0");
+    QVERIFY(f.startUp());
+    f.state.PasswordAccepted = true;
+    QSignalSpy done(f.main.get(), &shell::Form_main::actionFinished);
+    f.child<QPushButton>("Check_cfg")->click();
+    QVERIFY(done.wait(5000));
+    QCOMPARE(f.prompt.askedTexts(),
+             QStringList({"Meter is not model KR420. Please visit the Orin website to download "
+                          "the correct view software."}));
+    QVERIFY(f.main->configWindow()->isHidden());
+
+    f.meter.setValue(23, "KR420 V2.10");
+    f.child<QPushButton>("Check_cfg")->click();
+    QVERIFY(done.wait(5000));
+    QVERIFY(f.main->configWindow()->isVisible());
+    QVERIFY(f.state.ConfigActive);
+    f.main->configWindow()->close();
+    QVERIFY(!f.state.ConfigActive);
+}
+
+QTEST_MAIN(LiveTest)
+#include "LiveTest.moc"
