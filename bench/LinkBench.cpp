@@ -1,7 +1,6 @@
 // Exchanges per second of plain reads against the software meter paced like a 115200-baud
 // line, and how much the program adds to the line's own time.
 
-#include "link/Protocol.h"
 #include "link/SerialLink.h"
 
 #include "VirtualMeter.h"
@@ -11,49 +10,65 @@
 
 #include <chrono>
 
+namespace {
+
+struct Run {
+    double seconds = 0;
+    long long bytes = 0;
+    int failures = 0;
+};
+
+Run measure(meterlink::SerialLink& link, int exchanges)
+{
+    QString reply;
+    for (int i = 0; i < 50; ++i) { // warm-up
+        (void)link.SendCommand(QStringLiteral("R 059\r"), reply);
+    }
+    Run run;
+    const long long bytesBefore = link.bytesOnWire();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < exchanges; ++i) {
+        if (!link.SendCommand(QStringLiteral("R 059\r"), reply)) {
+            ++run.failures;
+        }
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.bytes = link.bytesOnWire() - bytesBefore;
+    return run;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int exchanges = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 2000;
 
     virtualmeter::VirtualMeter meter;
-    if (!meter.start()) {
-        return 1;
-    }
-    meter.setPaced(true);
     meterlink::SerialLink link;
-    if (!link.openPort(meter.devicePath())) {
+    if (!meter.start() || !link.openPort(meter.devicePath())) {
+        QTextStream(stderr) << "cannot start the software meter\n";
         return 1;
     }
-    meter.setValue(0, QStringLiteral("125.4"));
-    QString reply;
-    for (int i = 0; i < 50; ++i) { // warm-up
-        (void)link.SendCommand(QStringLiteral("R 059\r"), reply);
-    }
 
-    const long long bytesBefore = link.bytesOnWire();
-    int failures = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < exchanges; ++i) {
-        if (!link.SendCommand(QStringLiteral("R 059\r"), reply)) {
-            ++failures;
-        }
-    }
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    const long long bytes = link.bytesOnWire() - bytesBefore;
+    const Run unpaced = measure(link, exchanges);
+    meter.setPaced(true);
+    const Run paced = measure(link, exchanges);
 
-    const double seconds = std::chrono::duration<double>(elapsed).count();
-    const double wireSeconds = static_cast<double>(bytes) * 10.0 / 115200.0;
-    const double ratio = seconds / wireSeconds;
+    const double wireSeconds = static_cast<double>(paced.bytes) * 10.0 / 115200.0;
+    const double ratio = paced.seconds / wireSeconds;
     QTextStream out(stdout);
-    out << "SendCommand reads at 115200 baud: " << exchanges << " exchanges, " << failures
-        << " failed\n"
-        << "  exchanges per second:        " << QString::number(exchanges / seconds, 'f', 1) << "\n"
-        << "  time per exchange:           " << QString::number(seconds / exchanges * 1e6, 'f', 1)
-        << " us\n"
+    out << "SendCommand reads of one parameter, " << exchanges << " exchanges per run\n"
+        << "  without line pacing:         "
+        << QString::number(unpaced.seconds / exchanges * 1e6, 'f', 1) << " us per exchange ("
+        << unpaced.failures << " failed)\n"
+        << "  paced at 115200 baud:        " << QString::number(exchanges / paced.seconds, 'f', 1)
+        << " exchanges per second (" << paced.failures << " failed)\n"
+        << "  time per exchange:           "
+        << QString::number(paced.seconds / exchanges * 1e6, 'f', 1) << " us\n"
         << "  wire time per exchange:      "
         << QString::number(wireSeconds / exchanges * 1e6, 'f', 1) << " us ("
-        << bytes / exchanges << " bytes)\n"
+        << paced.bytes / exchanges << " bytes at 10 bits)\n"
         << "  ratio measured / wire time:  " << QString::number(ratio, 'f', 3)
         << (ratio <= 1.15 ? "  (target <= 1.15: met)" : "  (target <= 1.15: NOT met)") << "\n";
     return 0;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -27,17 +28,18 @@ constexpr auto kByteTime = std::chrono::nanoseconds(1000000000LL * 10 / 115200);
 
 void sleepUntil(Clock::time_point when)
 {
+    // A plain sleep: spinning for finer timing would take the core the program under test
+    // needs, on a small machine.
     const auto now = Clock::now();
     if (when <= now) {
         return;
     }
-    // Sleep most of the way and spin the last stretch: line timing is finer than the
-    // scheduler's usual wake-up slack.
-    constexpr auto kSpin = 60us;
-    if (when - now > kSpin) {
-        std::this_thread::sleep_for(when - now - kSpin);
+    constexpr auto kWakeEarly = 80us;
+    if (when - now > kWakeEarly) {
+        std::this_thread::sleep_for(when - now - kWakeEarly);
     }
     while (Clock::now() < when) {
+        sched_yield();
     }
 }
 
@@ -359,14 +361,17 @@ void VirtualMeter::sendReply(int masterFd, QByteArray reply, Clock::time_point l
     }
 
     if (lineFree != Clock::time_point{}) {
-        // One character at a time at line speed.
-        auto when = lineFree;
-        for (char c : reply) {
-            when += kByteTime;
-            sleepUntil(when);
-            if (!writeAll(masterFd, &c, 1)) {
+        // At line speed, handed over the way a UART's receive FIFO does: a chunk of characters
+        // at the moment its last character has come off the line.
+        constexpr qsizetype kFifoTrigger = 8;
+        for (qsizetype sent = 0; sent < reply.size();) {
+            const qsizetype chunk = std::min(kFifoTrigger, reply.size() - sent);
+            sleepUntil(lineFree + std::chrono::duration_cast<Clock::duration>(
+                                      kByteTime * static_cast<int>(sent + chunk)));
+            if (!writeAll(masterFd, reply.constData() + sent, static_cast<size_t>(chunk))) {
                 return;
             }
+            sent += chunk;
         }
         return;
     }
