@@ -27,6 +27,8 @@ int main(int argc, char** argv)
         QTextStream(stderr) << "kr420-virtualmeter: cannot create a pseudo-terminal\n";
         return 1;
     }
+    // --paced: answer with the timing of a 115200-baud line.
+    meter.setPaced(QCoreApplication::arguments().contains(QStringLiteral("--paced")));
     QTextStream(stdout) << meter.devicePath() << Qt::endl;
     int received = 0;
     sigwait(&stop, &received);
