@@ -2,7 +2,9 @@
 
 #include "link/ParameterAccess.h"
 #include "link/SerialLink.h"
+#include "shell/AlarmLines.h"
 #include "shell/AppInfo.h"
+#include "shell/MeterActions.h"
 #include "shell/AppState.h"
 #include "shell/Conversation.h"
 #include "shell/Twips.h"
@@ -151,6 +153,7 @@ void Form_Configure::buildWindow()
         } else {
             placeTwips(slot, 120, i < 9 ? 360 + 360 * i : 3600 + 360 * (i - 10), 4700, 300);
         }
+        m_alarmSlots << slot;
     }
     m_digOutLine = new QFrame(this);
     m_digOutLine->setFrameShape(QFrame::HLine);
@@ -249,6 +252,23 @@ void Form_Configure::applyLoad(int gasLock, long long optionFlags)
     m_comboTempUnit->addItems({"Deg F", "Deg C"});
     m_comboPressUnit->clear();
     m_comboPressUnit->addItems({"mmHG", "PSIA", "Bara"});
+}
+
+void Form_Configure::updateAlarms()
+{
+    auto& link = m_services.link;
+    const int slotCount = static_cast<int>(m_alarmSlots.size());
+    m_services.conversations.run(
+        this,
+        [&link, slotCount] {
+            return shell::readAlarms(link, shell::AlarmWording::ConfigWindow, slotCount);
+        },
+        [this](const shell::AlarmUpdate& update) { showAlarms(update); });
+}
+
+void Form_Configure::showAlarms(const shell::AlarmUpdate& update)
+{
+    shell::showAlarmLines(m_alarmSlots, update);
 }
 
 void Form_Configure::showWindow(QWidget* mainWindow)

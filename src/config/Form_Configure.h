@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/Alarms.h"
 #include "shell/Services.h"
 
 #include <QTimer>
@@ -7,6 +8,7 @@
 
 class QComboBox;
 class QFrame;
+class QLabel;
 class QPushButton;
 
 namespace config {
@@ -23,6 +25,10 @@ public:
     void load(QWidget* mainWindow);
     // Shows the window on top of the main window.
     void showWindow(QWidget* mainWindow);
+
+    // Fills the Current Alarms slots from the meter's alarm word.
+    void updateAlarms();
+    void showAlarms(const shell::AlarmUpdate& update);
 
     [[nodiscard]] bool gasLocked() const { return m_gasLocked; }
     [[nodiscard]] bool firstActivation() const { return m_firstActivation; }
@@ -57,6 +63,7 @@ private:
     QComboBox* m_comboTempUnit = nullptr;
     QComboBox* m_comboPressUnit = nullptr;
     QList<QWidget*> m_mixFields;
+    QList<QLabel*> m_alarmSlots;
 };
 
 } // namespace config

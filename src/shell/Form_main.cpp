@@ -3,6 +3,7 @@
 #include "config/Form_Configure.h"
 #include "link/ParameterAccess.h"
 #include "link/SerialLink.h"
+#include "shell/AlarmLines.h"
 #include "shell/AppInfo.h"
 #include "shell/AppState.h"
 #include "shell/Conversation.h"
@@ -112,7 +113,7 @@ void Form_main::buildWindow()
         auto* line = boldLabel(QString(), alarmFrame);
         line->setObjectName(QStringLiteral("lblAlarms(%1)").arg(i));
         placeTwips(line, 0, 360 + 360 * i, 6135, 375);
-        m_lblAlarms.at(static_cast<size_t>(i)) = line;
+        m_lblAlarms << line;
     }
 
     addButton("Check_reset_total", QStringLiteral("Reset Total and Elapsed Time"), 7920, 1200,
@@ -200,10 +201,12 @@ void Form_main::continueStartup()
         });
 }
 
-void Form_main::showEvent(QShowEvent* event)
+void Form_main::changeEvent(QEvent* event)
 {
-    QWidget::showEvent(event);
-    m_userName = WindowsUserName();
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        m_userName = WindowsUserName();
+    }
 }
 
 void Form_main::tmrCharts_Timer()
@@ -251,30 +254,7 @@ void Form_main::showReadings(const LiveReadings& readings)
     m_txtTemperature->setText(readings.temperature);
     m_txtTotal->setText(readings.total);
     m_txtElapsedTime->setText(readings.elapsed);
-    applyAlarms(readings.alarms);
-}
-
-void Form_main::applyAlarms(const AlarmUpdate& update)
-{
-    if (update.clearAll) {
-        for (QLabel* line : m_lblAlarms) {
-            line->clear();
-        }
-    }
-    for (qsizetype i = 0; i < update.lines.size() && i < 4; ++i) {
-        QLabel* line = m_lblAlarms.at(static_cast<size_t>(i));
-        line->setText(update.lines.at(i).text);
-        switch (update.lines.at(i).colour) {
-        case AlarmLine::Colour::Red:
-            line->setStyleSheet(QStringLiteral("color: red;"));
-            break;
-        case AlarmLine::Colour::Black:
-            line->setStyleSheet(QStringLiteral("color: black;"));
-            break;
-        case AlarmLine::Colour::Keep:
-            break;
-        }
-    }
+    showAlarmLines(m_lblAlarms, readings.alarms);
 }
 
 void Form_main::Start_Dialog(int caller, int action)

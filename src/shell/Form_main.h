@@ -3,6 +3,7 @@
 #include "config/Form_Configure.h"
 #include "shell/Dialog_Password_Entry.h"
 #include "shell/Form_com_select.h"
+#include "shell/AppInfo.h"
 #include "shell/LiveSchedule.h"
 #include "shell/MeterActions.h"
 #include "shell/Services.h"
@@ -11,7 +12,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <array>
 
 class QLabel;
 class QLineEdit;
@@ -50,6 +50,8 @@ public:
     [[nodiscard]] Form_com_select* portWindow() const { return m_comSelect; }
     [[nodiscard]] config::Form_Configure* configWindow() const { return m_config; }
     [[nodiscard]] Dialog_Password_Entry* passwordDialog() const { return m_passwordDialog; }
+    // The logged-on user, read each time the window is activated.
+    [[nodiscard]] QString userName() const { return m_userName.isEmpty() ? WindowsUserName() : m_userName; }
 
 signals:
     void startupFinished();
@@ -61,7 +63,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildWindow();
@@ -70,7 +72,6 @@ private:
     void onPortOpened();
     void continueStartup();
     void showReadings(const LiveReadings& readings);
-    void applyAlarms(const AlarmUpdate& update);
     void onPasswordEntered(const QString& password);
     void endPasswordDialog();
     void startExitSequence();
@@ -89,7 +90,7 @@ private:
     QLineEdit* m_txtTemperature = nullptr;
     QLineEdit* m_txtTotal = nullptr;
     QLineEdit* m_txtElapsedTime = nullptr;
-    std::array<QLabel*, 4> m_lblAlarms{};
+    QList<QLabel*> m_lblAlarms;
     QPushButton* m_checkSim = nullptr;
 
     QPointer<Form_com_select> m_comSelect;

@@ -32,6 +32,7 @@ private slots:
     void oneRefreshInOrder();
     void readingsAndAlarms();
     void failedReadingsShowTheirFailureTexts();
+    void configurationWindowAlarmSlots();
     void nothingIsSentBeforeTheMeterIsConnected();
     void configurationWindowBlanksTheReadings();
     void slowMeterDoesNotPileRefreshesUp();
@@ -111,6 +112,23 @@ void LiveTest::failedReadingsShowTheirFailureTexts()
     QCOMPARE(f.child<QLabel>("lblAlarms(0)")->text(), QString("No response"));
     QCOMPARE(f.child<QLabel>("lblAlarms(1)")->text(), QString("kept"));
     QVERIFY(f.prompt.askedTexts().contains("Error in updating unit string"));
+}
+
+void LiveTest::configurationWindowAlarmSlots()
+{
+    MeterFixture f;
+    f.meter.setValue(106, "65535");
+    QVERIFY(f.startUp());
+    auto* config = f.main->configWindow();
+    config->updateAlarms();
+    auto* slot11 = config->findChild<QLabel*>("lblAlarms(11)");
+    QTRY_COMPARE_WITH_TIMEOUT(slot11->text(), QString("4-20 mA temperature out of range"), 3000);
+    QCOMPARE(config->findChild<QLabel*>("lblAlarms(0)")->text(), QString("System Initializing"));
+    // The tenth message has a slot but no visible place among the others.
+    auto* slot9 = config->findChild<QLabel*>("lblAlarms(9)");
+    QCOMPARE(slot9->text(), QString("Frequency output out of range"));
+    QVERIFY(slot9->parent() != slot11->parent());
+    QVERIFY(slot9->width() <= 1);
 }
 
 void LiveTest::nothingIsSentBeforeTheMeterIsConnected()

@@ -1,0 +1,41 @@
+#include "shell/CommandLine.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using shell::CommandLine;
+using shell::parseCommandLine;
+
+TEST(CommandLine, Options)
+{
+    const auto plain = parseCommandLine({"kr420-view"});
+    EXPECT_EQ(plain.action, CommandLine::Action::Run);
+    EXPECT_FALSE(plain.demo);
+    EXPECT_TRUE(plain.port.isEmpty());
+
+    const auto demo = parseCommandLine({"kr420-view", "--demo", "--port", "/dev/ttyUSB0"});
+    EXPECT_EQ(demo.action, CommandLine::Action::Run);
+    EXPECT_TRUE(demo.demo);
+    EXPECT_EQ(demo.port, "/dev/ttyUSB0");
+
+    // A relative device path is made absolute, so it names the same device later.
+    EXPECT_EQ(parseCommandLine({"kr420-view", "--port=ttyX"}).port,
+              QDir::current().absoluteFilePath("ttyX"));
+
+    EXPECT_EQ(parseCommandLine({"kr420-view", "--help"}).action, CommandLine::Action::Help);
+    const auto version = parseCommandLine({"kr420-view", "--version"});
+    EXPECT_EQ(version.action, CommandLine::Action::Version);
+    EXPECT_TRUE(version.message.startsWith("KR420 View v"));
+}
+
+TEST(CommandLine, UnknownOptionsAndArgumentsAreErrors)
+{
+    for (const QStringList& args : {QStringList{"kr420-view", "--frobnicate"},
+                                    QStringList{"kr420-view", "extra"},
+                                    QStringList{"kr420-view", "--port"}}) {
+        const auto result = parseCommandLine(args);
+        EXPECT_EQ(result.action, CommandLine::Action::Error) << args.join(' ').toStdString();
+        EXPECT_FALSE(result.message.isEmpty());
+    }
+}
