@@ -7,7 +7,7 @@
 #include "shell/MeterActions.h"
 #include "shell/AppState.h"
 #include "shell/Conversation.h"
-#include "shell/Twips.h"
+#include "shell/WindowLayout.h"
 #include "tables/NumberFormat.h"
 
 #include <QCloseEvent>
@@ -73,21 +73,13 @@ QFrame* Form_Configure::addFrame(const char* name, const QString& header, int x,
     auto* frame = new QFrame(this);
     frame->setObjectName(QLatin1String(name));
     placeTwips(frame, x, y, w, h);
-    auto* title = new QLabel(header, frame);
-    QFont font = title->font();
-    font.setBold(true);
-    title->setFont(font);
-    placeTwips(title, 0, 0, w, 300);
+    placeTwips(shell::boldLabel(header, frame), 0, 0, w, 300);
     return frame;
 }
 
 void Form_Configure::buildWindow()
 {
-    setFixedSize(twips(17475), twips(10320));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    shell::setUpFixedWhiteWindow(this, 17475, 10320);
 
     addRows(addFrame("frmMeterInfo", QStringLiteral("Meter Info"), 120, 120, 3495, 3015),
             {{"Firmware", "Text_main_version"},
@@ -174,12 +166,8 @@ void Form_Configure::buildWindow()
                             Button{"Check_Normalize_Gas_Pct", "Normalize Gas %", 2160, "#656565"},
                             Button{"Check_display", "Display Setting", 8400, "#123456"},
                             Button{"Check_rs485", "Serial COM Settings", 9360, "#123456"}}) {
-        auto* button = new QPushButton(QLatin1String(b.caption), this);
-        button->setObjectName(QLatin1String(b.name));
-        placeTwips(button, 14160, b.y, 3060, 675);
-        button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; "
-                                             "font-weight: bold; }")
-                                  .arg(QLatin1String(b.background)));
+        placeTwips(shell::mainButton(b.name, QLatin1String(b.caption), b.background, this), 14160,
+                   b.y, 3060, 675);
     }
     m_normalize = findChild<QPushButton*>(QStringLiteral("Check_Normalize_Gas_Pct"));
     m_normalize->hide();
@@ -192,7 +180,7 @@ void Form_Configure::placeOn(QWidget* mainWindow)
         return;
     }
     const QRect main = mainWindow->frameGeometry();
-    move(main.center().x() - width() / 2, main.top());
+    shell::moveOnScreen(this, {main.center().x() - width() / 2, main.top()});
 }
 
 void Form_Configure::load(QWidget* mainWindow)

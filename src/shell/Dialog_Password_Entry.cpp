@@ -1,6 +1,6 @@
 #include "shell/Dialog_Password_Entry.h"
 
-#include "shell/Twips.h"
+#include "shell/WindowLayout.h"
 
 #include <QLabel>
 #include <QLineEdit>

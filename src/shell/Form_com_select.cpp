@@ -5,7 +5,7 @@
 #include "shell/AppState.h"
 #include "shell/Conversation.h"
 #include "shell/Prompt.h"
-#include "shell/Twips.h"
+#include "shell/WindowLayout.h"
 #include "tables/NumberFormat.h"
 
 #include <QCloseEvent>

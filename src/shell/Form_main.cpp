@@ -10,7 +10,7 @@
 #include "shell/Dialog_Password_Entry.h"
 #include "shell/Form_com_select.h"
 #include "shell/Prompt.h"
-#include "shell/Twips.h"
+#include "shell/WindowLayout.h"
 #include "tables/NumberFormat.h"
 
 #include <QChartView>
@@ -23,15 +23,6 @@
 namespace shell {
 
 namespace {
-
-QLabel* boldLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
 
 QLineEdit* readingBox(const char* frameName, const QString& caption, const QString& start,
                       const char* boxName, int x, QWidget* parent)
@@ -76,11 +67,7 @@ Form_main::~Form_main()
 
 void Form_main::buildWindow()
 {
-    setFixedSize(twips(17010), twips(8130));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    setUpFixedWhiteWindow(this, 17010, 8130);
 
     auto* separator = new QFrame(this);
     separator->setFrameShape(QFrame::VLine);
@@ -134,12 +121,8 @@ void Form_main::buildWindow()
 QPushButton* Form_main::addButton(const char* name, const QString& caption, int x, int y, int w,
                                   int h, const char* background, int action)
 {
-    auto* button = new QPushButton(caption, this);
-    button->setObjectName(QLatin1String(name));
+    auto* button = mainButton(name, caption, background, this);
     placeTwips(button, x, y, w, h);
-    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; "
-                                         "font-weight: bold; font-size: 9.75pt; }")
-                              .arg(QLatin1String(background)));
     if (action != 0) {
         connect(button, &QPushButton::clicked, this,
                 [this, action] { Start_Dialog(kCallerMain, action); });
@@ -162,7 +145,7 @@ void Form_main::onPortOpened()
     // the opened port. The main window takes its place under the port window.
     m_config = new config::Form_Configure(m_services);
     const QRect port = m_comSelect->frameGeometry();
-    move(port.left() + port.width() / 2 - m_config->width() / 2, port.top());
+    moveOnScreen(this, {port.left() + port.width() / 2 - m_config->width() / 2, port.top()});
     connect(m_config, &config::Form_Configure::loaded, this, &Form_main::continueStartup);
     m_config->load(this);
 }
