@@ -18,8 +18,7 @@ struct Run {
     int failures = 0;
 };
 
-Run measure(meterlink::SerialLink& link, int exchanges)
-{
+Run measure(meterlink::SerialLink& link, int exchanges) {
     QString reply;
     for (int i = 0; i < 50; ++i) { // warm-up
         (void)link.SendCommand(QStringLiteral("R 059\r"), reply);
@@ -39,8 +38,7 @@ Run measure(meterlink::SerialLink& link, int exchanges)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int exchanges = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 2000;
 

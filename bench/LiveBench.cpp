@@ -27,16 +27,14 @@
 
 namespace {
 
-double cpuSeconds()
-{
+double cpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-long residentKiB()
-{
+long residentKiB() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) {
         return -1;
@@ -49,16 +47,14 @@ long residentKiB()
     return -1;
 }
 
-void waitFor(QObject* sender, const char* signal, int ms)
-{
+void waitFor(QObject* sender, const char* signal, int ms) {
     QSignalSpy spy(sender, signal);
     spy.wait(ms);
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -108,18 +104,22 @@ int main(int argc, char** argv)
             << "  median " << QString::number(median, 'f', 2) << " ms, best "
             << QString::number(durations.front(), 'f', 2) << " ms, worst "
             << QString::number(durations.back(), 'f', 2) << " ms\n"
-            << "  floor  " << QString::number(floor, 'f', 2)
-            << " ms (100 ms pause + wire time of " << bytes / kRuns << " bytes)\n"
+            << "  floor  " << QString::number(floor, 'f', 2) << " ms (100 ms pause + wire time of "
+            << bytes / kRuns << " bytes)\n"
             << "  ratio  " << QString::number(median / floor, 'f', 3)
             << (median / floor <= 1.15 ? "  (target <= 1.15: met)" : "  (target <= 1.15: NOT met)")
             << Qt::endl;
         link.closePort();
     }
 
-    shell::Services services{link,  params,
-                             prompt, state,
-                             conversations, shell::AccessSettings::load(),
-                             meterlink::PortCatalog::fromMap({{1, device}}), 1};
+    shell::Services services{link,
+                             params,
+                             prompt,
+                             state,
+                             conversations,
+                             shell::AccessSettings::load(),
+                             meterlink::PortCatalog::fromMap({{1, device}}),
+                             1};
     {
         shell::Form_main main(services);
         main.start();
@@ -131,7 +131,8 @@ int main(int argc, char** argv)
         }
         const long rss = residentKiB();
         out << "Resident memory with the main window up: " << QString::number(rss / 1024.0, 'f', 1)
-            << " MB" << (rss <= 100 * 1024 ? "  (target <= 100 MB: met)" : "  (target <= 100 MB: NOT met)")
+            << " MB"
+            << (rss <= 100 * 1024 ? "  (target <= 100 MB: met)" : "  (target <= 100 MB: NOT met)")
             << Qt::endl;
 
         int refreshes = 0;

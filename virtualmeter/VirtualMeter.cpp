@@ -26,8 +26,7 @@ namespace {
 // One character on a 115200-baud line with 8N1 framing: ten bits.
 constexpr auto kByteTime = std::chrono::nanoseconds(1000000000LL * 10 / 115200);
 
-void sleepUntil(Clock::time_point when)
-{
+void sleepUntil(Clock::time_point when) {
     // A plain sleep: spinning for finer timing would take the core the program under test
     // needs, on a small machine.
     const auto now = Clock::now();
@@ -43,8 +42,7 @@ void sleepUntil(Clock::time_point when)
     }
 }
 
-bool writeAll(int fd, const char* data, size_t size)
-{
+bool writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0) {
@@ -64,8 +62,7 @@ bool writeAll(int fd, const char* data, size_t size)
     return true;
 }
 
-int requestNumber(const QByteArray& line)
-{
+int requestNumber(const QByteArray& line) {
     const auto second = line.indexOf(' ', 2);
     const auto end = second >= 0 ? second : line.size();
     return static_cast<int>(tables::LeadingInteger(QString::fromLatin1(line.mid(2, end - 2))));
@@ -73,31 +70,88 @@ int requestNumber(const QByteArray& line)
 
 } // namespace
 
-VirtualMeter::VirtualMeter(MeterOptions options) : m_options(std::move(options))
-{
+VirtualMeter::VirtualMeter(MeterOptions options) : m_options(std::move(options)) {
     const std::map<int, const char*> defaults{
         // live values (flow, mass flow, temperature, alarm codes, CSV, total, elapsed, ...)
-        {0, "125.4"}, {7, "2.556"}, {12, "70.2"}, {13, "0"}, {15, "1.23456"}, {20, "1520.75"},
-        {21, "12.3"}, {43, "1.204"}, {67, "1012.5"}, {106, "0"},
+        {0, "125.4"},
+        {7, "2.556"},
+        {12, "70.2"},
+        {13, "0"},
+        {15, "1.23456"},
+        {20, "1520.75"},
+        {21, "12.3"},
+        {43, "1.204"},
+        {67, "1012.5"},
+        {106, "0"},
         // units: flow SCFM, pressure Psia, temperature Deg F
-        {22, "0"}, {36, "1"}, {38, "0"},
+        {22, "0"},
+        {36, "1"},
+        {38, "0"},
         // identity and access
-        {17, "0"}, {23, "KR420 V2.10"}, {24, "0"}, {34, "KR-004217"}, {59, "KR420"},
-        {124, "0"}, {391, "MB-10001"}, {392, "BB-20002"}, {393, "SN-30003"},
+        {17, "0"},
+        {23, "KR420 V2.10"},
+        {24, "0"},
+        {34, "KR-004217"},
+        {59, "KR420"},
+        {124, "0"},
+        {391, "MB-10001"},
+        {392, "BB-20002"},
+        {393, "SN-30003"},
         // settings
-        {25, "1000"}, {26, "0"}, {28, "0"}, {29, "0.5"}, {30, "1000"}, {31, "0"},
-        {32, "2.067"}, {35, "14.696"}, {37, "70"}, {42, "1234"}, {44, "1000"}, {102, "1000"},
-        {103, "0"}, {104, "200"}, {105, "-40"}, {109, "0"}, {114, "1"}, {115, "1"},
-        {222, "0"}, {231, "1"}, {243, "0"}, {247, "1"}, {249, "0"}, {300, "1.0"},
+        {25, "1000"},
+        {26, "0"},
+        {28, "0"},
+        {29, "0.5"},
+        {30, "1000"},
+        {31, "0"},
+        {32, "2.067"},
+        {35, "14.696"},
+        {37, "70"},
+        {42, "1234"},
+        {44, "1000"},
+        {102, "1000"},
+        {103, "0"},
+        {104, "200"},
+        {105, "-40"},
+        {109, "0"},
+        {114, "1"},
+        {115, "1"},
+        {222, "0"},
+        {231, "1"},
+        {243, "0"},
+        {247, "1"},
+        {249, "0"},
+        {300, "1.0"},
         // simulation
-        {45, "0"}, {46, "0"}, {58, "0"}, {100, "0"},
+        {45, "0"},
+        {46, "0"},
+        {58, "0"},
+        {100, "0"},
         // validation
-        {248, "0"}, {266, "0"}, {268, "0"}, {270, "0"}, {274, "0"}, {276, "0"},
+        {248, "0"},
+        {266, "0"},
+        {268, "0"},
+        {270, "0"},
+        {274, "0"},
+        {276, "0"},
         // field bus
-        {39, "0"}, {121, "1"}, {122, "3"}, {125, "0"}, {278, "0"}, {279, "0"}, {280, "0"},
-        {281, "0"}, {282, "0"}, {283, "0"}, {419, "0"},
+        {39, "0"},
+        {121, "1"},
+        {122, "3"},
+        {125, "0"},
+        {278, "0"},
+        {279, "0"},
+        {280, "0"},
+        {281, "0"},
+        {282, "0"},
+        {283, "0"},
+        {419, "0"},
         // display screens
-        {52, "0"}, {53, "1"}, {54, "0"}, {55, "0"}, {56, "0"}};
+        {52, "0"},
+        {53, "1"},
+        {54, "0"},
+        {55, "0"},
+        {56, "0"}};
     for (const auto& [parameter, text] : defaults) {
         m_values[parameter] = QString::fromLatin1(text);
     }
@@ -113,10 +167,11 @@ VirtualMeter::VirtualMeter(MeterOptions options) : m_options(std::move(options))
     m_lastTick = Clock::now();
 }
 
-VirtualMeter::~VirtualMeter() { closeDevice(); }
+VirtualMeter::~VirtualMeter() {
+    closeDevice();
+}
 
-bool VirtualMeter::start()
-{
+bool VirtualMeter::start() {
     QByteArray tmpl = QDir::tempPath().toLocal8Bit() + "/kr420-meter-XXXXXX";
     if (::mkdtemp(tmpl.data()) == nullptr) {
         return false;
@@ -126,10 +181,11 @@ bool VirtualMeter::start()
     return openDevice();
 }
 
-QString VirtualMeter::devicePath() const { return m_link; }
+QString VirtualMeter::devicePath() const {
+    return m_link;
+}
 
-bool VirtualMeter::openDevice()
-{
+bool VirtualMeter::openDevice() {
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
         if (master >= 0) {
@@ -167,8 +223,7 @@ bool VirtualMeter::openDevice()
     return true;
 }
 
-void VirtualMeter::closeDevice()
-{
+void VirtualMeter::closeDevice() {
     if (m_thread.joinable()) {
         const char stop = 'x';
         (void)::write(m_wake[1], &stop, 1);
@@ -185,35 +240,37 @@ void VirtualMeter::closeDevice()
     }
 }
 
-void VirtualMeter::unplug() { closeDevice(); }
+void VirtualMeter::unplug() {
+    closeDevice();
+}
 
-bool VirtualMeter::replug() { return m_thread.joinable() || openDevice(); }
+bool VirtualMeter::replug() {
+    return m_thread.joinable() || openDevice();
+}
 
-void VirtualMeter::setValue(int parameter, const QString& value)
-{
+void VirtualMeter::setValue(int parameter, const QString& value) {
     std::lock_guard lock(m_mutex);
     m_values[parameter] = value;
     m_frozen.insert(parameter);
 }
 
-QString VirtualMeter::value(int parameter) const
-{
+QString VirtualMeter::value(int parameter) const {
     std::lock_guard lock(m_mutex);
     const auto it = m_values.find(parameter);
     return it == m_values.end() ? QString() : it->second;
 }
 
-void VirtualMeter::injectFault(Fault fault, int count)
-{
+void VirtualMeter::injectFault(Fault fault, int count) {
     std::lock_guard lock(m_mutex);
     m_fault = fault;
     m_faultCount = count;
 }
 
-void VirtualMeter::clearFaults() { injectFault(Fault::None, 0); }
+void VirtualMeter::clearFaults() {
+    injectFault(Fault::None, 0);
+}
 
-void VirtualMeter::setNaN(int parameter, bool on)
-{
+void VirtualMeter::setNaN(int parameter, bool on) {
     std::lock_guard lock(m_mutex);
     if (on) {
         m_nan.insert(parameter);
@@ -222,39 +279,33 @@ void VirtualMeter::setNaN(int parameter, bool on)
     }
 }
 
-void VirtualMeter::setPaced(bool paced)
-{
+void VirtualMeter::setPaced(bool paced) {
     std::lock_guard lock(m_mutex);
     m_paced = paced;
 }
 
-void VirtualMeter::setChecksumMode(bool on)
-{
+void VirtualMeter::setChecksumMode(bool on) {
     std::lock_guard lock(m_mutex);
     m_checksum = on;
 }
 
-QStringList VirtualMeter::requests() const
-{
+QStringList VirtualMeter::requests() const {
     std::lock_guard lock(m_mutex);
     return m_requests;
 }
 
-QByteArray VirtualMeter::receivedBytes() const
-{
+QByteArray VirtualMeter::receivedBytes() const {
     std::lock_guard lock(m_mutex);
     return m_received;
 }
 
-void VirtualMeter::clearLog()
-{
+void VirtualMeter::clearLog() {
     std::lock_guard lock(m_mutex);
     m_requests.clear();
     m_received.clear();
 }
 
-void VirtualMeter::run(int masterFd, int wakeFd)
-{
+void VirtualMeter::run(int masterFd, int wakeFd) {
     ::prctl(PR_SET_TIMERSLACK, 1UL);
     QByteArray pending;
     Clock::time_point firstByte{};
@@ -302,7 +353,8 @@ void VirtualMeter::run(int masterFd, int wakeFd)
             const QByteArray request = pending.left(length);
             pending.remove(0, length);
             // On a real line the request has only fully arrived after its last character.
-            const Clock::time_point arrived = firstByte + std::chrono::duration_cast<Clock::duration>(kByteTime * request.size());
+            const Clock::time_point arrived =
+                firstByte + std::chrono::duration_cast<Clock::duration>(kByteTime * request.size());
             firstByte = arrived;
             if (checksum && !meterlink::VerifyChecksum(request)) {
                 continue; // a garbled request gets no answer
@@ -316,8 +368,7 @@ void VirtualMeter::run(int masterFd, int wakeFd)
     }
 }
 
-void VirtualMeter::sendReply(int masterFd, QByteArray reply, Clock::time_point lineFree)
-{
+void VirtualMeter::sendReply(int masterFd, QByteArray reply, Clock::time_point lineFree) {
     Fault fault = Fault::None;
     bool checksum = true;
     {
@@ -388,8 +439,7 @@ void VirtualMeter::sendReply(int masterFd, QByteArray reply, Clock::time_point l
     writeAll(masterFd, reply.constData(), static_cast<size_t>(reply.size()));
 }
 
-QByteArray VirtualMeter::answer(const QByteArray& line)
-{
+QByteArray VirtualMeter::answer(const QByteArray& line) {
     {
         std::lock_guard lock(m_mutex);
         m_requests << QString::fromLatin1(line);
@@ -415,8 +465,7 @@ QByteArray VirtualMeter::answer(const QByteArray& line)
     return {};
 }
 
-void VirtualMeter::advanceLiveValues()
-{
+void VirtualMeter::advanceLiveValues() {
     // Called with m_mutex held.
     const auto now = Clock::now();
     const double seconds = std::chrono::duration<double>(now - m_lastTick).count();
@@ -451,8 +500,7 @@ void VirtualMeter::advanceLiveValues()
     }
 }
 
-QString VirtualMeter::readValue(int parameter)
-{
+QString VirtualMeter::readValue(int parameter) {
     std::lock_guard lock(m_mutex);
     advanceLiveValues();
     if (m_nan.count(parameter) != 0) {
@@ -472,8 +520,7 @@ QString VirtualMeter::readValue(int parameter)
     return it == m_values.end() ? QStringLiteral("0") : it->second;
 }
 
-void VirtualMeter::writeValue(int parameter, const QString& value)
-{
+void VirtualMeter::writeValue(int parameter, const QString& value) {
     if (parameter == 57) {
         meterCommand(static_cast<int>(tables::LeadingInteger(value)));
         return;
@@ -494,8 +541,7 @@ void VirtualMeter::writeValue(int parameter, const QString& value)
     m_values[parameter] = value;
 }
 
-void VirtualMeter::meterCommand(int code)
-{
+void VirtualMeter::meterCommand(int code) {
     std::lock_guard lock(m_mutex);
     switch (code) {
     case 2:

@@ -10,8 +10,7 @@
 #include <csignal>
 #include <pthread.h>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // Block the stop signals before the meter's thread starts, so only sigwait sees them.
     sigset_t stop;
     sigemptyset(&stop);

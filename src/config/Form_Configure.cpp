@@ -4,9 +4,9 @@
 #include "link/SerialLink.h"
 #include "shell/AlarmLines.h"
 #include "shell/AppInfo.h"
-#include "shell/MeterActions.h"
 #include "shell/AppState.h"
 #include "shell/Conversation.h"
+#include "shell/MeterActions.h"
 #include "shell/WindowLayout.h"
 #include "tables/NumberFormat.h"
 
@@ -31,8 +31,7 @@ struct FieldRow {
     bool list = false;
 };
 
-void addRows(QFrame* frame, std::initializer_list<FieldRow> rows, int labelWidth = 1300)
-{
+void addRows(QFrame* frame, std::initializer_list<FieldRow> rows, int labelWidth = 1300) {
     int y = 360;
     for (const auto& row : rows) {
         auto* label = new QLabel(QLatin1String(row.caption), frame);
@@ -56,8 +55,7 @@ void addRows(QFrame* frame, std::initializer_list<FieldRow> rows, int labelWidth
 Form_Configure::Form_Configure(shell::Services& services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
-      m_services(services)
-{
+      m_services(services) {
     setObjectName(QStringLiteral("Form_Configure"));
     setWindowTitle(QStringLiteral("Configure"));
     buildWindow();
@@ -68,8 +66,7 @@ Form_Configure::Form_Configure(shell::Services& services, QWidget* parent)
 }
 
 QFrame* Form_Configure::addFrame(const char* name, const QString& header, int x, int y, int w,
-                                 int h)
-{
+                                 int h) {
     auto* frame = new QFrame(this);
     frame->setObjectName(QLatin1String(name));
     placeTwips(frame, x, y, w, h);
@@ -77,8 +74,7 @@ QFrame* Form_Configure::addFrame(const char* name, const QString& header, int x,
     return frame;
 }
 
-void Form_Configure::buildWindow()
-{
+void Form_Configure::buildWindow() {
     shell::setUpFixedWhiteWindow(this, 17475, 10320);
 
     addRows(addFrame("frmMeterInfo", QStringLiteral("Meter Info"), 120, 120, 3495, 3015),
@@ -150,8 +146,8 @@ void Form_Configure::buildWindow()
     m_digOutLine = new QFrame(this);
     m_digOutLine->setFrameShape(QFrame::HLine);
     placeTwips(m_digOutLine, 8760, 6360, 4800, 30);
-    m_frameDigOut =
-        addFrame("Frame_dig_out_select", QStringLiteral("Digital Output Select"), 8760, 6600, 4935, 855);
+    m_frameDigOut = addFrame("Frame_dig_out_select", QStringLiteral("Digital Output Select"), 8760,
+                             6600, 4935, 855);
     m_frameFreq = addFrame("Frame_feq_settings", QStringLiteral("Pulse Output Configuration"), 8760,
                            7560, 4935, 2295);
 
@@ -174,8 +170,7 @@ void Form_Configure::buildWindow()
     m_normalize->setEnabled(false);
 }
 
-void Form_Configure::placeOn(QWidget* mainWindow)
-{
+void Form_Configure::placeOn(QWidget* mainWindow) {
     if (mainWindow == nullptr) {
         return;
     }
@@ -183,8 +178,7 @@ void Form_Configure::placeOn(QWidget* mainWindow)
     shell::moveOnScreen(this, {main.center().x() - width() / 2, main.top()});
 }
 
-void Form_Configure::load(QWidget* mainWindow)
-{
+void Form_Configure::load(QWidget* mainWindow) {
     setWindowTitle(shell::AppTitle());
     m_firstActivation = true;
     placeOn(mainWindow);
@@ -200,7 +194,8 @@ void Form_Configure::load(QWidget* mainWindow)
             LoadReplies r;
             QString reply;
             (void)link.SendCommand(QStringLiteral("R 109\r"), reply);
-            r.gasLock = static_cast<int>(tables::LeadingNumber(meterlink::valueField(reply).left(1)));
+            r.gasLock =
+                static_cast<int>(tables::LeadingNumber(meterlink::valueField(reply).left(1)));
             (void)link.SendCommand(QStringLiteral("R 247\r"), reply);
             r.optionFlags = tables::LeadingInteger(meterlink::valueField(reply));
             return r;
@@ -211,8 +206,7 @@ void Form_Configure::load(QWidget* mainWindow)
         });
 }
 
-void Form_Configure::applyLoad(int gasLock, long long optionFlags)
-{
+void Form_Configure::applyLoad(int gasLock, long long optionFlags) {
     // A locked gas selection stays inert for the life of the window.
     m_gasLocked = gasLock != 0;
     m_frameGas->setEnabled(!m_gasLocked);
@@ -232,18 +226,17 @@ void Form_Configure::applyLoad(int gasLock, long long optionFlags)
     m_timerPageUpdate.start();
 
     m_comboFlowUnit->clear();
-    m_comboFlowUnit->addItems({"SCFM", "SCFH", "NM3/hr", "NM3/min", "Kg/hr", "Kg/min", "Kg/sec",
-                               "Lbs/hr", "Lbs/min", "Lbs/sec", "NLPH", "NLPM", "MMSCFD", "Lbs/d",
-                               "SLPM", "NLPS", "MSCFD", "SM3/hr", "MT/hr", "NM3/d", "MMSCFM",
-                               "SCFD", "MCFD", "SM3/M", "SM3/D"});
+    m_comboFlowUnit->addItems(
+        {"SCFM",    "SCFH",  "NM3/hr", "NM3/min", "Kg/hr", "Kg/min", "Kg/sec", "Lbs/hr", "Lbs/min",
+         "Lbs/sec", "NLPH",  "NLPM",   "MMSCFD",  "Lbs/d", "SLPM",   "NLPS",   "MSCFD",  "SM3/hr",
+         "MT/hr",   "NM3/d", "MMSCFM", "SCFD",    "MCFD",  "SM3/M",  "SM3/D"});
     m_comboTempUnit->clear();
     m_comboTempUnit->addItems({"Deg F", "Deg C"});
     m_comboPressUnit->clear();
     m_comboPressUnit->addItems({"mmHG", "PSIA", "Bara"});
 }
 
-void Form_Configure::updateAlarms()
-{
+void Form_Configure::updateAlarms() {
     auto& link = m_services.link;
     const int slotCount = static_cast<int>(m_alarmSlots.size());
     m_services.conversations.run(
@@ -254,21 +247,18 @@ void Form_Configure::updateAlarms()
         [this](const shell::AlarmUpdate& update) { showAlarms(update); });
 }
 
-void Form_Configure::showAlarms(const shell::AlarmUpdate& update)
-{
+void Form_Configure::showAlarms(const shell::AlarmUpdate& update) {
     shell::showAlarmLines(m_alarmSlots, update);
 }
 
-void Form_Configure::showWindow(QWidget* mainWindow)
-{
+void Form_Configure::showWindow(QWidget* mainWindow) {
     placeOn(mainWindow);
     show();
     raise();
     activateWindow();
 }
 
-void Form_Configure::showEvent(QShowEvent* event)
-{
+void Form_Configure::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_firstActivation) {
         // While this window is up the main window stops polling the meter.
@@ -277,8 +267,7 @@ void Form_Configure::showEvent(QShowEvent* event)
     }
 }
 
-void Form_Configure::closeEvent(QCloseEvent* event)
-{
+void Form_Configure::closeEvent(QCloseEvent* event) {
     // The window stays loaded for the next "Configure"; the main window resumes its readings.
     event->accept();
     m_services.state.ConfigActive = false;

@@ -10,8 +10,7 @@ namespace meterlink {
 namespace {
 
 // The position of the second space, or -1 when the reply has no value part.
-qsizetype secondSpace(const QString& reply)
-{
+qsizetype secondSpace(const QString& reply) {
     const auto first = reply.indexOf(u' ');
     if (first < 0) {
         return -1;
@@ -20,26 +19,21 @@ qsizetype secondSpace(const QString& reply)
 }
 
 // The unit code the meter writes right after its echo "R 22 ".
-int unitCode(const QString& reply)
-{
+int unitCode(const QString& reply) {
     return static_cast<int>(tables::LeadingInteger(QStringView(reply).mid(5, 2)));
 }
 
 } // namespace
 
-QString valueField(const QString& reply)
-{
+QString valueField(const QString& reply) {
     const auto second = secondSpace(reply);
     return second < 0 ? QString() : reply.mid(second + 1);
 }
 
 ParameterAccess::ParameterAccess(SerialLink& link, shell::Prompt& prompt)
-    : m_link(link), m_prompt(prompt)
-{
-}
+    : m_link(link), m_prompt(prompt) {}
 
-void ParameterAccess::checkNaN(const QString& reply, int parameter)
-{
+void ParameterAccess::checkNaN(const QString& reply, int parameter) {
     if (!reply.contains(QLatin1String("NaN")) || m_nanDetectOff) {
         return;
     }
@@ -56,8 +50,7 @@ void ParameterAccess::checkNaN(const QString& reply, int parameter)
     }
 }
 
-double ParameterAccess::ReadNumber(int parameter)
-{
+double ParameterAccess::ReadNumber(int parameter) {
     QString reply;
     if (!m_link.SendCommand(QStringLiteral("R %1\r").arg(parameter), reply)) {
         return tables::kNoAnswer;
@@ -70,8 +63,7 @@ double ParameterAccess::ReadNumber(int parameter)
     return tables::LeadingNumber(QStringView(reply).mid(second));
 }
 
-DisplayText ParameterAccess::readDisplayText(int parameter, int displayRow)
-{
+DisplayText ParameterAccess::readDisplayText(int parameter, int displayRow) {
     QString reply;
     const QString request = QStringLiteral("R %1\r").arg(parameter, 3, 10, QLatin1Char('0'));
     if (!m_link.SendCommand(request, reply)) {
@@ -104,21 +96,18 @@ DisplayText ParameterAccess::readDisplayText(int parameter, int displayRow)
     return {text, v};
 }
 
-QString ParameterAccess::ReadText(int parameter, int displayRow)
-{
+QString ParameterAccess::ReadText(int parameter, int displayRow) {
     return readDisplayText(parameter, displayRow).text;
 }
 
-QString ParameterAccess::ReadDisplayValue(int parameter, int displayRow)
-{
+QString ParameterAccess::ReadDisplayValue(int parameter, int displayRow) {
     // The number is taken before display formatting, so a regional decimal comma cannot cut
     // the reading short.
     const double v = readDisplayText(parameter, displayRow).value;
     return tables::MaskFormat(v, tables::displayValueMask(v));
 }
 
-void ParameterAccess::RefreshUnitNames()
-{
+void ParameterAccess::RefreshUnitNames() {
     SerialLink::PauseMs(std::chrono::milliseconds(100));
     QString reply;
     if (!m_link.SendCommand(QStringLiteral("R 022\r"), reply)) {
@@ -141,8 +130,7 @@ void ParameterAccess::RefreshUnitNames()
     m_units.applyPressCode(pressCode);
 }
 
-tables::CurrentUnits ParameterAccess::units() const
-{
+tables::CurrentUnits ParameterAccess::units() const {
     std::lock_guard lock(m_unitsMutex);
     return m_units;
 }

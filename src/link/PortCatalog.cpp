@@ -13,10 +13,11 @@ namespace {
 
 constexpr auto kMapSection = "Port Map";
 
-QString key(int number) { return QStringLiteral("COM%1").arg(number); }
+QString key(int number) {
+    return QStringLiteral("COM%1").arg(number);
+}
 
-int lowestFree(const std::map<int, QString>& used, const std::map<int, QString>& reserved)
-{
+int lowestFree(const std::map<int, QString>& used, const std::map<int, QString>& reserved) {
     for (int n = 1; n <= PortCatalog::kPorts; ++n) {
         if (used.count(n) == 0 && reserved.count(n) == 0) {
             return n;
@@ -32,8 +33,7 @@ int lowestFree(const std::map<int, QString>& used, const std::map<int, QString>&
 
 } // namespace
 
-PortCatalog PortCatalog::discover(QSettings& settings, const QStringList& sessionDevices)
-{
+PortCatalog PortCatalog::discover(QSettings& settings, const QStringList& sessionDevices) {
     std::map<int, QString> remembered;
     settings.beginGroup(QLatin1String(kMapSection));
     for (int n = 1; n <= kPorts; ++n) {
@@ -88,21 +88,18 @@ PortCatalog PortCatalog::discover(QSettings& settings, const QStringList& sessio
     return catalog;
 }
 
-PortCatalog PortCatalog::fromMap(std::map<int, QString> devices)
-{
+PortCatalog PortCatalog::fromMap(std::map<int, QString> devices) {
     PortCatalog catalog;
     catalog.m_devices = std::move(devices);
     return catalog;
 }
 
-QString PortCatalog::device(int number) const
-{
+QString PortCatalog::device(int number) const {
     const auto it = m_devices.find(number);
     return it == m_devices.end() ? QString() : it->second;
 }
 
-int PortCatalog::numberOf(const QString& device) const
-{
+int PortCatalog::numberOf(const QString& device) const {
     for (const auto& [n, d] : m_devices) {
         if (d == device) {
             return n;
@@ -111,8 +108,7 @@ int PortCatalog::numberOf(const QString& device) const
     return 0;
 }
 
-QString PortCatalog::label(int number) const
-{
+QString PortCatalog::label(int number) const {
     const QString name = QStringLiteral("COM%1").arg(number);
     const QString device = this->device(number);
     if (device.isEmpty()) {
@@ -121,8 +117,7 @@ QString PortCatalog::label(int number) const
     return name + QStringLiteral("  (") + QFileInfo(device).fileName() + u')';
 }
 
-int ProbeMeterPort(int first, int remembered, const std::function<bool(int)>& answers)
-{
+int ProbeMeterPort(int first, int remembered, const std::function<bool(int)>& answers) {
     if (remembered < 1 || remembered > 254) {
         remembered = 0;
     }

@@ -35,6 +35,7 @@ private:
 // The probe order of the port search: the remembered port first, then 1 upwards (trying the
 // remembered port again in its turn), up to port 255. Returns the first port where `answers`
 // is true, or 0.
-[[nodiscard]] int ProbeMeterPort(int first, int remembered, const std::function<bool(int)>& answers);
+[[nodiscard]] int ProbeMeterPort(int first, int remembered,
+                                 const std::function<bool(int)>& answers);
 
 } // namespace meterlink

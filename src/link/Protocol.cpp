@@ -4,8 +4,7 @@
 
 namespace meterlink {
 
-QByteArray ComputeChecksum(const QByteArray& text)
-{
+QByteArray ComputeChecksum(const QByteArray& text) {
     unsigned char sum = 0;
     for (char c : text) {
         sum ^= static_cast<unsigned char>(c);
@@ -20,24 +19,21 @@ QByteArray ComputeChecksum(const QByteArray& text)
     return out;
 }
 
-bool VerifyChecksum(const QByteArray& text)
-{
+bool VerifyChecksum(const QByteArray& text) {
     if (text.size() < 5) {
         return false;
     }
     return text.right(2) == ComputeChecksum(text);
 }
 
-void CutAtCR(QByteArray& text)
-{
+void CutAtCR(QByteArray& text) {
     const auto cr = text.indexOf(kCR);
     if (cr >= 0) {
         text.truncate(cr);
     }
 }
 
-void CutAtCR(QString& text)
-{
+void CutAtCR(QString& text) {
     const auto cr = text.indexOf(QChar(kCR));
     if (cr >= 0) {
         text.truncate(cr);
@@ -47,16 +43,14 @@ void CutAtCR(QString& text)
 namespace {
 
 // The number between position 3 (1-based) and `end` (0-based, exclusive).
-long long numberBetween(const QByteArray& text, qsizetype end)
-{
+long long numberBetween(const QByteArray& text, qsizetype end) {
     const QString digits = QString::fromLatin1(text.mid(2, end - 2));
     return tables::LeadingInteger(digits);
 }
 
 } // namespace
 
-std::optional<long long> requestParameter(const QByteArray& request)
-{
+std::optional<long long> requestParameter(const QByteArray& request) {
     const auto cr = request.indexOf(kCR);
     const QByteArray line = cr >= 0 ? request.left(cr + 1) : request;
     if (line.size() > kMaxLineLength || request.size() > kMaxLineLength) {
@@ -79,8 +73,7 @@ std::optional<long long> requestParameter(const QByteArray& request)
     return parameter;
 }
 
-bool replyMatches(const QByteArray& request, const QByteArray& replyLine)
-{
+bool replyMatches(const QByteArray& request, const QByteArray& replyLine) {
     if (replyLine.isEmpty() || request.isEmpty() || replyLine.size() > kMaxLineLength) {
         return false;
     }
@@ -95,8 +88,7 @@ bool replyMatches(const QByteArray& request, const QByteArray& replyLine)
     return asked.has_value() && numberBetween(replyLine, second) == *asked;
 }
 
-bool isReplyComplete(const QByteArray& received, bool checksumDisabled)
-{
+bool isReplyComplete(const QByteArray& received, bool checksumDisabled) {
     const auto cr = received.indexOf(kCR);
     if (cr < 0) {
         return false;
@@ -104,8 +96,7 @@ bool isReplyComplete(const QByteArray& received, bool checksumDisabled)
     return checksumDisabled || received.size() >= cr + 3;
 }
 
-QString traceText(const QByteArray& line)
-{
+QString traceText(const QByteArray& line) {
     QByteArray shown = line;
     shown.replace(kCR, "<CR>");
     const auto second = line.indexOf(' ', 2);

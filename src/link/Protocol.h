@@ -28,8 +28,7 @@ void CutAtCR(QString& text);
 
 // The parameter number a request addresses, if the request may be sent at all.
 [[nodiscard]] std::optional<long long> requestParameter(const QByteArray& request);
-[[nodiscard]] inline bool isValidRequest(const QByteArray& request)
-{
+[[nodiscard]] inline bool isValidRequest(const QByteArray& request) {
     return requestParameter(request).has_value();
 }
 

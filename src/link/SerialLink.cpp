@@ -14,15 +14,15 @@ namespace meterlink {
 
 namespace {
 
-QByteArray wireText(const QString& text) { return text.toLatin1(); }
+QByteArray wireText(const QString& text) {
+    return text.toLatin1();
+}
 
-template <typename F> void onEngine(LinkEngine* engine, F&& f)
-{
+template <typename F> void onEngine(LinkEngine* engine, F&& f) {
     QMetaObject::invokeMethod(engine, std::forward<F>(f), Qt::QueuedConnection);
 }
 
-Outcome await(LinkEngine* engine, LinkEngine::Job job)
-{
+Outcome await(LinkEngine* engine, LinkEngine::Job job) {
     Q_ASSERT(QThread::currentThread() != engine->thread());
     auto done = std::make_shared<std::promise<Outcome>>();
     auto result = done->get_future();
@@ -36,8 +36,7 @@ Outcome await(LinkEngine* engine, LinkEngine::Job job)
 // ---------------------------------------------------------------------------------------------
 // LinkEngine
 
-LinkEngine::LinkEngine()
-{
+LinkEngine::LinkEngine() {
     m_replyTimer.setSingleShot(true);
     m_replyTimer.setTimerType(Qt::PreciseTimer);
     m_retryTimer.setSingleShot(true);
@@ -60,14 +59,12 @@ LinkEngine::LinkEngine()
     });
 }
 
-QString LinkEngine::device() const
-{
+QString LinkEngine::device() const {
     std::lock_guard lock(m_deviceMutex);
     return m_device;
 }
 
-void LinkEngine::enqueue(Job job)
-{
+void LinkEngine::enqueue(Job job) {
     if (m_aborted) {
         job.done->set_value({});
         return;
@@ -76,8 +73,7 @@ void LinkEngine::enqueue(Job job)
     next();
 }
 
-void LinkEngine::abortAll()
-{
+void LinkEngine::abortAll() {
     m_aborted = true;
     m_replyTimer.stop();
     m_retryTimer.stop();
@@ -100,8 +96,7 @@ void LinkEngine::abortAll()
     m_probePort.close();
 }
 
-void LinkEngine::next()
-{
+void LinkEngine::next() {
     while (m_state == State::Idle && !m_hasCurrent && !m_queue.empty()) {
         m_current = std::move(m_queue.front());
         m_queue.pop_front();
@@ -132,8 +127,7 @@ void LinkEngine::next()
     }
 }
 
-void LinkEngine::finish(Outcome outcome)
-{
+void LinkEngine::finish(Outcome outcome) {
     m_replyTimer.stop();
     m_retryTimer.stop();
     // The link is free before the caller hears the result.
@@ -148,8 +142,7 @@ void LinkEngine::finish(Outcome outcome)
     next();
 }
 
-void LinkEngine::configure(QSerialPort& port, const QString& device)
-{
+void LinkEngine::configure(QSerialPort& port, const QString& device) {
     port.setPortName(device);
     port.setBaudRate(QSerialPort::Baud115200);
     port.setDataBits(QSerialPort::Data8);
@@ -158,8 +151,7 @@ void LinkEngine::configure(QSerialPort& port, const QString& device)
     port.setFlowControl(QSerialPort::NoFlowControl);
 }
 
-bool LinkEngine::openLinkPort(const QString& device)
-{
+bool LinkEngine::openLinkPort(const QString& device) {
     if (m_port.isOpen()) {
         m_port.close();
     }
@@ -182,8 +174,7 @@ bool LinkEngine::openLinkPort(const QString& device)
     return true;
 }
 
-void LinkEngine::onPortError(QSerialPort::SerialPortError error)
-{
+void LinkEngine::onPortError(QSerialPort::SerialPortError error) {
     if (error == QSerialPort::NoError) {
         return;
     }
@@ -207,8 +198,7 @@ void LinkEngine::onPortError(QSerialPort::SerialPortError error)
         Qt::QueuedConnection);
 }
 
-bool LinkEngine::sendRequest(const QByteArray& request)
-{
+bool LinkEngine::sendRequest(const QByteArray& request) {
     // The reply timeout runs from before the write.
     m_replyTimer.start(std::chrono::duration_cast<std::chrono::milliseconds>(kReplyTimeout));
     m_replyComplete = false;
@@ -231,8 +221,7 @@ bool LinkEngine::sendRequest(const QByteArray& request)
     return true;
 }
 
-void LinkEngine::startAttempt()
-{
+void LinkEngine::startAttempt() {
     ++m_current.attempt;
     m_state = State::WaitingForReply;
     if (!isValidRequest(m_current.request) || !sendRequest(m_current.request)) {
@@ -240,8 +229,7 @@ void LinkEngine::startAttempt()
     }
 }
 
-void LinkEngine::onReadyRead()
-{
+void LinkEngine::onReadyRead() {
     const QByteArray data = m_port.readAll();
     if (m_state != State::WaitingForReply && m_state != State::HeldWaiting) {
         return; // nobody is waiting: late or unsolicited bytes are dropped
@@ -261,17 +249,14 @@ void LinkEngine::onReadyRead()
     receiveReply();
 }
 
-void LinkEngine::onReplyTimeout()
-{
+void LinkEngine::onReplyTimeout() {
     if (m_state == State::WaitingForReply || m_state == State::HeldWaiting) {
         receiveReply();
     }
 }
 
-void LinkEngine::receiveReply()
-{
-    const bool complete =
-        m_replyComplete && (checksumDisabled || VerifyChecksum(m_lastReply));
+void LinkEngine::receiveReply() {
+    const bool complete = m_replyComplete && (checksumDisabled || VerifyChecksum(m_lastReply));
     m_replyTimer.stop();
     m_replyComplete = false;
     QByteArray line = m_lastReply;
@@ -297,8 +282,7 @@ void LinkEngine::receiveReply()
     }
 }
 
-void LinkEngine::attemptFailed()
-{
+void LinkEngine::attemptFailed() {
     if (m_current.attempt >= kAttempts) {
         finish({false, {}});
         return;
@@ -307,8 +291,7 @@ void LinkEngine::attemptFailed()
     m_retryTimer.start(std::chrono::duration_cast<std::chrono::milliseconds>(kRetryPause));
 }
 
-void LinkEngine::heldSend(const QByteArray& request)
-{
+void LinkEngine::heldSend(const QByteArray& request) {
     if (m_state != State::Held) {
         return;
     }
@@ -319,8 +302,7 @@ void LinkEngine::heldSend(const QByteArray& request)
     }
 }
 
-void LinkEngine::heldReceive(OutcomePromise done)
-{
+void LinkEngine::heldReceive(OutcomePromise done) {
     if (m_heldResultReady) {
         m_heldResultReady = false;
         done->set_value(std::move(m_heldResult));
@@ -333,8 +315,7 @@ void LinkEngine::heldReceive(OutcomePromise done)
     m_heldWaiter = std::move(done);
 }
 
-void LinkEngine::release()
-{
+void LinkEngine::release() {
     if (m_state != State::Held && m_state != State::HeldWaiting) {
         return;
     }
@@ -346,8 +327,7 @@ void LinkEngine::release()
     finish({true, {}});
 }
 
-void LinkEngine::startProbe()
-{
+void LinkEngine::startProbe() {
     if (m_probePort.isOpen()) {
         m_probePort.close();
     }
@@ -371,8 +351,7 @@ void LinkEngine::startProbe()
     m_probeTimer.start(m_current.wait);
 }
 
-void LinkEngine::onProbeReadyRead()
-{
+void LinkEngine::onProbeReadyRead() {
     const QByteArray data = m_probePort.readAll();
     if (m_state != State::Probing) {
         return;
@@ -388,8 +367,7 @@ void LinkEngine::onProbeReadyRead()
     }
 }
 
-void LinkEngine::endProbe()
-{
+void LinkEngine::endProbe() {
     m_probeTimer.stop();
     m_probePort.close();
     m_probePort.clearError();
@@ -401,20 +379,17 @@ void LinkEngine::endProbe()
 
 LinkHold::LinkHold(LinkEngine* engine) : m_engine(engine) {}
 
-LinkHold::~LinkHold()
-{
+LinkHold::~LinkHold() {
     auto* engine = m_engine;
     onEngine(engine, [engine] { engine->release(); });
 }
 
-void LinkHold::SendRequest(const QString& request)
-{
+void LinkHold::SendRequest(const QString& request) {
     auto* engine = m_engine;
     onEngine(engine, [engine, out = wireText(request)] { engine->heldSend(out); });
 }
 
-bool LinkHold::ReceiveReply(QString& reply)
-{
+bool LinkHold::ReceiveReply(QString& reply) {
     auto* engine = m_engine;
     auto done = std::make_shared<std::promise<Outcome>>();
     auto result = done->get_future();
@@ -429,15 +404,13 @@ bool LinkHold::ReceiveReply(QString& reply)
 // ---------------------------------------------------------------------------------------------
 // SerialLink
 
-SerialLink::SerialLink() : m_thread(std::make_unique<QThread>()), m_engine(new LinkEngine)
-{
+SerialLink::SerialLink() : m_thread(std::make_unique<QThread>()), m_engine(new LinkEngine) {
     m_thread->setObjectName(QStringLiteral("serial link"));
     m_engine->moveToThread(m_thread.get());
     m_thread->start();
 }
 
-SerialLink::~SerialLink()
-{
+SerialLink::~SerialLink() {
     auto* engine = m_engine;
     QMetaObject::invokeMethod(
         engine,
@@ -450,15 +423,13 @@ SerialLink::~SerialLink()
     m_thread->wait();
 }
 
-void SerialLink::shutdown()
-{
+void SerialLink::shutdown() {
     auto* engine = m_engine;
-    QMetaObject::invokeMethod(engine, [engine] { engine->abortAll(); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        engine, [engine] { engine->abortAll(); }, Qt::BlockingQueuedConnection);
 }
 
-bool SerialLink::SendCommand(const QString& request, QString& reply)
-{
+bool SerialLink::SendCommand(const QString& request, QString& reply) {
     LinkEngine::Job job;
     job.kind = LinkEngine::Job::Kind::Command;
     job.request = wireText(request);
@@ -467,38 +438,35 @@ bool SerialLink::SendCommand(const QString& request, QString& reply)
     return outcome.ok;
 }
 
-bool SerialLink::SendSetting(const QString& request, QString& reply)
-{
+bool SerialLink::SendSetting(const QString& request, QString& reply) {
     const bool ok = SendCommand(request, reply);
     PauseMs(std::chrono::duration_cast<std::chrono::milliseconds>(kSettlePause));
     PauseMs(std::chrono::duration_cast<std::chrono::milliseconds>(kSettlePause));
     return ok;
 }
 
-void SerialLink::PauseMs(std::chrono::milliseconds duration)
-{
+void SerialLink::PauseMs(std::chrono::milliseconds duration) {
     std::this_thread::sleep_for(duration);
 }
 
-bool SerialLink::openPort(const QString& device)
-{
+bool SerialLink::openPort(const QString& device) {
     LinkEngine::Job job;
     job.kind = LinkEngine::Job::Kind::Open;
     job.device = device;
     return await(m_engine, std::move(job)).ok;
 }
 
-void SerialLink::closePort()
-{
+void SerialLink::closePort() {
     LinkEngine::Job job;
     job.kind = LinkEngine::Job::Kind::Close;
     (void)await(m_engine, std::move(job));
 }
 
-QString SerialLink::device() const { return m_engine->device(); }
+QString SerialLink::device() const {
+    return m_engine->device();
+}
 
-bool SerialLink::probe(const QString& device, std::chrono::milliseconds wait)
-{
+bool SerialLink::probe(const QString& device, std::chrono::milliseconds wait) {
     LinkEngine::Job job;
     job.kind = LinkEngine::Job::Kind::Probe;
     job.device = device;
@@ -506,20 +474,27 @@ bool SerialLink::probe(const QString& device, std::chrono::milliseconds wait)
     return await(m_engine, std::move(job)).ok;
 }
 
-std::unique_ptr<LinkHold> SerialLink::hold()
-{
+std::unique_ptr<LinkHold> SerialLink::hold() {
     LinkEngine::Job job;
     job.kind = LinkEngine::Job::Kind::Hold;
     (void)await(m_engine, std::move(job));
     return std::make_unique<LinkHold>(m_engine);
 }
 
-void SerialLink::setChecksumDisabled(bool disabled) { m_engine->checksumDisabled = disabled; }
+void SerialLink::setChecksumDisabled(bool disabled) {
+    m_engine->checksumDisabled = disabled;
+}
 
-bool SerialLink::ChecksumDisabled() const { return m_engine->checksumDisabled; }
+bool SerialLink::ChecksumDisabled() const {
+    return m_engine->checksumDisabled;
+}
 
-bool SerialLink::LinkBusy() const { return m_engine->busy; }
+bool SerialLink::LinkBusy() const {
+    return m_engine->busy;
+}
 
-long long SerialLink::bytesOnWire() const { return m_engine->wireBytes; }
+long long SerialLink::bytesOnWire() const {
+    return m_engine->wireBytes;
+}
 
 } // namespace meterlink

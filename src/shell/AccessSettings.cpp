@@ -8,17 +8,16 @@ namespace {
 constexpr auto kSection = "Access";
 }
 
-AccessSettings AccessSettings::load()
-{
+AccessSettings AccessSettings::load() {
     QSettings settings;
     return load(settings);
 }
 
-AccessSettings AccessSettings::load(QSettings& settings)
-{
+AccessSettings AccessSettings::load(QSettings& settings) {
     settings.beginGroup(QLatin1String(kSection));
     AccessSettings a;
-    a.factoryPassword = settings.value(QStringLiteral("FactoryPassword"), QStringLiteral("5093")).toString();
+    a.factoryPassword =
+        settings.value(QStringLiteral("FactoryPassword"), QStringLiteral("5093")).toString();
     a.masterCode = settings.value(QStringLiteral("MasterCode"), QStringLiteral("6582")).toString();
     a.level1Password =
         settings.value(QStringLiteral("Level1Password"), QStringLiteral("8651")).toString();

@@ -8,8 +8,7 @@
 namespace shell {
 
 // Writes one decoding pass into a window's alarm labels. Lines beyond the labels are dropped.
-inline void showAlarmLines(const QList<QLabel*>& labels, const AlarmUpdate& update)
-{
+inline void showAlarmLines(const QList<QLabel*>& labels, const AlarmUpdate& update) {
     if (update.clearAll) {
         for (QLabel* label : labels) {
             label->clear();

@@ -35,8 +35,7 @@ constexpr std::array<AlarmText, 16> kAlarmTexts{{
     {"Error Detected with Total", "Error with Total"},
 }};
 
-bool isNumber(const QString& text)
-{
+bool isNumber(const QString& text) {
     static const QRegularExpression kNumber(
         QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eEdD][+-]?\d+)?\s*$)"));
     return kNumber.match(text).hasMatch();
@@ -44,8 +43,7 @@ bool isNumber(const QString& text)
 
 } // namespace
 
-AlarmUpdate decodeAlarms(bool answered, const QString& reply, AlarmWording wording, int lineCount)
-{
+AlarmUpdate decodeAlarms(bool answered, const QString& reply, AlarmWording wording, int lineCount) {
     AlarmUpdate update;
     if (!answered) {
         update.lines.push_back({QStringLiteral("No response"), AlarmLine::Colour::Keep});
@@ -68,10 +66,9 @@ AlarmUpdate decodeAlarms(bool answered, const QString& reply, AlarmWording wordi
             continue;
         }
         const auto& texts = kAlarmTexts.at(bit);
-        update.lines.push_back({QString::fromLatin1(wording == AlarmWording::MainWindow
-                                                        ? texts.main
-                                                        : texts.config),
-                                AlarmLine::Colour::Red});
+        update.lines.push_back(
+            {QString::fromLatin1(wording == AlarmWording::MainWindow ? texts.main : texts.config),
+             AlarmLine::Colour::Red});
     }
     return update;
 }

@@ -12,12 +12,15 @@
 
 namespace shell {
 
-QString AppVersion() { return QStringLiteral(KR420_VERSION); }
+QString AppVersion() {
+    return QStringLiteral(KR420_VERSION);
+}
 
-QString AppTitle() { return QStringLiteral("KR420 View v") + AppVersion(); }
+QString AppTitle() {
+    return QStringLiteral("KR420 View v") + AppVersion();
+}
 
-double Get_Firmware_Version_Number(const QString& text)
-{
+double Get_Firmware_Version_Number(const QString& text) {
     // Positions are 1-based as in the meter's version texts; i + 1 must lie before the end.
     qsizetype found = 1;
     for (qsizetype i = 1; i <= text.size(); ++i) {
@@ -30,8 +33,7 @@ double Get_Firmware_Version_Number(const QString& text)
     return tables::LeadingNumber(QStringView(text).mid(found));
 }
 
-QString WindowsUserName()
-{
+QString WindowsUserName() {
 #ifdef Q_OS_WIN
     return qEnvironmentVariable("USERNAME");
 #else

@@ -7,8 +7,7 @@
 
 namespace shell {
 
-CommandLine parseCommandLine(const QStringList& arguments)
-{
+CommandLine parseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Service and viewing tool for the KR420 thermal mass flow meter."));

@@ -8,7 +8,7 @@ namespace shell {
 struct CommandLine {
     enum class Action { Run, Help, Version, Error };
     Action action = Action::Run;
-    QString port;    // a serial device path to list and probe first
+    QString port; // a serial device path to list and probe first
     bool demo = false;
     QString message; // help text, version text or the error
 };

@@ -14,15 +14,13 @@ namespace shell {
 // back on the context object's thread; if the context is gone by then, nothing is called.
 class Conversations {
 public:
-    Conversations()
-    {
+    Conversations() {
         // Conversations mostly wait (for the wire, for pauses, for a prompt), so the pool is
         // sized by how many may be open at once, not by cores.
         m_pool.setMaxThreadCount(16);
     }
 
-    template <typename Work, typename Done> void run(QObject* context, Work work, Done done)
-    {
+    template <typename Work, typename Done> void run(QObject* context, Work work, Done done) {
         using Result = decltype(work());
         auto promise = std::make_shared<QPromise<Result>>();
         auto* watcher = new QFutureWatcher<Result>(context);

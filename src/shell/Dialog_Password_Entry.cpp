@@ -10,8 +10,7 @@ namespace shell {
 
 Dialog_Password_Entry::Dialog_Password_Entry(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint | Qt::Tool)
-{
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint | Qt::Tool) {
     setObjectName(QStringLiteral("Dialog_Password_Entry"));
     setWindowTitle(QStringLiteral("Password Entry"));
     setFixedSize(twips(3600), twips(1800));
@@ -33,20 +32,17 @@ Dialog_Password_Entry::Dialog_Password_Entry(QWidget* parent)
     connect(m_ok, &QPushButton::clicked, this, &Dialog_Password_Entry::Check_Enter_Click);
 }
 
-void Dialog_Password_Entry::setChecking(bool checking)
-{
+void Dialog_Password_Entry::setChecking(bool checking) {
     m_text->setEnabled(!checking);
     m_ok->setEnabled(!checking);
 }
 
-void Dialog_Password_Entry::showEvent(QShowEvent* event)
-{
+void Dialog_Password_Entry::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     m_text->setFocus();
 }
 
-void Dialog_Password_Entry::Check_Enter_Click()
-{
+void Dialog_Password_Entry::Check_Enter_Click() {
     if (!m_ok->isEnabled()) {
         return;
     }
@@ -54,8 +50,7 @@ void Dialog_Password_Entry::Check_Enter_Click()
     emit passwordEntered(m_text->text());
 }
 
-void Dialog_Password_Entry::reject()
-{
+void Dialog_Password_Entry::reject() {
     // The close box and Escape both end here.
     QDialog::reject();
     if (!m_entered) {

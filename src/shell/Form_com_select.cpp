@@ -22,21 +22,18 @@ namespace {
 
 constexpr auto kProbeWait = std::chrono::milliseconds(500);
 
-QString storedPort()
-{
+QString storedPort() {
     QSettings settings;
     return settings.value(QStringLiteral("Comm Settings/USBPort"), QStringLiteral("1")).toString();
 }
 
-void storePort(int port)
-{
+void storePort(int port) {
     QSettings settings;
     settings.setValue(QStringLiteral("Comm Settings/USBPort"), QString::number(port));
 }
 
 // The stored port when it is a whole number from 1 to 254, else 0.
-int rememberedPort(const QString& stored)
-{
+int rememberedPort(const QString& stored) {
     bool ok = false;
     const int n = stored.trimmed().toInt(&ok);
     return ok && n >= 1 && n <= 254 ? n : 0;
@@ -47,8 +44,7 @@ int rememberedPort(const QString& stored)
 Form_com_select::Form_com_select(Services& services, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      m_services(services)
-{
+      m_services(services) {
     setObjectName(QStringLiteral("Form_com_select"));
     setFixedSize(twips(4200), twips(1900));
 
@@ -71,8 +67,7 @@ Form_com_select::Form_com_select(Services& services, QWidget* parent)
     connect(m_ok, &QPushButton::clicked, this, &Form_com_select::Check_Ok_Click);
 }
 
-void Form_com_select::load()
-{
+void Form_com_select::load() {
     setWindowTitle(AppTitle());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
@@ -106,7 +101,8 @@ void Form_com_select::load()
             }
             QSettings settings;
             const QString disabled =
-                settings.value(QStringLiteral("Comm Settings/checksum_disabled"), QStringLiteral("0"))
+                settings
+                    .value(QStringLiteral("Comm Settings/checksum_disabled"), QStringLiteral("0"))
                     .toString();
             m_services.link.setChecksumDisabled(tables::LeadingNumber(disabled) != 0);
             m_ok->setEnabled(true);
@@ -114,8 +110,7 @@ void Form_com_select::load()
         });
 }
 
-void Form_com_select::Check_Ok_Click()
-{
+void Form_com_select::Check_Ok_Click() {
     const int port = m_combo->currentIndex();
     const QString device = m_services.ports.device(port);
     m_ok->setEnabled(false);
@@ -125,8 +120,11 @@ void Form_com_select::Check_Ok_Click()
         [this, port](bool opened) {
             m_ok->setEnabled(true);
             if (!opened) {
-                m_services.prompt.show({PromptRequest::Kind::Message, QStringLiteral("Invalid Port !"),
-                                        QStringLiteral("Com Port Error"), PromptIcon::Error, {}},
+                m_services.prompt.show({PromptRequest::Kind::Message,
+                                        QStringLiteral("Invalid Port !"),
+                                        QStringLiteral("Com Port Error"),
+                                        PromptIcon::Error,
+                                        {}},
                                        [](PromptAnswer) {});
                 return;
             }
@@ -138,8 +136,7 @@ void Form_com_select::Check_Ok_Click()
         });
 }
 
-void Form_com_select::closeEvent(QCloseEvent* event)
-{
+void Form_com_select::closeEvent(QCloseEvent* event) {
     event->accept();
     if (!m_opened) {
         emit closedByUser();

@@ -25,8 +25,7 @@ namespace shell {
 namespace {
 
 QLineEdit* readingBox(const char* frameName, const QString& caption, const QString& start,
-                      const char* boxName, int x, QWidget* parent)
-{
+                      const char* boxName, int x, QWidget* parent) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QLatin1String(frameName));
     placeTwips(frame, x, 240, 2535, 972);
@@ -49,8 +48,7 @@ QLineEdit* readingBox(const char* frameName, const QString& caption, const QStri
 Form_main::Form_main(Services& services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
-      m_services(services)
-{
+      m_services(services) {
     setObjectName(QStringLiteral("Form_main"));
     buildWindow();
     m_tmrCharts.setObjectName(QStringLiteral("tmrCharts"));
@@ -58,15 +56,13 @@ Form_main::Form_main(Services& services, QWidget* parent)
     connect(&m_tmrCharts, &QTimer::timeout, this, &Form_main::tmrCharts_Timer);
 }
 
-Form_main::~Form_main()
-{
+Form_main::~Form_main() {
     delete m_config;
     delete m_comSelect;
     delete m_passwordDialog;
 }
 
-void Form_main::buildWindow()
-{
+void Form_main::buildWindow() {
     setUpFixedWhiteWindow(this, 17010, 8130);
 
     auto* separator = new QFrame(this);
@@ -103,10 +99,10 @@ void Form_main::buildWindow()
         m_lblAlarms << line;
     }
 
-    addButton("Check_reset_total", QStringLiteral("Reset Total and Elapsed Time"), 7920, 1200,
-              3495, 495, "#123456", kActionResetTotal);
-    auto* charts = addButton("Check_chart", QStringLiteral("Charts"), 13650, 480, 3060, 675,
-                             "#656565", 0);
+    addButton("Check_reset_total", QStringLiteral("Reset Total and Elapsed Time"), 7920, 1200, 3495,
+              495, "#123456", kActionResetTotal);
+    auto* charts =
+        addButton("Check_chart", QStringLiteral("Charts"), 13650, 480, 3060, 675, "#656565", 0);
     connect(charts, &QPushButton::clicked, this, [this] { emit windowRequested(0); });
     addButton("Check_Log", QStringLiteral("Collect Data To Excel"), 13650, 1605, 3060, 675,
               "#656565", kActionLogger);
@@ -119,8 +115,7 @@ void Form_main::buildWindow()
 }
 
 QPushButton* Form_main::addButton(const char* name, const QString& caption, int x, int y, int w,
-                                  int h, const char* background, int action)
-{
+                                  int h, const char* background, int action) {
     auto* button = mainButton(name, caption, background, this);
     placeTwips(button, x, y, w, h);
     if (action != 0) {
@@ -130,8 +125,7 @@ QPushButton* Form_main::addButton(const char* name, const QString& caption, int 
     return button;
 }
 
-void Form_main::start()
-{
+void Form_main::start() {
     setWindowTitle(AppTitle());
     m_comSelect = new Form_com_select(m_services);
     connect(m_comSelect, &Form_com_select::closedByUser, this, &Form_main::quitRequested);
@@ -139,8 +133,7 @@ void Form_main::start()
     m_comSelect->load();
 }
 
-void Form_main::onPortOpened()
-{
+void Form_main::onPortOpened() {
     // The configuration window is created hidden here; its load is the first conversation on
     // the opened port. The main window takes its place under the port window.
     m_config = new config::Form_Configure(m_services);
@@ -150,8 +143,7 @@ void Form_main::onPortOpened()
     m_config->load(this);
 }
 
-void Form_main::continueStartup()
-{
+void Form_main::continueStartup() {
     m_services.state.PasswordAccepted = false;
     struct Identity {
         bool hideSimulation = false;
@@ -184,16 +176,14 @@ void Form_main::continueStartup()
         });
 }
 
-void Form_main::changeEvent(QEvent* event)
-{
+void Form_main::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         m_userName = WindowsUserName();
     }
 }
 
-void Form_main::tmrCharts_Timer()
-{
+void Form_main::tmrCharts_Timer() {
     if (!m_services.state.MeterConnected) {
         return;
     }
@@ -228,8 +218,7 @@ void Form_main::tmrCharts_Timer()
     }
 }
 
-void Form_main::showReadings(const LiveReadings& readings)
-{
+void Form_main::showReadings(const LiveReadings& readings) {
     if (m_services.state.ConfigActive) {
         return; // the configuration window took over while this refresh ran
     }
@@ -240,8 +229,7 @@ void Form_main::showReadings(const LiveReadings& readings)
     showAlarmLines(m_lblAlarms, readings.alarms);
 }
 
-void Form_main::Start_Dialog(int caller, int action)
-{
+void Form_main::Start_Dialog(int caller, int action) {
     m_dialogCaller = caller;
     m_dialogAction = action;
     if (m_services.state.PasswordAccepted) {
@@ -270,8 +258,7 @@ void Form_main::Start_Dialog(int caller, int action)
     m_passwordDialog->raise();
 }
 
-void Form_main::onPasswordEntered(const QString& password)
-{
+void Form_main::onPasswordEntered(const QString& password) {
     m_passwordDialog->setChecking(true);
     auto& link = m_services.link;
     const AccessSettings access = m_services.access;
@@ -293,12 +280,17 @@ void Form_main::onPasswordEntered(const QString& password)
                 break;
             case PasswordResult::Refused:
                 m_services.prompt.show({PromptRequest::Kind::Message,
-                                        QStringLiteral("Wrong password"), {}, PromptIcon::None, {}},
+                                        QStringLiteral("Wrong password"),
+                                        {},
+                                        PromptIcon::None,
+                                        {}},
                                        [](PromptAnswer) {});
                 break;
             case PasswordResult::NoAnswer:
                 m_services.prompt.show({PromptRequest::Kind::Message,
-                                        QStringLiteral("No Answer Detected"), {}, PromptIcon::None,
+                                        QStringLiteral("No Answer Detected"),
+                                        {},
+                                        PromptIcon::None,
                                         {}},
                                        [](PromptAnswer) {});
                 break;
@@ -306,8 +298,7 @@ void Form_main::onPasswordEntered(const QString& password)
         });
 }
 
-void Form_main::endPasswordDialog()
-{
+void Form_main::endPasswordDialog() {
     if (m_passwordDialog) {
         m_passwordDialog->disconnect(this);
         m_passwordDialog->close();
@@ -315,8 +306,7 @@ void Form_main::endPasswordDialog()
     }
 }
 
-void Form_main::RunAction(int action)
-{
+void Form_main::RunAction(int action) {
     auto& link = m_services.link;
     auto& prompt = m_services.prompt;
     switch (action) {
@@ -335,7 +325,8 @@ void Form_main::RunAction(int action)
         break;
     case kActionConfigure:
         m_services.conversations.run(
-            this, [&link, &prompt] { return CheckMeterModel(link, prompt, QStringLiteral("KR420")); },
+            this,
+            [&link, &prompt] { return CheckMeterModel(link, prompt, QStringLiteral("KR420")); },
             [this, action](bool isModel) {
                 if (isModel && m_config) {
                     m_config->showWindow(this);
@@ -354,8 +345,7 @@ void Form_main::RunAction(int action)
     }
 }
 
-void Form_main::closeEvent(QCloseEvent* event)
-{
+void Form_main::closeEvent(QCloseEvent* event) {
     if (m_exitDone) {
         event->accept();
         return;
@@ -375,8 +365,7 @@ void Form_main::closeEvent(QCloseEvent* event)
     }
 }
 
-void Form_main::startExitSequence()
-{
+void Form_main::startExitSequence() {
     auto& link = m_services.link;
     const AccessSettings access = m_services.access;
     m_services.conversations.run(

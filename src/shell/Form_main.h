@@ -1,9 +1,9 @@
 #pragma once
 
 #include "config/Form_Configure.h"
+#include "shell/AppInfo.h"
 #include "shell/Dialog_Password_Entry.h"
 #include "shell/Form_com_select.h"
-#include "shell/AppInfo.h"
 #include "shell/LiveSchedule.h"
 #include "shell/MeterActions.h"
 #include "shell/Services.h"
@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
-
 
 class QLabel;
 class QLineEdit;
@@ -51,7 +50,9 @@ public:
     [[nodiscard]] config::Form_Configure* configWindow() const { return m_config; }
     [[nodiscard]] Dialog_Password_Entry* passwordDialog() const { return m_passwordDialog; }
     // The logged-on user, read each time the window is activated.
-    [[nodiscard]] QString userName() const { return m_userName.isEmpty() ? WindowsUserName() : m_userName; }
+    [[nodiscard]] QString userName() const {
+        return m_userName.isEmpty() ? WindowsUserName() : m_userName;
+    }
 
 signals:
     void startupFinished();

@@ -15,8 +15,7 @@ public:
     void start(Clock::time_point now) { m_next = now + kDisplayInterval; }
 
     // True when a refresh is due at `now`; the schedule then moves on by one interval.
-    [[nodiscard]] bool due(Clock::time_point now)
-    {
+    [[nodiscard]] bool due(Clock::time_point now) {
         if (now <= m_next) {
             return false;
         }

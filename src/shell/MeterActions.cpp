@@ -12,22 +12,19 @@ namespace shell {
 namespace {
 
 // A unit name from its table; a code without a name falls back to the current name.
-QString unitName(const QStringList& names, int code, const QString& current)
-{
+QString unitName(const QStringList& names, int code, const QString& current) {
     return code >= 0 && code < names.size() ? names.at(code) : current;
 }
 
 } // namespace
 
-AlarmUpdate readAlarms(meterlink::SerialLink& link, AlarmWording wording, int lineCount)
-{
+AlarmUpdate readAlarms(meterlink::SerialLink& link, AlarmWording wording, int lineCount) {
     QString reply;
     const bool answered = link.SendCommand(QStringLiteral("R 106\r"), reply);
     return decodeAlarms(answered, reply, wording, lineCount);
 }
 
-LiveReadings readLiveReadings(meterlink::ParameterAccess& params)
-{
+LiveReadings readLiveReadings(meterlink::ParameterAccess& params) {
     using tables::DisplayRows;
     params.RefreshUnitNames();
     const tables::CurrentUnits units = params.units();
@@ -42,8 +39,7 @@ LiveReadings readLiveReadings(meterlink::ParameterAccess& params)
     return r;
 }
 
-bool CheckMeterModel(meterlink::SerialLink& link, Prompt& prompt, const QString& model)
-{
+bool CheckMeterModel(meterlink::SerialLink& link, Prompt& prompt, const QString& model) {
     QString reply;
     (void)link.SendCommand(QStringLiteral("R 23\r"), reply);
     if (reply.mid(5).contains(model)) {
@@ -57,8 +53,7 @@ bool CheckMeterModel(meterlink::SerialLink& link, Prompt& prompt, const QString&
 }
 
 PasswordResult checkPasswordDetailed(meterlink::SerialLink& link, const AccessSettings& access,
-                                     QString password)
-{
+                                     QString password) {
     if (password == access.masterCode) {
         password = access.factoryPassword;
     }
@@ -73,8 +68,7 @@ PasswordResult checkPasswordDetailed(meterlink::SerialLink& link, const AccessSe
 }
 
 bool CheckPassword(meterlink::SerialLink& link, Prompt& prompt, const AccessSettings& access,
-                   QString password)
-{
+                   QString password) {
     const PasswordResult result = checkPasswordDetailed(link, access, std::move(password));
     if (result == PasswordResult::NoAnswer) {
         prompt.message(QStringLiteral("No Answer Detected"));
@@ -82,8 +76,7 @@ bool CheckPassword(meterlink::SerialLink& link, Prompt& prompt, const AccessSett
     return result == PasswordResult::Accepted;
 }
 
-void runExitSequence(meterlink::SerialLink& link, const AccessSettings& access)
-{
+void runExitSequence(meterlink::SerialLink& link, const AccessSettings& access) {
     QString reply;
     (void)link.SendSetting(QStringLiteral("S 24 ") + access.factoryPassword + u'\r', reply);
     (void)link.SendSetting(QStringLiteral("S 57 4\r"), reply);

@@ -6,26 +6,22 @@
 
 namespace shell {
 
-PromptAnswer Prompt::ask(PromptRequest request)
-{
+PromptAnswer Prompt::ask(PromptRequest request) {
     auto answer = std::make_shared<std::promise<PromptAnswer>>();
     auto result = answer->get_future();
     show(std::move(request), [answer](PromptAnswer a) { answer->set_value(std::move(a)); });
     return result.get();
 }
 
-void Prompt::message(const QString& text, PromptIcon icon, const QString& title)
-{
+void Prompt::message(const QString& text, PromptIcon icon, const QString& title) {
     (void)ask({PromptRequest::Kind::Message, text, title, icon, {}});
 }
 
-bool Prompt::question(const QString& text, const QString& title)
-{
+bool Prompt::question(const QString& text, const QString& title) {
     return ask({PromptRequest::Kind::YesNo, text, title, PromptIcon::Question, {}}).accepted;
 }
 
-void ScriptedPrompt::show(PromptRequest request, std::function<void(PromptAnswer)> done)
-{
+void ScriptedPrompt::show(PromptRequest request, std::function<void(PromptAnswer)> done) {
     PromptAnswer answer;
     {
         std::lock_guard lock(m_mutex);
@@ -41,26 +37,22 @@ void ScriptedPrompt::show(PromptRequest request, std::function<void(PromptAnswer
     done(answer);
 }
 
-void ScriptedPrompt::push(PromptAnswer answer)
-{
+void ScriptedPrompt::push(PromptAnswer answer) {
     std::lock_guard lock(m_mutex);
     m_script.push_back(std::move(answer));
 }
 
-void ScriptedPrompt::setFallback(PromptAnswer answer)
-{
+void ScriptedPrompt::setFallback(PromptAnswer answer) {
     std::lock_guard lock(m_mutex);
     m_fallback = std::move(answer);
 }
 
-std::vector<PromptRequest> ScriptedPrompt::asked() const
-{
+std::vector<PromptRequest> ScriptedPrompt::asked() const {
     std::lock_guard lock(m_mutex);
     return m_asked;
 }
 
-QStringList ScriptedPrompt::askedTexts() const
-{
+QStringList ScriptedPrompt::askedTexts() const {
     std::lock_guard lock(m_mutex);
     QStringList texts;
     for (const auto& r : m_asked) {
@@ -69,15 +61,13 @@ QStringList ScriptedPrompt::askedTexts() const
     return texts;
 }
 
-bool ScriptedPrompt::waitForCount(size_t count, int timeoutMs) const
-{
+bool ScriptedPrompt::waitForCount(size_t count, int timeoutMs) const {
     std::unique_lock lock(m_mutex);
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                               [&] { return m_asked.size() >= count; });
 }
 
-void ScriptedPrompt::clear()
-{
+void ScriptedPrompt::clear() {
     std::lock_guard lock(m_mutex);
     m_asked.clear();
     m_script.clear();

@@ -9,8 +9,7 @@ namespace shell {
 
 namespace {
 
-QMessageBox::Icon boxIcon(PromptIcon icon)
-{
+QMessageBox::Icon boxIcon(PromptIcon icon) {
     switch (icon) {
     case PromptIcon::Information:
         return QMessageBox::Information;
@@ -30,18 +29,18 @@ QMessageBox::Icon boxIcon(PromptIcon icon)
 
 WidgetPrompt::WidgetPrompt(QObject* parent) : QObject(parent) {}
 
-void WidgetPrompt::show(PromptRequest request, std::function<void(PromptAnswer)> done)
-{
+void WidgetPrompt::show(PromptRequest request, std::function<void(PromptAnswer)> done) {
     QMetaObject::invokeMethod(
-        this, [this, request = std::move(request), done = std::move(done)] { present(request, done); },
+        this,
+        [this, request = std::move(request), done = std::move(done)] { present(request, done); },
         Qt::QueuedConnection);
 }
 
 void WidgetPrompt::present(const PromptRequest& request,
-                           const std::function<void(PromptAnswer)>& done)
-{
+                           const std::function<void(PromptAnswer)>& done) {
     const QString title = request.title.isEmpty() ? AppTitle() : request.title;
-    QWidget* parent = m_parentWindow && m_parentWindow->isVisible() ? m_parentWindow.data() : nullptr;
+    QWidget* parent =
+        m_parentWindow && m_parentWindow->isVisible() ? m_parentWindow.data() : nullptr;
     if (request.kind == PromptRequest::Kind::Input) {
         auto* dialog = new QInputDialog(parent);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -56,9 +55,9 @@ void WidgetPrompt::present(const PromptRequest& request,
         return;
     }
     const bool yesNo = request.kind == PromptRequest::Kind::YesNo;
-    auto* box = new QMessageBox(boxIcon(request.icon), title, request.text,
-                                yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
-                                parent);
+    auto* box =
+        new QMessageBox(boxIcon(request.icon), title, request.text,
+                        yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QDialog::finished, box, [box, done, yesNo](int) {
         const bool accepted =
@@ -69,8 +68,7 @@ void WidgetPrompt::present(const PromptRequest& request,
     box->open();
 }
 
-void WidgetPrompt::cancelAll()
-{
+void WidgetPrompt::cancelAll() {
     for (auto& w : m_open) {
         if (w) {
             if (auto* dialog = qobject_cast<QDialog*>(w.data())) {

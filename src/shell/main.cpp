@@ -20,8 +20,7 @@ namespace {
 
 // On X11 and Wayland desktops a display must be there before the toolkit starts; without
 // one, say so plainly instead of letting the toolkit abort.
-bool displayAvailable()
-{
+bool displayAvailable() {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
            qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
@@ -32,8 +31,7 @@ bool displayAvailable()
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("KR420-View"));
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
@@ -95,8 +93,8 @@ int main(int argc, char** argv)
     auto ports = meterlink::PortCatalog::discover(settings, sessionDevices);
     const int preferred = sessionDevices.isEmpty() ? 0 : ports.numberOf(sessionDevices.first());
 
-    shell::Services services{link,  params, prompt, state, conversations, std::move(access),
-                             std::move(ports), preferred};
+    shell::Services services{
+        link, params, prompt, state, conversations, std::move(access), std::move(ports), preferred};
     int rc = 0;
     {
         shell::Form_main main(services);

@@ -11,7 +11,9 @@ namespace tables {
 
 namespace {
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n'; }
+bool isBlank(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n';
+}
 
 // Decimal digits of a double, rounded to 15 significant digits the way the meter's own
 // texts are: the number 2.345 stays 2.345 and does not become 2.34499999...
@@ -21,8 +23,7 @@ struct Decimal {
     int pointPos = 0;   // number of digits before the decimal point (may be <= 0 or > size)
 };
 
-Decimal toDecimal(double x)
-{
+Decimal toDecimal(double x) {
     Decimal d;
     if (x == 0.0 || !std::isfinite(x)) {
         d.digits = "0";
@@ -45,8 +46,7 @@ Decimal toDecimal(double x)
 }
 
 // Rounds to `decimals` places after the point, halves away from zero.
-void roundDecimal(Decimal& d, int decimals)
-{
+void roundDecimal(Decimal& d, int decimals) {
     const int keep = d.pointPos + decimals; // number of digits to keep
     if (keep >= static_cast<int>(d.digits.size())) {
         return;
@@ -85,12 +85,13 @@ char digitAt(const Decimal& d, int pos) // pos 0 = first digit before the point
     return d.digits[static_cast<size_t>(pos)];
 }
 
-bool isZero(const Decimal& d) { return d.digits.find_first_not_of('0') == std::string::npos; }
+bool isZero(const Decimal& d) {
+    return d.digits.find_first_not_of('0') == std::string::npos;
+}
 
 } // namespace
 
-double LeadingNumber(QStringView text)
-{
+double LeadingNumber(QStringView text) {
     std::string s;
     s.reserve(static_cast<size_t>(text.size()));
     for (QChar c : text) {
@@ -136,8 +137,7 @@ double LeadingNumber(QStringView text)
     return std::strtod(num.c_str(), nullptr);
 }
 
-long long RoundHalfEven(double v)
-{
+long long RoundHalfEven(double v) {
     if (!std::isfinite(v)) {
         return 0;
     }
@@ -152,10 +152,11 @@ long long RoundHalfEven(double v)
     return static_cast<long long>(r);
 }
 
-QString displayDecimalSeparator() { return QLocale().decimalPoint(); }
+QString displayDecimalSeparator() {
+    return QLocale().decimalPoint();
+}
 
-QString MaskFormat(double x, QStringView mask, const QString& decimalSeparator)
-{
+QString MaskFormat(double x, QStringView mask, const QString& decimalSeparator) {
     const auto point = mask.indexOf(u'.');
     const bool hasPoint = point >= 0;
     int required = 0; // "0" places after the point
@@ -200,13 +201,11 @@ QString MaskFormat(double x, QStringView mask, const QString& decimalSeparator)
     return out;
 }
 
-QString MaskFormat(double x, QStringView mask)
-{
+QString MaskFormat(double x, QStringView mask) {
     return MaskFormat(x, mask, displayDecimalSeparator());
 }
 
-QString displayValueMask(double v)
-{
+QString displayValueMask(double v) {
     if (v > 10000) {
         return QStringLiteral("0");
     }
@@ -225,8 +224,7 @@ QString displayValueMask(double v)
     return QStringLiteral("0.00000");
 }
 
-QString magnitudeMask(double x)
-{
+QString magnitudeMask(double x) {
     struct Rule {
         double above;
         const char* mask;
@@ -247,15 +245,15 @@ QString magnitudeMask(double x)
     return QStringLiteral("0.#########");
 }
 
-QString MagnitudeFormat(double x, const QString& decimalSeparator)
-{
+QString MagnitudeFormat(double x, const QString& decimalSeparator) {
     return MaskFormat(x, magnitudeMask(x), decimalSeparator);
 }
 
-QString MagnitudeFormat(double x) { return MagnitudeFormat(x, displayDecimalSeparator()); }
+QString MagnitudeFormat(double x) {
+    return MagnitudeFormat(x, displayDecimalSeparator());
+}
 
-QString NumberText(double x)
-{
+QString NumberText(double x) {
     const Decimal d = toDecimal(x);
     QString out = d.negative ? QStringLiteral("-") : QStringLiteral(" ");
     if (isZero(d)) {

@@ -9,7 +9,9 @@ namespace tables {
 // below it counts as missing.
 inline constexpr double kNoAnswer = -1e9;
 
-[[nodiscard]] inline bool isNoAnswer(double v) { return v <= kNoAnswer; }
+[[nodiscard]] inline bool isNoAnswer(double v) {
+    return v <= kNoAnswer;
+}
 
 // Reads the number at the start of a text, the way every reply and text box is read:
 // blanks anywhere are skipped, "." is always the decimal point, E or D starts an exponent,
@@ -20,8 +22,7 @@ inline constexpr double kNoAnswer = -1e9;
 [[nodiscard]] long long RoundHalfEven(double v);
 
 // Whole number read from a text with LeadingNumber and rounded half to even.
-[[nodiscard]] inline long long LeadingInteger(QStringView text)
-{
+[[nodiscard]] inline long long LeadingInteger(QStringView text) {
     return RoundHalfEven(LeadingNumber(text));
 }
 

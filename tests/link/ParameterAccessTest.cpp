@@ -19,8 +19,7 @@ namespace {
 
 class ParameterAccessTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(meter.start());
         ASSERT_TRUE(link.openPort(meter.devicePath()));
         meter.setValue(21, "12.3");
@@ -32,8 +31,7 @@ protected:
     meterlink::ParameterAccess params{link, prompt};
 };
 
-TEST_F(ParameterAccessTest, NumberAndTextReadsWriteTheirRequestsDifferently)
-{
+TEST_F(ParameterAccessTest, NumberAndTextReadsWriteTheirRequestsDifferently) {
     meter.setValue(20, "1520.5");
     EXPECT_DOUBLE_EQ(params.ReadNumber(20), 1520.5);
     params.RefreshUnitNames();
@@ -45,8 +43,7 @@ TEST_F(ParameterAccessTest, NumberAndTextReadsWriteTheirRequestsDifferently)
     EXPECT_EQ(meter.requests(), QStringList({"R 020", "R 021"}));
 }
 
-TEST_F(ParameterAccessTest, NoAnswerAndEmptyValues)
-{
+TEST_F(ParameterAccessTest, NoAnswerAndEmptyValues) {
     meter.setValue(20, "");
     EXPECT_EQ(params.ReadNumber(20), tables::kNoAnswer);
     EXPECT_EQ(params.ReadText(20, tables::DisplayRows::kTotal), "????");
@@ -60,8 +57,7 @@ TEST_F(ParameterAccessTest, NoAnswerAndEmptyValues)
     EXPECT_EQ(params.ReadDisplayValue(0, tables::DisplayRows::kFlow), "0.00000");
 }
 
-TEST_F(ParameterAccessTest, ReadDisplayValueMasksByMagnitude)
-{
+TEST_F(ParameterAccessTest, ReadDisplayValueMasksByMagnitude) {
     meter.setValue(102, "56789.67");
     EXPECT_EQ(params.ReadDisplayValue(102, tables::DisplayRows::kFlow),
               tables::MaskFormat(56789.67, u"0"));
@@ -70,8 +66,7 @@ TEST_F(ParameterAccessTest, ReadDisplayValueMasksByMagnitude)
               tables::MaskFormat(-3, u"0.00000"));
 }
 
-TEST_F(ParameterAccessTest, NanQuestionIsAskedUntilSwitchedOff)
-{
+TEST_F(ParameterAccessTest, NanQuestionIsAskedUntilSwitchedOff) {
     meter.setNaN(0, true);
     const QString question =
         "Invalid value detected (NaN), Index =0     Do you want to disable Nan Detect ?";
@@ -86,15 +81,13 @@ TEST_F(ParameterAccessTest, NanQuestionIsAskedUntilSwitchedOff)
     EXPECT_TRUE(params.NanDetectOff());
 }
 
-TEST_F(ParameterAccessTest, NanWrittenAsNanReadsAsNaN)
-{
+TEST_F(ParameterAccessTest, NanWrittenAsNanReadsAsNaN) {
     meter.setValue(12, "Nan");
     EXPECT_EQ(params.ReadText(12, tables::DisplayRows::kGasTemp), "NaN");
     EXPECT_TRUE(prompt.asked().empty());
 }
 
-TEST_F(ParameterAccessTest, RefreshUnitNamesReadsTheThreeCodes)
-{
+TEST_F(ParameterAccessTest, RefreshUnitNamesReadsTheThreeCodes) {
     meter.setValue(22, "15");
     meter.setValue(38, "1");
     meter.setValue(36, "2");
@@ -120,8 +113,8 @@ TEST_F(ParameterAccessTest, RefreshUnitNamesReadsTheThreeCodes)
 // A prompt that keeps its box open until the test lets go.
 class HeldPrompt : public shell::Prompt {
 public:
-    void show(shell::PromptRequest request, std::function<void(shell::PromptAnswer)> done) override
-    {
+    void show(shell::PromptRequest request,
+              std::function<void(shell::PromptAnswer)> done) override {
         texts.push_back(request.text);
         opened.set_value();
         release.get_future().wait();
@@ -132,8 +125,7 @@ public:
     std::promise<void> release;
 };
 
-TEST_F(ParameterAccessTest, UnitErrorDoesNotStackWhileOneIsOpen)
-{
+TEST_F(ParameterAccessTest, UnitErrorDoesNotStackWhileOneIsOpen) {
     HeldPrompt held;
     meterlink::ParameterAccess access(link, held);
     meter.injectFault(Fault::NoReply, -1);

@@ -9,8 +9,7 @@
 
 using namespace meterlink;
 
-TEST(Probe, RememberedPortFirstThenFromOne)
-{
+TEST(Probe, RememberedPortFirstThenFromOne) {
     std::vector<int> tried;
     const int found = ProbeMeterPort(5, 5, [&](int port) {
         tried.push_back(port);
@@ -20,8 +19,7 @@ TEST(Probe, RememberedPortFirstThenFromOne)
     EXPECT_EQ(tried, (std::vector<int>{5, 1, 2, 3}));
 }
 
-TEST(Probe, RememberedPortIsTriedAgainInItsTurn)
-{
+TEST(Probe, RememberedPortIsTriedAgainInItsTurn) {
     std::vector<int> tried;
     const int found = ProbeMeterPort(2, 2, [&](int port) {
         tried.push_back(port);
@@ -31,22 +29,21 @@ TEST(Probe, RememberedPortIsTriedAgainInItsTurn)
     EXPECT_EQ(tried, (std::vector<int>{2, 1, 2, 3, 4}));
 }
 
-TEST(Probe, NothingFoundAfterPort255)
-{
+TEST(Probe, NothingFoundAfterPort255) {
     int count = 0;
     int last = 0;
-    EXPECT_EQ(ProbeMeterPort(256, 256, [&](int port) {
-                  ++count;
-                  last = port;
-                  return false;
-              }),
+    EXPECT_EQ(ProbeMeterPort(256, 256,
+                             [&](int port) {
+                                 ++count;
+                                 last = port;
+                                 return false;
+                             }),
               0);
     EXPECT_EQ(count, 255); // 256 was not a remembered port, so the search starts at 1
     EXPECT_EQ(last, 255);
 }
 
-TEST(PortCatalog, SessionDevicesTakeFreeNumbersAndLabelsNameTheDevice)
-{
+TEST(PortCatalog, SessionDevicesTakeFreeNumbersAndLabelsNameTheDevice) {
     QTemporaryDir dir;
     QSettings settings(dir.filePath("s.ini"), QSettings::IniFormat);
     settings.setValue("Port Map/COM1", "/dev/ttyGone0"); // remembered, not present now

@@ -4,8 +4,7 @@
 
 using namespace meterlink;
 
-TEST(Checksum, KnownValues)
-{
+TEST(Checksum, KnownValues) {
     EXPECT_EQ(ComputeChecksum("R 059\r"), "43");
     EXPECT_EQ(ComputeChecksum("R 106\r"), "48");
     EXPECT_EQ(ComputeChecksum("R 000\r"), "4F");
@@ -14,8 +13,7 @@ TEST(Checksum, KnownValues)
     EXPECT_EQ(ComputeChecksum("R 059\r43"), "43");
 }
 
-TEST(Checksum, VerifyIsExactAndNeedsFiveCharacters)
-{
+TEST(Checksum, VerifyIsExactAndNeedsFiveCharacters) {
     EXPECT_TRUE(VerifyChecksum("R 000\r4F"));
     EXPECT_FALSE(VerifyChecksum("R 000\r4f"));   // lower case is not accepted
     EXPECT_FALSE(VerifyChecksum("R 000\r4F\n")); // anything after the checksum spoils it
@@ -23,16 +21,23 @@ TEST(Checksum, VerifyIsExactAndNeedsFiveCharacters)
     EXPECT_FALSE(VerifyChecksum(""));
 }
 
-TEST(Request, OnlyWellFormedRequestsMaySeeTheWire)
-{
+TEST(Request, OnlyWellFormedRequestsMaySeeTheWire) {
     struct Case {
         const char* request;
         long long parameter; // -1: not sendable
     };
     const Case cases[] = {
-        {"R 059\r", 59},   {"R 23\r", 23},     {"R 000\r", 0},     {"S 57 2\r", 57},
-        {"S 024 5093\r", 24}, {"R 800\r", 800}, {"R 801\r", -1},   {"R 0591\r", -1},
-        {"S 1024 1\r", -1}, {"R059\r", -1},     {" R 59\r", -1},
+        {"R 059\r", 59},
+        {"R 23\r", 23},
+        {"R 000\r", 0},
+        {"S 57 2\r", 57},
+        {"S 024 5093\r", 24},
+        {"R 800\r", 800},
+        {"R 801\r", -1},
+        {"R 0591\r", -1},
+        {"S 1024 1\r", -1},
+        {"R059\r", -1},
+        {" R 59\r", -1},
         // 30 characters before the checksum, CR included, is the limit.
         {"S 45 1234567890123456789012345\r", -1},
         {"S 45 123456789012345678901234\r", 45},
@@ -48,23 +53,21 @@ TEST(Request, OnlyWellFormedRequestsMaySeeTheWire)
     }
 }
 
-TEST(Reply, EchoIsComparedAsANumber)
-{
+TEST(Reply, EchoIsComparedAsANumber) {
     EXPECT_TRUE(replyMatches("R 059\r", "R 59 KR420"));
     EXPECT_TRUE(replyMatches("R 000\r", "R 0 12.5"));
     EXPECT_TRUE(replyMatches("S 024 5093\r", "S 24 5093"));
     EXPECT_FALSE(replyMatches("R 059\r", "R 58 KR420"));
     EXPECT_FALSE(replyMatches("R 059\r", "S 59 KR420"));
     EXPECT_FALSE(replyMatches("R 059\r", "R59 KR420"));
-    EXPECT_FALSE(replyMatches("R 059\r", "R 5900 1"));  // second space too far
-    EXPECT_FALSE(replyMatches("R 059\r", "R 59"));      // no second space
+    EXPECT_FALSE(replyMatches("R 059\r", "R 5900 1"));                   // second space too far
+    EXPECT_FALSE(replyMatches("R 059\r", "R 59"));                       // no second space
     EXPECT_FALSE(replyMatches("R 000\r", "R 0 " + QByteArray(27, '7'))); // 31 characters
     EXPECT_TRUE(replyMatches("R 000\r", "R 0 " + QByteArray(26, '7')));  // 30 characters
     EXPECT_FALSE(replyMatches("R 801\r", "R 801 1"));
 }
 
-TEST(Reply, CompleteAtCarriageReturnPlusTwo)
-{
+TEST(Reply, CompleteAtCarriageReturnPlusTwo) {
     EXPECT_FALSE(isReplyComplete("R 0 1", false));
     EXPECT_FALSE(isReplyComplete("R 0 1\r", false));
     EXPECT_FALSE(isReplyComplete("R 0 1\r4", false));
@@ -72,8 +75,7 @@ TEST(Reply, CompleteAtCarriageReturnPlusTwo)
     EXPECT_TRUE(isReplyComplete("R 0 1\r", true));
 }
 
-TEST(Trace, PasswordsAreMasked)
-{
+TEST(Trace, PasswordsAreMasked) {
     EXPECT_EQ(traceText("S 24 5093\r3A"), "S 24 ****");
     EXPECT_EQ(traceText("S 024 6582"), "S 024 ****");
     EXPECT_EQ(traceText("R 42 1234"), "R 42 ****");
@@ -81,8 +83,7 @@ TEST(Trace, PasswordsAreMasked)
     EXPECT_FALSE(traceText("S 024 5093").contains("5093"));
 }
 
-TEST(CutAtCR, CutsBeforeTheFirstCarriageReturn)
-{
+TEST(CutAtCR, CutsBeforeTheFirstCarriageReturn) {
     QByteArray a("R 0 1\r4F");
     CutAtCR(a);
     EXPECT_EQ(a, "R 0 1");

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -19,14 +20,12 @@ namespace {
 
 class SerialLinkTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(meter.start());
         ASSERT_TRUE(link.openPort(meter.devicePath()));
     }
 
-    QString command(const QString& request, bool* ok = nullptr)
-    {
+    QString command(const QString& request, bool* ok = nullptr) {
         QString reply = QStringLiteral("stale");
         const bool result = link.SendCommand(request, reply);
         if (ok != nullptr) {
@@ -39,8 +38,7 @@ protected:
     meterlink::SerialLink link;
 };
 
-TEST_F(SerialLinkTest, WritesTheRequestWithItsChecksumAndAcceptsTheNumericEcho)
-{
+TEST_F(SerialLinkTest, WritesTheRequestWithItsChecksumAndAcceptsTheNumericEcho) {
     bool ok = false;
     EXPECT_EQ(command("R 059\r", &ok), "R 59 KR420");
     EXPECT_TRUE(ok);
@@ -56,10 +54,11 @@ struct FaultCase {
     int requests; // times the request went out
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 class FaultTest : public SerialLinkTest, public ::testing::WithParamInterface<FaultCase> {};
 
-TEST_P(FaultTest, BadRepliesAreFailedAttempts)
-{
+TEST_P(FaultTest, BadRepliesAreFailedAttempts) {
     const auto& c = GetParam();
     meter.injectFault(c.fault, c.count);
     bool ok = !c.succeeds;
@@ -91,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"NoiseAlways", Fault::Noise, -1, false, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SerialLinkTest, InvalidRequestsAreNeverWritten)
-{
+TEST_F(SerialLinkTest, InvalidRequestsAreNeverWritten) {
     for (const char* request :
          {"R 801\r", "R 0591\r", "S 45 123456789012345678901234567\r", "R59\r"}) {
         QElapsedTimer timer;
@@ -106,8 +104,7 @@ TEST_F(SerialLinkTest, InvalidRequestsAreNeverWritten)
     EXPECT_TRUE(meter.receivedBytes().isEmpty());
 }
 
-TEST_F(SerialLinkTest, ChecksumDisabledSendsAndReceivesPlainLines)
-{
+TEST_F(SerialLinkTest, ChecksumDisabledSendsAndReceivesPlainLines) {
     meter.setChecksumMode(false);
     link.setChecksumDisabled(true);
     bool ok = false;
@@ -116,8 +113,7 @@ TEST_F(SerialLinkTest, ChecksumDisabledSendsAndReceivesPlainLines)
     EXPECT_EQ(meter.receivedBytes(), QByteArray("R 000\r"));
 }
 
-TEST_F(SerialLinkTest, SendSettingWritesThenLeavesTheMeterTime)
-{
+TEST_F(SerialLinkTest, SendSettingWritesThenLeavesTheMeterTime) {
     QElapsedTimer timer;
     timer.start();
     QString reply;
@@ -127,8 +123,7 @@ TEST_F(SerialLinkTest, SendSettingWritesThenLeavesTheMeterTime)
     EXPECT_EQ(meter.value(102), "100");
 }
 
-TEST_F(SerialLinkTest, UnpluggedPortFailsExchangesAndRecoversWhenBack)
-{
+TEST_F(SerialLinkTest, UnpluggedPortFailsExchangesAndRecoversWhenBack) {
     ASSERT_EQ(command("R 059\r"), "R 59 KR420");
     meter.unplug();
     for (int i = 0; i < 3; ++i) {
@@ -142,8 +137,7 @@ TEST_F(SerialLinkTest, UnpluggedPortFailsExchangesAndRecoversWhenBack)
     EXPECT_TRUE(ok);
 }
 
-TEST_F(SerialLinkTest, UnplugInTheMiddleOfExchangesFromSeveralThreads)
-{
+TEST_F(SerialLinkTest, UnplugInTheMiddleOfExchangesFromSeveralThreads) {
     std::atomic<bool> stop{false};
     std::atomic<int> answered{0};
     std::vector<std::thread> workers;
@@ -170,8 +164,7 @@ TEST_F(SerialLinkTest, UnplugInTheMiddleOfExchangesFromSeveralThreads)
     EXPECT_GT(answered.load(), before);
 }
 
-TEST_F(SerialLinkTest, ConcurrentCallersGetTheirOwnReplies)
-{
+TEST_F(SerialLinkTest, ConcurrentCallersGetTheirOwnReplies) {
     std::vector<std::thread> workers;
     std::atomic<int> wrong{0};
     for (int parameter : {0, 12, 20, 21, 59, 106}) {
@@ -192,8 +185,7 @@ TEST_F(SerialLinkTest, ConcurrentCallersGetTheirOwnReplies)
     EXPECT_EQ(meter.requests().size(), 120);
 }
 
-TEST_F(SerialLinkTest, HeldLinkKeepsOtherExchangesOff)
-{
+TEST_F(SerialLinkTest, HeldLinkKeepsOtherExchangesOff) {
     auto hold = link.hold();
     EXPECT_TRUE(link.LinkBusy());
     std::thread other([&] {
@@ -217,8 +209,7 @@ TEST_F(SerialLinkTest, HeldLinkKeepsOtherExchangesOff)
     EXPECT_EQ(meter.requests(), QStringList({"S 045 10", "R 045", "R 012"}));
 }
 
-TEST_F(SerialLinkTest, ProbeFindsTheMeterAndIgnoresSilentOrMissingDevices)
-{
+TEST_F(SerialLinkTest, ProbeFindsTheMeterAndIgnoresSilentOrMissingDevices) {
     link.closePort(); // the search runs before the link takes its port
     EXPECT_TRUE(link.probe(meter.devicePath(), 500ms));
     EXPECT_FALSE(link.probe(QStringLiteral("/nonexistent/ttyNothing"), 500ms));

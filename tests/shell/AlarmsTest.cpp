@@ -6,8 +6,7 @@ using namespace shell;
 
 namespace {
 
-QStringList texts(const AlarmUpdate& u)
-{
+QStringList texts(const AlarmUpdate& u) {
     QStringList out;
     for (const auto& line : u.lines) {
         out << line.text;
@@ -17,8 +16,7 @@ QStringList texts(const AlarmUpdate& u)
 
 } // namespace
 
-TEST(Alarms, DecodesBothWordings)
-{
+TEST(Alarms, DecodesBothWordings) {
     struct Case {
         const char* reply;
         int lines;
@@ -28,12 +26,14 @@ TEST(Alarms, DecodesBothWordings)
     const Case cases[] = {
         {"R 106 0", 4, {"No alarms"}, {"No alarms"}},
         {"R 106 None", 4, {"No alarms"}, {"No alarms"}},
-        {"R 106 5", 4,
+        {"R 106 5",
+         4,
          {"System Initializing", "Flow is below low limit"},
          {"System Initializing", "Flow below low limit"}},
         {"R 106 32768", 4, {"Error Detected with Total"}, {"Error with Total"}},
         {"R 106 -1", 1, {"System Initializing"}, {"System Initializing"}},
-        {"R 106 65535", 4,
+        {"R 106 65535",
+         4,
          {"System Initializing", "Flow is over high limit", "Flow is below low limit",
           "Temperature is over high limit"},
          {"System Initializing", "Flow over high limit", "Flow below low limit",
@@ -50,16 +50,14 @@ TEST(Alarms, DecodesBothWordings)
     }
 }
 
-TEST(Alarms, ConfigurationWindowShowsAsManyAsItHasSlots)
-{
+TEST(Alarms, ConfigurationWindowShowsAsManyAsItHasSlots) {
     const auto update = decodeAlarms(true, "R 106 65535", AlarmWording::ConfigWindow, 12);
     ASSERT_EQ(update.lines.size(), 12);
     EXPECT_EQ(update.lines[9].text, "Frequency output out of range");
     EXPECT_EQ(update.lines[11].text, "4-20 mA temperature out of range");
 }
 
-TEST(Alarms, ColoursAndClearing)
-{
+TEST(Alarms, ColoursAndClearing) {
     const auto none = decodeAlarms(false, {}, AlarmWording::MainWindow, 4);
     EXPECT_FALSE(none.clearAll); // other lines keep their texts
     ASSERT_EQ(none.lines.size(), 1);

@@ -5,15 +5,13 @@
 
 using namespace shell;
 
-TEST(AppInfo, TitleCarriesTheVersion)
-{
+TEST(AppInfo, TitleCarriesTheVersion) {
     EXPECT_TRUE(AppTitle().startsWith("KR420 View v"));
     EXPECT_EQ(AppTitle(), "KR420 View v" + AppVersion());
     EXPECT_EQ(AppVersion().count('.'), 2);
 }
 
-TEST(AppInfo, FirmwareVersionNumber)
-{
+TEST(AppInfo, FirmwareVersionNumber) {
     EXPECT_DOUBLE_EQ(Get_Firmware_Version_Number("KR420 V2.10"), 2.1);
     EXPECT_DOUBLE_EQ(Get_Firmware_Version_Number("kr420 v3.5 build"), 3.5);
     // "V" followed by a letter only: the number from the second character on.
@@ -24,8 +22,7 @@ TEST(AppInfo, FirmwareVersionNumber)
     EXPECT_DOUBLE_EQ(Get_Firmware_Version_Number(""), 0);
 }
 
-TEST(LiveSchedule, AdvancesByHalfSecondsAndCatchesUpAfterAStall)
-{
+TEST(LiveSchedule, AdvancesByHalfSecondsAndCatchesUpAfterAStall) {
     using namespace std::chrono_literals;
     LiveSchedule schedule;
     const auto t0 = LiveSchedule::Clock::time_point{} + 1h;

@@ -7,8 +7,7 @@
 using shell::CommandLine;
 using shell::parseCommandLine;
 
-TEST(CommandLine, Options)
-{
+TEST(CommandLine, Options) {
     const auto plain = parseCommandLine({"kr420-view"});
     EXPECT_EQ(plain.action, CommandLine::Action::Run);
     EXPECT_FALSE(plain.demo);
@@ -29,11 +28,10 @@ TEST(CommandLine, Options)
     EXPECT_TRUE(version.message.startsWith("KR420 View v"));
 }
 
-TEST(CommandLine, UnknownOptionsAndArgumentsAreErrors)
-{
-    for (const QStringList& args : {QStringList{"kr420-view", "--frobnicate"},
-                                    QStringList{"kr420-view", "extra"},
-                                    QStringList{"kr420-view", "--port"}}) {
+TEST(CommandLine, UnknownOptionsAndArgumentsAreErrors) {
+    for (const QStringList& args :
+         {QStringList{"kr420-view", "--frobnicate"}, QStringList{"kr420-view", "extra"},
+          QStringList{"kr420-view", "--port"}}) {
         const auto result = parseCommandLine(args);
         EXPECT_EQ(result.action, CommandLine::Action::Error) << args.join(' ').toStdString();
         EXPECT_FALSE(result.message.isEmpty());

@@ -13,8 +13,7 @@ using virtualmeter::Fault;
 
 namespace {
 
-QStringList writesOf(const QStringList& requests)
-{
+QStringList writesOf(const QStringList& requests) {
     QStringList writes;
     for (const QString& r : requests) {
         if (r.startsWith("S ")) {
@@ -48,8 +47,7 @@ private slots:
     void configureChecksTheModel();
 };
 
-void LiveTest::oneRefreshInOrder()
-{
+void LiveTest::oneRefreshInOrder() {
     MeterFixture f;
     QVERIFY(f.startUp());
     f.meter.clearLog();
@@ -59,12 +57,11 @@ void LiveTest::oneRefreshInOrder()
     const QStringList requests = f.meter.requests();
     const auto start = requests.indexOf("R 022");
     QVERIFY(start >= 0);
-    QCOMPARE(requests.mid(start, 8), QStringList({"R 022", "R 038", "R 036", "R 000", "R 012",
-                                                  "R 020", "R 021", "R 106"}));
+    QCOMPARE(requests.mid(start, 8),
+             QStringList({"R 022", "R 038", "R 036", "R 000", "R 012", "R 020", "R 021", "R 106"}));
 }
 
-void LiveTest::readingsAndAlarms()
-{
+void LiveTest::readingsAndAlarms() {
     MeterFixture f;
     f.meter.setValue(0, "56789.67");
     f.meter.setValue(12, "21.46");
@@ -98,8 +95,7 @@ void LiveTest::readingsAndAlarms()
     QCOMPARE(line0->text(), QString("Unknown alarm"));
 }
 
-void LiveTest::failedReadingsShowTheirFailureTexts()
-{
+void LiveTest::failedReadingsShowTheirFailureTexts() {
     MeterFixture f;
     QVERIFY(f.startUp());
     QSignalSpy refreshed(f.main.get(), &shell::Form_main::refreshFinished);
@@ -114,8 +110,7 @@ void LiveTest::failedReadingsShowTheirFailureTexts()
     QVERIFY(f.prompt.askedTexts().contains("Error in updating unit string"));
 }
 
-void LiveTest::configurationWindowAlarmSlots()
-{
+void LiveTest::configurationWindowAlarmSlots() {
     MeterFixture f;
     f.meter.setValue(106, "65535");
     QVERIFY(f.startUp());
@@ -131,8 +126,7 @@ void LiveTest::configurationWindowAlarmSlots()
     QVERIFY(slot9->width() <= 1);
 }
 
-void LiveTest::nothingIsSentBeforeTheMeterIsConnected()
-{
+void LiveTest::nothingIsSentBeforeTheMeterIsConnected() {
     MeterFixture f;
     for (int i = 0; i < 10; ++i) {
         f.main->tmrCharts_Timer();
@@ -143,8 +137,7 @@ void LiveTest::nothingIsSentBeforeTheMeterIsConnected()
     QCOMPARE(f.child<QLineEdit>("txtTotal")->text(), QString("---"));
 }
 
-void LiveTest::configurationWindowBlanksTheReadings()
-{
+void LiveTest::configurationWindowBlanksTheReadings() {
     MeterFixture f;
     QVERIFY(f.startUp());
     QSignalSpy refreshed(f.main.get(), &shell::Form_main::refreshFinished);
@@ -159,8 +152,7 @@ void LiveTest::configurationWindowBlanksTheReadings()
     QVERIFY(f.child<QLineEdit>("TxtFlow")->text().endsWith("SCFM"));
 }
 
-void LiveTest::slowMeterDoesNotPileRefreshesUp()
-{
+void LiveTest::slowMeterDoesNotPileRefreshesUp() {
     MeterFixture f;
     QVERIFY(f.startUp());
     f.meter.injectFault(Fault::NoReply, -1);
@@ -170,8 +162,7 @@ void LiveTest::slowMeterDoesNotPileRefreshesUp()
     QCOMPARE(f.meter.requests().count("R 022"), 4);
 }
 
-void LiveTest::nanQuestionAskedOnceThenSwitchedOff()
-{
+void LiveTest::nanQuestionAskedOnceThenSwitchedOff() {
     MeterFixture f;
     f.meter.setNaN(0, true);
     f.prompt.push({true, {}});
@@ -187,8 +178,7 @@ void LiveTest::nanQuestionAskedOnceThenSwitchedOff()
     QVERIFY(f.child<QLineEdit>("TxtFlow")->text().startsWith("0"));
 }
 
-void LiveTest::unpluggedMeterAndItsReturn()
-{
+void LiveTest::unpluggedMeterAndItsReturn() {
     MeterFixture f;
     QVERIFY(f.startUp());
     QSignalSpy refreshed(f.main.get(), &shell::Form_main::refreshFinished);
@@ -198,15 +188,13 @@ void LiveTest::unpluggedMeterAndItsReturn()
                               10000);
     QVERIFY(f.main->isVisible());
     QVERIFY(f.meter.replug());
-    QTRY_COMPARE_WITH_TIMEOUT(f.child<QLabel>("lblAlarms(0)")->text(), QString("No alarms"),
-                              10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.child<QLabel>("lblAlarms(0)")->text(), QString("No alarms"), 10000);
 }
 
 namespace {
 
 // Presses a protected button and answers the password dialog.
-void enterPassword(MeterFixture& f, const char* button, const QString& password)
-{
+void enterPassword(MeterFixture& f, const char* button, const QString& password) {
     f.child<QPushButton>(button)->click();
     auto* dialog = f.main->passwordDialog();
     QVERIFY(dialog != nullptr);
@@ -220,8 +208,7 @@ void enterPassword(MeterFixture& f, const char* button, const QString& password)
 
 } // namespace
 
-void LiveTest::masterCodeOpensFactoryAccessAndRunsTheAction()
-{
+void LiveTest::masterCodeOpensFactoryAccessAndRunsTheAction() {
     MeterFixture f;
     QVERIFY(f.startUp());
     QSignalSpy done(f.main.get(), &shell::Form_main::actionFinished);
@@ -234,8 +221,7 @@ void LiveTest::masterCodeOpensFactoryAccessAndRunsTheAction()
     QVERIFY(f.prompt.asked().empty());
 }
 
-void LiveTest::passwordIsAskedOncePerRun()
-{
+void LiveTest::passwordIsAskedOncePerRun() {
     MeterFixture f;
     QVERIFY(f.startUp());
     QSignalSpy done(f.main.get(), &shell::Form_main::actionFinished);
@@ -249,8 +235,7 @@ void LiveTest::passwordIsAskedOncePerRun()
     QCOMPARE(writesOf(f.meter.requests()), QStringList({"S 57 2"}));
 }
 
-void LiveTest::wrongPasswordAsksAgainNextTime()
-{
+void LiveTest::wrongPasswordAsksAgainNextTime() {
     MeterFixture f;
     QVERIFY(f.startUp());
     enterPassword(f, "Check_reset_total", "1111");
@@ -262,8 +247,7 @@ void LiveTest::wrongPasswordAsksAgainNextTime()
     QVERIFY(f.main->passwordDialog() != nullptr);
 }
 
-void LiveTest::noAnswerToThePassword()
-{
+void LiveTest::noAnswerToThePassword() {
     MeterFixture f;
     QVERIFY(f.startUp());
     f.meter.injectFault(Fault::NoReply, -1);
@@ -273,8 +257,7 @@ void LiveTest::noAnswerToThePassword()
     QVERIFY(f.main->isEnabled());
 }
 
-void LiveTest::closingTheDialogRunsNothing()
-{
+void LiveTest::closingTheDialogRunsNothing() {
     MeterFixture f;
     QVERIFY(f.startUp());
     QSignalSpy done(f.main.get(), &shell::Form_main::actionFinished);
@@ -289,8 +272,7 @@ void LiveTest::closingTheDialogRunsNothing()
     QVERIFY(!f.state.PasswordAccepted);
 }
 
-void LiveTest::resetTotalWithoutAnswer()
-{
+void LiveTest::resetTotalWithoutAnswer() {
     MeterFixture f;
     QVERIFY(f.startUp());
     f.state.PasswordAccepted = true;
@@ -301,8 +283,7 @@ void LiveTest::resetTotalWithoutAnswer()
     QVERIFY(f.prompt.askedTexts().contains("Reset Total Failed - No Response"));
 }
 
-void LiveTest::configureChecksTheModel()
-{
+void LiveTest::configureChecksTheModel() {
     MeterFixture f;
     f.meter.setValue(23, "KX100 V1.0");
     QVERIFY(f.startUp());

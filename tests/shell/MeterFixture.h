@@ -22,8 +22,7 @@
 #include <memory>
 
 struct MeterFixture {
-    explicit MeterFixture(std::map<int, QString> ports = {})
-    {
+    explicit MeterFixture(std::map<int, QString> ports = {}) {
         QSettings().clear();
         started = meter.start();
         if (ports.empty()) {
@@ -35,16 +34,14 @@ struct MeterFixture {
         main = std::make_unique<shell::Form_main>(*services);
     }
 
-    ~MeterFixture()
-    {
+    ~MeterFixture() {
         main.reset();
         link.shutdown();
         conversations.waitForDone();
     }
 
     // Runs the start-up through the port window's OK.
-    bool startUp(int timeoutMs = 10000)
-    {
+    bool startUp(int timeoutMs = 10000) {
         QSignalSpy probed(main.get(), &shell::Form_main::startupFinished);
         main->start();
         auto* portWindow = main->portWindow();
@@ -56,8 +53,7 @@ struct MeterFixture {
         return probed.wait(timeoutMs);
     }
 
-    template <typename T> T* child(const char* name) const
-    {
+    template <typename T> T* child(const char* name) const {
         return main->findChild<T*>(QLatin1String(name));
     }
 

@@ -23,8 +23,7 @@ private slots:
     void exitSequence();
 };
 
-void StartupTest::startUpReadsInOrderAndRemembersThePort()
-{
+void StartupTest::startUpReadsInOrderAndRemembersThePort() {
     MeterFixture f;
     QVERIFY(f.started);
     QVERIFY(f.startUp());
@@ -39,8 +38,7 @@ void StartupTest::startUpReadsInOrderAndRemembersThePort()
     QVERIFY(f.meter.receivedBytes().startsWith("R 059\r43"));
 }
 
-void StartupTest::searchTriesTheRememberedPortFirst()
-{
+void StartupTest::searchTriesTheRememberedPortFirst() {
     // Stored port 5, meter on 3: 5 is tried, then 1, 2 and 3; 4 is never reached.
     VirtualMeter silent1;
     VirtualMeter silent5;
@@ -72,8 +70,7 @@ void StartupTest::searchTriesTheRememberedPortFirst()
     QCOMPARE(combo->itemText(0), QString("NONE"));
 }
 
-void StartupTest::nothingFound()
-{
+void StartupTest::nothingFound() {
     MeterFixture f({{7, "/nonexistent/ttyMissing"}});
     QSettings().setValue("Comm Settings/USBPort", "256");
     f.main->start();
@@ -86,8 +83,7 @@ void StartupTest::nothingFound()
              QString("NONE"));
 }
 
-void StartupTest::okWithNoneKeepsTheWindow()
-{
+void StartupTest::okWithNoneKeepsTheWindow() {
     MeterFixture f;
     f.main->start();
     auto* portWindow = f.main->portWindow();
@@ -104,8 +100,7 @@ void StartupTest::okWithNoneKeepsTheWindow()
     QVERIFY(!f.state.MeterConnected);
 }
 
-void StartupTest::closingThePortWindowEndsTheProgram()
-{
+void StartupTest::closingThePortWindowEndsTheProgram() {
     MeterFixture f;
     QSignalSpy quit(f.main.get(), &shell::Form_main::quitRequested);
     f.main->start();
@@ -118,8 +113,7 @@ void StartupTest::closingThePortWindowEndsTheProgram()
     QVERIFY(!f.main->isVisible());
 }
 
-void StartupTest::identityAndOptionFlags()
-{
+void StartupTest::identityAndOptionFlags() {
     MeterFixture f;
     f.meter.setValue(124, "1");
     f.meter.setValue(23, "KR420 V2.10");
@@ -145,8 +139,7 @@ void StartupTest::identityAndOptionFlags()
     QVERIFY(g.main->configWindow()->findChild<QWidget*>("Combo_gas_select")->isEnabled());
 }
 
-void StartupTest::checksumSettingIsApplied()
-{
+void StartupTest::checksumSettingIsApplied() {
     MeterFixture f;
     QSettings().setValue("Comm Settings/checksum_disabled", "1");
     f.meter.setChecksumMode(false);
@@ -156,8 +149,7 @@ void StartupTest::checksumSettingIsApplied()
     QVERIFY(f.link.ChecksumDisabled());
 }
 
-void StartupTest::exitSequence()
-{
+void StartupTest::exitSequence() {
     MeterFixture f;
     QVERIFY(f.startUp());
     QSignalSpy quit(f.main.get(), &shell::Form_main::quitRequested);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 using namespace tables;
 
@@ -13,10 +14,11 @@ struct NumberCase {
     double value;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 class LeadingNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
-TEST_P(LeadingNumberTest, ReadsTheLeadingNumber)
-{
+TEST_P(LeadingNumberTest, ReadsTheLeadingNumber) {
     const auto& c = GetParam();
     EXPECT_DOUBLE_EQ(LeadingNumber(QString::fromLatin1(c.text)), c.value) << c.text;
 }
@@ -29,11 +31,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{".5", 0.5}, NumberCase{"1.5E3", 1500}, NumberCase{"1.5e-2", 0.015},
                       NumberCase{"2D2", 200}, NumberCase{"2d+1", 20}, NumberCase{"3E", 3},
                       NumberCase{"4E+", 4}, NumberCase{"12,5", 12}, NumberCase{"-", 0},
-                      NumberCase{".", 0}, NumberCase{"1.2.3", 1.2},
-                      NumberCase{"no_resp/", 0}, NumberCase{"R 22 15", 0}));
+                      NumberCase{".", 0}, NumberCase{"1.2.3", 1.2}, NumberCase{"no_resp/", 0},
+                      NumberCase{"R 22 15", 0}));
 
-TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour)
-{
+TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
     EXPECT_EQ(RoundHalfEven(2.5), 2);
     EXPECT_EQ(RoundHalfEven(3.5), 4);
     EXPECT_EQ(RoundHalfEven(-2.5), -2);
@@ -49,10 +50,11 @@ struct MaskCase {
     const char* text;
 };
 
+void PrintTo(const MaskCase& c, std::ostream* os) { *os << c.x << " with " << c.mask; }
+
 class MaskFormatTest : public ::testing::TestWithParam<MaskCase> {};
 
-TEST_P(MaskFormatTest, FormatsWithTheMask)
-{
+TEST_P(MaskFormatTest, FormatsWithTheMask) {
     const auto& c = GetParam();
     EXPECT_EQ(MaskFormat(c.x, QString::fromLatin1(c.mask), QStringLiteral(".")),
               QString::fromLatin1(c.text))
@@ -61,21 +63,20 @@ TEST_P(MaskFormatTest, FormatsWithTheMask)
 
 INSTANTIATE_TEST_SUITE_P(
     Masks, MaskFormatTest,
-    ::testing::Values(
-        MaskCase{2.345, "0.##", "2.35"}, MaskCase{2.5, "0.##", "2.5"},
-        MaskCase{0.5, "0.00000", "0.50000"}, MaskCase{56789.6, "0", "56790"},
-        MaskCase{12.3, "0.", "12."}, MaskCase{12.04, "0.#", "12."}, MaskCase{0, "0.0", "0.0"},
-        MaskCase{-3, "0.00000", "-3.00000"}, MaskCase{-2.345, "0.##", "-2.35"},
-        MaskCase{0.5, "0", "1"}, MaskCase{-0.5, "0", "-1"}, MaskCase{1.5, "0", "2"},
-        MaskCase{2.5, "0", "3"}, MaskCase{9.9996, "0.###", "10."},
-        MaskCase{0.00004, "0.####", "0."}, MaskCase{-0.00001, "0.0", "0.0"},
-        MaskCase{123456789.125, "0.##", "123456789.13"},
-        MaskCase{0.1234567891, "0.#########", "0.123456789"},
-        MaskCase{7.25, "0.000000", "7.250000"}, MaskCase{1e-7, "0.######", "0."},
-        MaskCase{99.95, "0.0", "100.0"}));
+    ::testing::Values(MaskCase{2.345, "0.##", "2.35"}, MaskCase{2.5, "0.##", "2.5"},
+                      MaskCase{0.5, "0.00000", "0.50000"}, MaskCase{56789.6, "0", "56790"},
+                      MaskCase{12.3, "0.", "12."}, MaskCase{12.04, "0.#", "12."},
+                      MaskCase{0, "0.0", "0.0"}, MaskCase{-3, "0.00000", "-3.00000"},
+                      MaskCase{-2.345, "0.##", "-2.35"}, MaskCase{0.5, "0", "1"},
+                      MaskCase{-0.5, "0", "-1"}, MaskCase{1.5, "0", "2"}, MaskCase{2.5, "0", "3"},
+                      MaskCase{9.9996, "0.###", "10."}, MaskCase{0.00004, "0.####", "0."},
+                      MaskCase{-0.00001, "0.0", "0.0"},
+                      MaskCase{123456789.125, "0.##", "123456789.13"},
+                      MaskCase{0.1234567891, "0.#########", "0.123456789"},
+                      MaskCase{7.25, "0.000000", "7.250000"}, MaskCase{1e-7, "0.######", "0."},
+                      MaskCase{99.95, "0.0", "100.0"}));
 
-TEST(MaskFormat, WritesTheGivenDecimalSeparator)
-{
+TEST(MaskFormat, WritesTheGivenDecimalSeparator) {
     EXPECT_EQ(MaskFormat(2.5, u"0.00", QStringLiteral(",")), QStringLiteral("2,50"));
     EXPECT_EQ(MaskFormat(12.3, u"0.", QStringLiteral(",")), QStringLiteral("12,"));
 }
@@ -86,10 +87,11 @@ struct MagnitudeCase {
     const char* config;  // configuration-window rule
 };
 
+void PrintTo(const MagnitudeCase& c, std::ostream* os) { *os << c.x; }
+
 class MagnitudeTest : public ::testing::TestWithParam<MagnitudeCase> {};
 
-TEST_P(MagnitudeTest, PicksTheMaskBySizeWithStrictComparisons)
-{
+TEST_P(MagnitudeTest, PicksTheMaskBySizeWithStrictComparisons) {
     const auto& c = GetParam();
     EXPECT_EQ(MaskFormat(c.x, displayValueMask(c.x), QStringLiteral(".")),
               QString::fromLatin1(c.display))
@@ -99,39 +101,36 @@ TEST_P(MagnitudeTest, PicksTheMaskBySizeWithStrictComparisons)
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, MagnitudeTest,
-    ::testing::Values(MagnitudeCase{56789.67, "56790", "56790."},
-                      MagnitudeCase{5678.56, "5678.6", "5678.6"},
-                      MagnitudeCase{0.5, "0.50000", "0.5"}, MagnitudeCase{-3, "-3.00000", "-3."},
-                      MagnitudeCase{20000, "20000", "20000."},
-                      MagnitudeCase{10000, "10000.", "10000."},
-                      MagnitudeCase{1000, "1000.", "1000."}, MagnitudeCase{100, "100.", "100."},
-                      MagnitudeCase{10, "10.", "10."}, MagnitudeCase{1, "1.00000", "1."},
-                      MagnitudeCase{0.0005, "0.00050", "0.0005"},
-                      MagnitudeCase{123.4567, "123.46", "123.46"},
-                      MagnitudeCase{12.34567, "12.346", "12.3457"},
-                      MagnitudeCase{0.1, "0.10000", "0.1"},
-                      MagnitudeCase{0.0123456789, "0.01235", "0.0123457"},
-                      MagnitudeCase{0, "0.00000", "0."}));
+    ::testing::Values(
+        MagnitudeCase{56789.67, "56790", "56790."}, MagnitudeCase{5678.56, "5678.6", "5678.6"},
+        MagnitudeCase{0.5, "0.50000", "0.5"}, MagnitudeCase{-3, "-3.00000", "-3."},
+        MagnitudeCase{20000, "20000", "20000."}, MagnitudeCase{10000, "10000.", "10000."},
+        MagnitudeCase{1000, "1000.", "1000."}, MagnitudeCase{100, "100.", "100."},
+        MagnitudeCase{10, "10.", "10."}, MagnitudeCase{1, "1.00000", "1."},
+        MagnitudeCase{0.0005, "0.00050", "0.0005"}, MagnitudeCase{123.4567, "123.46", "123.46"},
+        MagnitudeCase{12.34567, "12.346", "12.3457"}, MagnitudeCase{0.1, "0.10000", "0.1"},
+        MagnitudeCase{0.0123456789, "0.01235", "0.0123457"}, MagnitudeCase{0, "0.00000", "0."}));
 
 struct TextCase {
     double x;
     const char* text;
 };
 
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.x; }
+
 class NumberTextTest : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(NumberTextTest, WritesNumbersAsRequestsCarryThem)
-{
+TEST_P(NumberTextTest, WritesNumbersAsRequestsCarryThem) {
     EXPECT_EQ(NumberText(GetParam().x), QString::fromLatin1(GetParam().text)) << GetParam().x;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, NumberTextTest,
-    ::testing::Values(TextCase{100, " 100"}, TextCase{0, " 0"}, TextCase{0.5, " .5"},
-                      TextCase{-0.5, "-.5"}, TextCase{-12.25, "-12.25"}, TextCase{1000, " 1000"},
-                      TextCase{1e15, " 1E+15"}, TextCase{0.00001, " 1E-05"},
-                      TextCase{0.0001, " .0001"}, TextCase{1.5e-7, " 1.5E-07"},
-                      TextCase{123456789012345, " 123456789012345"},
-                      TextCase{2.345, " 2.345"}, TextCase{0.1 + 0.2, " .3"}));
+INSTANTIATE_TEST_SUITE_P(Forms, NumberTextTest,
+                         ::testing::Values(TextCase{100, " 100"}, TextCase{0, " 0"},
+                                           TextCase{0.5, " .5"}, TextCase{-0.5, "-.5"},
+                                           TextCase{-12.25, "-12.25"}, TextCase{1000, " 1000"},
+                                           TextCase{1e15, " 1E+15"}, TextCase{0.00001, " 1E-05"},
+                                           TextCase{0.0001, " .0001"}, TextCase{1.5e-7, " 1.5E-07"},
+                                           TextCase{123456789012345, " 123456789012345"},
+                                           TextCase{2.345, " 2.345"}, TextCase{0.1 + 0.2, " .3"}));
 
 } // namespace

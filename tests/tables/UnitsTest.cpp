@@ -1,13 +1,12 @@
-#include "tables/Catalogue.h"
 #include "tables/Units.h"
+#include "tables/Catalogue.h"
 
 #include <gtest/gtest.h>
 
 using namespace tables;
 
-TEST(Units, CodeMapsSkipTheCodesThatAreNotOffered)
-{
-    const std::pair<int, int> codeToIndex[] = {{0, 0},   {11, 11}, {12, 0}, {13, 0}, {14, 0},
+TEST(Units, CodeMapsSkipTheCodesThatAreNotOffered) {
+    const std::pair<int, int> codeToIndex[] = {{0, 0},   {11, 11}, {12, 0},  {13, 0}, {14, 0},
                                                {15, 12}, {27, 24}, {28, -1}, {-1, -1}};
     for (auto [code, index] : codeToIndex) {
         EXPECT_EQ(UnitIndexOfCode(code), index) << code;
@@ -18,8 +17,7 @@ TEST(Units, CodeMapsSkipTheCodesThatAreNotOffered)
     }
 }
 
-TEST(Units, FlowCodeSetsTheFourFlowRelatedNames)
-{
+TEST(Units, FlowCodeSetsTheFourFlowRelatedNames) {
     CurrentUnits u;
     u.applyFlowCode(15);
     EXPECT_EQ(u.FlowUnitCode, 12);
@@ -36,8 +34,7 @@ TEST(Units, FlowCodeSetsTheFourFlowRelatedNames)
     EXPECT_EQ(u.FlowUnitCode, 0);
 }
 
-TEST(Units, UnknownTemperatureAndPressureCodesKeepTheName)
-{
+TEST(Units, UnknownTemperatureAndPressureCodesKeepTheName) {
     CurrentUnits u;
     u.applyTempCode(1);
     EXPECT_EQ(u.TempUnit, "Deg C");
@@ -50,8 +47,7 @@ TEST(Units, UnknownTemperatureAndPressureCodesKeepTheName)
     EXPECT_EQ(u.nameOf(UnitKind::Own), "");
 }
 
-TEST(Catalogue, RowsTheProgramConsults)
-{
+TEST(Catalogue, RowsTheProgramConsults) {
     const ParameterCatalogue catalogue;
     ASSERT_TRUE(catalogue.row(8).has_value());
     EXPECT_EQ(catalogue.row(8)->unit, "NM3/H");
