@@ -109,7 +109,7 @@ int PortCatalog::numberOf(const QString& device) const {
 }
 
 QString PortCatalog::label(int number) const {
-    const QString name = QStringLiteral("COM%1").arg(number);
+    QString name = QStringLiteral("COM%1").arg(number);
     const QString device = this->device(number);
     if (device.isEmpty()) {
         return name;

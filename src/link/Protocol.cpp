@@ -2,6 +2,8 @@
 
 #include "tables/NumberFormat.h"
 
+#include <string_view>
+
 namespace meterlink {
 
 QByteArray ComputeChecksum(const QByteArray& text) {
@@ -12,7 +14,7 @@ QByteArray ComputeChecksum(const QByteArray& text) {
             break;
         }
     }
-    static constexpr char kHex[] = "0123456789ABCDEF";
+    static constexpr std::string_view kHex = "0123456789ABCDEF";
     QByteArray out(2, '0');
     out[0] = kHex[(sum >> 4) & 0xF];
     out[1] = kHex[sum & 0xF];

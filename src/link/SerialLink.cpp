@@ -410,8 +410,7 @@ SerialLink::SerialLink() : m_thread(std::make_unique<QThread>()), m_engine(new L
     m_thread->start();
 }
 
-SerialLink::~SerialLink()
-{
+SerialLink::~SerialLink() {
     // The engine goes with its thread: deferred deletions run when the thread finishes.
     auto* engine = m_engine;
     QMetaObject::invokeMethod(

@@ -120,12 +120,8 @@ void Form_com_select::Check_Ok_Click() {
         [this, port](bool opened) {
             m_ok->setEnabled(true);
             if (!opened) {
-                m_services.prompt.show({PromptRequest::Kind::Message,
-                                        QStringLiteral("Invalid Port !"),
-                                        QStringLiteral("Com Port Error"),
-                                        PromptIcon::Error,
-                                        {}},
-                                       [](PromptAnswer) {});
+                m_services.prompt.notify(QStringLiteral("Invalid Port !"), PromptIcon::Error,
+                                         QStringLiteral("Com Port Error"));
                 return;
             }
             storePort(port);

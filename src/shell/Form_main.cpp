@@ -279,20 +279,10 @@ void Form_main::onPasswordEntered(const QString& password) {
                 RunAction(action);
                 break;
             case PasswordResult::Refused:
-                m_services.prompt.show({PromptRequest::Kind::Message,
-                                        QStringLiteral("Wrong password"),
-                                        {},
-                                        PromptIcon::None,
-                                        {}},
-                                       [](PromptAnswer) {});
+                m_services.prompt.notify(QStringLiteral("Wrong password"));
                 break;
             case PasswordResult::NoAnswer:
-                m_services.prompt.show({PromptRequest::Kind::Message,
-                                        QStringLiteral("No Answer Detected"),
-                                        {},
-                                        PromptIcon::None,
-                                        {}},
-                                       [](PromptAnswer) {});
+                m_services.prompt.notify(QStringLiteral("No Answer Detected"));
                 break;
             }
         });

@@ -13,6 +13,10 @@ PromptAnswer Prompt::ask(PromptRequest request) {
     return result.get();
 }
 
+void Prompt::notify(const QString& text, PromptIcon icon, const QString& title) {
+    show({PromptRequest::Kind::Message, text, title, icon, {}}, [](const PromptAnswer&) {});
+}
+
 void Prompt::message(const QString& text, PromptIcon icon, const QString& title) {
     (void)ask({PromptRequest::Kind::Message, text, title, icon, {}});
 }

@@ -39,6 +39,9 @@ public:
     // For conversation threads: shows the request and waits for the answer.
     [[nodiscard]] PromptAnswer ask(PromptRequest request);
 
+    // Shows a message without waiting for it to be closed (for the user-interface thread).
+    void notify(const QString& text, PromptIcon icon = PromptIcon::None, const QString& title = {});
+
     void message(const QString& text, PromptIcon icon = PromptIcon::None,
                  const QString& title = {});
     [[nodiscard]] bool question(const QString& text, const QString& title = {});
