@@ -256,6 +256,7 @@ void Form_main::Start_Dialog(int caller, int action) {
     m_passwordDialog->move(geometry().center() - m_passwordDialog->rect().center());
     m_passwordDialog->show();
     m_passwordDialog->raise();
+    m_passwordDialog->activateWindow();
 }
 
 void Form_main::onPasswordEntered(const QString& password) {

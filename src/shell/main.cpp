@@ -60,6 +60,9 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KR420-View"));
+    // The program ends where its windows say so: the port window's close box, or the main
+    // window once the meter has had its exit sequence. Closing any other window never ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     meterlink::SerialLink link;
     shell::WidgetPrompt prompt;
@@ -99,7 +102,9 @@ int main(int argc, char** argv) {
     {
         shell::Form_main main(services);
         prompt.setParentWindow(&main);
-        QObject::connect(&main, &shell::Form_main::quitRequested, &app, &QApplication::quit);
+        // exit(), not quit(): quitting would ask the windows to close once more.
+        QObject::connect(&main, &shell::Form_main::quitRequested, &app,
+                         [] { QApplication::exit(0); });
         main.start();
         rc = QApplication::exec();
         // Let conversations still in flight end quickly: no more exchanges, no open boxes.
