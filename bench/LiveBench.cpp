@@ -10,6 +10,7 @@
 #include "shell/Form_main.h"
 #include "shell/MeterActions.h"
 #include "shell/Prompt.h"
+#include "shell/SettingsName.h"
 
 #include <QApplication>
 #include <QFile>
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("KR420-View-bench"));
+    shell::useSettingsName(QStringLiteral("KR420-View-bench"));
     const int cpuWindow = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 30;
     QTextStream out(stdout);
 

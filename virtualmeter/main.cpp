@@ -3,6 +3,7 @@
 #include "VirtualMeter.h"
 
 #include "shell/AccessSettings.h"
+#include "shell/SettingsName.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("KR420-View"));
+    shell::useSettingsName(); // the meter's passwords are the program's access settings
     const shell::AccessSettings access = shell::AccessSettings::load();
     virtualmeter::VirtualMeter meter({access.factoryPassword, access.level1Password});
     if (!meter.start()) {

@@ -4,6 +4,7 @@
 #include "shell/CommandLine.h"
 #include "shell/Conversation.h"
 #include "shell/Form_main.h"
+#include "shell/SettingsName.h"
 #include "shell/WidgetPrompt.h"
 
 #ifdef KR420_HAS_VIRTUAL_METER
@@ -32,7 +33,7 @@ bool displayAvailable() {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication::setApplicationName(QStringLiteral("KR420-View"));
+    shell::useSettingsName();
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("KR420-View"));
+    shell::useSettingsName();
     // The program ends where its windows say so: the port window's close box, or the main
     // window once the meter has had its exit sequence. Closing any other window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);

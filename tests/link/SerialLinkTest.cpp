@@ -5,6 +5,7 @@
 #include "VirtualMeter.h"
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,9 @@ struct FaultCase {
     int requests; // times the request went out
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FaultTest : public SerialLinkTest, public ::testing::WithParamInterface<FaultCase> {};
 
@@ -207,6 +210,26 @@ TEST_F(SerialLinkTest, HeldLinkKeepsOtherExchangesOff) {
     hold.reset();
     other.join();
     EXPECT_EQ(meter.requests(), QStringList({"S 045 10", "R 045", "R 012"}));
+}
+
+QStringList g_trace;
+
+TEST_F(SerialLinkTest, TraceShowsTheWireButMasksPasswords) {
+    QLoggingCategory::setFilterRules(QStringLiteral("kr420.link.debug=true"));
+    g_trace.clear();
+    const auto previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { g_trace << text; });
+    QString reply;
+    EXPECT_TRUE(link.SendSetting("S 024 5093\r", reply));
+    EXPECT_TRUE(link.SendCommand("R 042\r", reply));
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QStringLiteral("kr420.link.debug=false"));
+
+    const QString trace = g_trace.join('\n');
+    EXPECT_TRUE(trace.contains("S 024 ****")) << trace.toStdString();
+    EXPECT_TRUE(trace.contains("R 042")) << trace.toStdString();
+    EXPECT_FALSE(trace.contains("5093")) << trace.toStdString();
+    EXPECT_FALSE(trace.contains("1234")) << trace.toStdString(); // the meter's own password
 }
 
 TEST_F(SerialLinkTest, ProbeFindsTheMeterAndIgnoresSilentOrMissingDevices) {

@@ -9,6 +9,7 @@
 #include "shell/Form_com_select.h"
 #include "shell/Form_main.h"
 #include "shell/Prompt.h"
+#include "shell/SettingsName.h"
 
 #include "VirtualMeter.h"
 
@@ -23,6 +24,7 @@
 
 struct MeterFixture {
     explicit MeterFixture(std::map<int, QString> ports = {}) {
+        shell::useSettingsName(QStringLiteral("KR420-View-tests"));
         QSettings().clear();
         started = meter.start();
         if (ports.empty()) {

@@ -14,7 +14,9 @@ struct NumberCase {
     double value;
 };
 
-void PrintTo(const NumberCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
 
 class LeadingNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
@@ -50,7 +52,9 @@ struct MaskCase {
     const char* text;
 };
 
-void PrintTo(const MaskCase& c, std::ostream* os) { *os << c.x << " with " << c.mask; }
+void PrintTo(const MaskCase& c, std::ostream* os) {
+    *os << c.x << " with " << c.mask;
+}
 
 class MaskFormatTest : public ::testing::TestWithParam<MaskCase> {};
 
@@ -87,7 +91,9 @@ struct MagnitudeCase {
     const char* config;  // configuration-window rule
 };
 
-void PrintTo(const MagnitudeCase& c, std::ostream* os) { *os << c.x; }
+void PrintTo(const MagnitudeCase& c, std::ostream* os) {
+    *os << c.x;
+}
 
 class MagnitudeTest : public ::testing::TestWithParam<MagnitudeCase> {};
 
@@ -116,7 +122,9 @@ struct TextCase {
     const char* text;
 };
 
-void PrintTo(const TextCase& c, std::ostream* os) { *os << c.x; }
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.x;
+}
 
 class NumberTextTest : public ::testing::TestWithParam<TextCase> {};
 
