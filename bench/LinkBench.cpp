@@ -5,17 +5,33 @@
 
 #include "VirtualMeter.h"
 
+#include "link/Protocol.h"
+
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <algorithm>
 #include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double micros(Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+}
 
 struct Run {
     double seconds = 0;
     long long bytes = 0;
     int failures = 0;
+    std::vector<std::pair<Clock::time_point, Clock::time_point>> calls;
 };
 
 Run measure(meterlink::SerialLink& link, int exchanges) {
@@ -26,14 +42,56 @@ Run measure(meterlink::SerialLink& link, int exchanges) {
     Run run;
     const long long bytesBefore = link.bytesOnWire();
     const auto start = std::chrono::steady_clock::now();
+    run.calls.reserve(static_cast<size_t>(exchanges));
     for (int i = 0; i < exchanges; ++i) {
+        const auto callStart = Clock::now();
         if (!link.SendCommand(QStringLiteral("R 059\r"), reply)) {
             ++run.failures;
         }
+        run.calls.emplace_back(callStart, Clock::now());
     }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.bytes = link.bytesOnWire() - bytesBefore;
     return run;
+}
+
+// The same paced exchanges by the barest possible client: one thread writing the request
+// and blocking in poll() for the reply. What it measures beyond the wire time is the
+// pseudo-terminal's kernel path and the software meter; the link's own share is what it
+// needs beyond this.
+double bareClientSeconds(const QString& device, int exchanges) {
+    const int fd = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    if (fd < 0) {
+        return -1;
+    }
+    termios tio{};
+    ::tcgetattr(fd, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(fd, TCSANOW, &tio);
+    const QByteArray request = QByteArrayLiteral("R 059\r") + meterlink::ComputeChecksum("R 059\r");
+    const auto start = Clock::now();
+    for (int i = 0; i < exchanges; ++i) {
+        if (::write(fd, request.constData(), static_cast<size_t>(request.size())) !=
+            request.size()) {
+            break;
+        }
+        QByteArray reply;
+        while (!meterlink::isReplyComplete(reply, false)) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) {
+                break;
+            }
+            char buf[64];
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0) {
+                break;
+            }
+            reply.append(buf, n);
+        }
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ::close(fd);
+    return seconds;
 }
 
 } // namespace
@@ -50,24 +108,63 @@ int main(int argc, char** argv) {
     }
 
     const Run unpaced = measure(link, exchanges);
-    meter.setPaced(true);
-    const Run paced = measure(link, exchanges);
-
-    const double wireSeconds = static_cast<double>(paced.bytes) * 10.0 / 115200.0;
-    const double ratio = paced.seconds / wireSeconds;
     QTextStream out(stdout);
     out << "SendCommand reads of one parameter, " << exchanges << " exchanges per run\n"
-        << "  without line pacing:         "
-        << QString::number(unpaced.seconds / exchanges * 1e6, 'f', 1) << " us per exchange ("
-        << unpaced.failures << " failed)\n"
-        << "  paced at 115200 baud:        " << QString::number(exchanges / paced.seconds, 'f', 1)
-        << " exchanges per second (" << paced.failures << " failed)\n"
-        << "  time per exchange:           "
-        << QString::number(paced.seconds / exchanges * 1e6, 'f', 1) << " us\n"
-        << "  wire time per exchange:      "
-        << QString::number(wireSeconds / exchanges * 1e6, 'f', 1) << " us ("
-        << paced.bytes / exchanges << " bytes at 10 bits)\n"
-        << "  ratio measured / wire time:  " << QString::number(ratio, 'f', 3)
-        << (ratio <= 1.15 ? "  (target <= 1.15: met)" : "  (target <= 1.15: NOT met)") << "\n";
+        << "  without line pacing:  " << QString::number(unpaced.seconds / exchanges * 1e6, 'f', 1)
+        << " us per exchange (" << unpaced.failures << " failed)\n";
+
+    // Paced runs. A shared machine's scheduling noise moves single runs by a few per cent, so
+    // the verdict goes by the median of three.
+    meter.setPaced(true);
+    std::vector<double> ratios;
+    for (int round = 1; round <= 3; ++round) {
+        meter.recordTimings(true);
+        const Run paced = measure(link, exchanges);
+        const auto timings = meter.timings();
+
+        // Where the time goes, from the meter's own records of the same replies: before the
+        // meter sees the request (the program's write path and the meter waking up), the
+        // meter's lateness against its own line schedule, and from the last reply byte until
+        // the caller has the reply (the program's read path).
+        double before = 0;
+        double late = 0;
+        double after = 0;
+        const size_t n = std::min(timings.size(), paced.calls.size());
+        for (size_t i = 0; i < n; ++i) {
+            const auto& t = timings.at(timings.size() - n + i);
+            const auto& c = paced.calls.at(paced.calls.size() - n + i);
+            before += micros(t.seen - c.first);
+            late += micros(t.written - t.due);
+            after += micros(c.second - t.written);
+        }
+        const auto perExchange = [&](double total) {
+            return QString::number(total / static_cast<double>(std::max<size_t>(n, 1)), 'f', 1);
+        };
+        const double wireSeconds = static_cast<double>(paced.bytes) * 10.0 / 115200.0;
+        const double ratio = paced.seconds / wireSeconds;
+        ratios.push_back(ratio);
+        out << "  paced at 115200 baud, run " << round << ": "
+            << QString::number(exchanges / paced.seconds, 'f', 1) << " exchanges/s ("
+            << paced.failures << " failed), "
+            << QString::number(paced.seconds / exchanges * 1e6, 'f', 1) << " us per exchange, wire "
+            << QString::number(wireSeconds / exchanges * 1e6, 'f', 1) << " us ("
+            << paced.bytes / exchanges << " bytes at 10 bits), ratio "
+            << QString::number(ratio, 'f', 3) << "\n"
+            << "      " << perExchange(before) << " us until the meter saw the request, "
+            << perExchange(late) << " us the meter's own lateness, " << perExchange(after)
+            << " us from the last reply byte to the caller\n";
+    }
+    link.closePort();
+    const double bare = bareClientSeconds(meter.devicePath(), exchanges) / exchanges;
+    const double wire = 21 * 10.0 / 115200.0;
+    out << "  bare blocking client, same meter: " << QString::number(bare * 1e6, 'f', 1)
+        << " us per exchange, ratio " << QString::number(bare / wire, 'f', 3)
+        << " (the pseudo-terminal and the software meter, without the link)\n";
+    std::sort(ratios.begin(), ratios.end());
+    const double median = ratios.at(1);
+    out << "  ratio measured / wire time (median of 3): " << QString::number(median, 'f', 3)
+        << (median <= 1.15 ? "  (target <= 1.15: met)" : "  (target <= 1.15: NOT met)") << "\n"
+        << "  added by the link over the bare client: "
+        << QString::number((median - bare / wire) * 100.0, 'f', 1) << " % of the wire time\n";
     return 0;
 }

@@ -33,7 +33,7 @@ void sleepUntil(Clock::time_point when) {
     if (when <= now) {
         return;
     }
-    constexpr auto kWakeEarly = 80us;
+    constexpr auto kWakeEarly = 250us;
     if (when - now > kWakeEarly) {
         std::this_thread::sleep_for(when - now - kWakeEarly);
     }
@@ -289,6 +289,17 @@ void VirtualMeter::setChecksumMode(bool on) {
     m_checksum = on;
 }
 
+void VirtualMeter::recordTimings(bool on) {
+    std::lock_guard lock(m_mutex);
+    m_recordTimings = on;
+    m_timings.clear();
+}
+
+std::vector<VirtualMeter::ReplyTiming> VirtualMeter::timings() const {
+    std::lock_guard lock(m_mutex);
+    return m_timings;
+}
+
 QStringList VirtualMeter::requests() const {
     std::lock_guard lock(m_mutex);
     return m_requests;
@@ -353,6 +364,7 @@ void VirtualMeter::run(int masterFd, int wakeFd) {
             const QByteArray request = pending.left(length);
             pending.remove(0, length);
             // On a real line the request has only fully arrived after its last character.
+            const Clock::time_point seen = firstByte;
             const Clock::time_point arrived =
                 firstByte + std::chrono::duration_cast<Clock::duration>(kByteTime * request.size());
             firstByte = arrived;
@@ -362,13 +374,14 @@ void VirtualMeter::run(int masterFd, int wakeFd) {
             QByteArray line = request.left(cr);
             QByteArray reply = answer(line);
             if (!reply.isEmpty()) {
-                sendReply(masterFd, reply, paced ? arrived : Clock::time_point{});
+                sendReply(masterFd, reply, seen, paced ? arrived : Clock::time_point{});
             }
         }
     }
 }
 
-void VirtualMeter::sendReply(int masterFd, QByteArray reply, Clock::time_point lineFree) {
+void VirtualMeter::sendReply(int masterFd, QByteArray reply, Clock::time_point seen,
+                             Clock::time_point lineFree) {
     Fault fault = Fault::None;
     bool checksum = true;
     {
@@ -423,6 +436,13 @@ void VirtualMeter::sendReply(int masterFd, QByteArray reply, Clock::time_point l
                 return;
             }
             sent += chunk;
+        }
+        std::lock_guard lock(m_mutex);
+        if (m_recordTimings) {
+            m_timings.push_back({seen,
+                                 lineFree + std::chrono::duration_cast<Clock::duration>(
+                                                kByteTime * static_cast<int>(reply.size())),
+                                 Clock::now()});
         }
         return;
     }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace virtualmeter {
 
@@ -62,6 +63,16 @@ public:
     // With checksums off, requests end at their CR and replies carry no checksum.
     void setChecksumMode(bool on);
 
+    // When the meter saw a request's first character, when its paced reply was due to be
+    // complete and when the last of it was written; kept for benchmarks while enabled.
+    struct ReplyTiming {
+        std::chrono::steady_clock::time_point seen;
+        std::chrono::steady_clock::time_point due;
+        std::chrono::steady_clock::time_point written;
+    };
+    void recordTimings(bool on);
+    [[nodiscard]] std::vector<ReplyTiming> timings() const;
+
     // Request lines received so far (without CR and checksum), and the raw bytes.
     [[nodiscard]] QStringList requests() const;
     [[nodiscard]] QByteArray receivedBytes() const;
@@ -73,7 +84,8 @@ private:
     QString readValue(int parameter);
     void writeValue(int parameter, const QString& value);
     void meterCommand(int code);
-    void sendReply(int masterFd, QByteArray reply, std::chrono::steady_clock::time_point lineFree);
+    void sendReply(int masterFd, QByteArray reply, std::chrono::steady_clock::time_point seen,
+                   std::chrono::steady_clock::time_point lineFree);
     void advanceLiveValues();
     bool openDevice();
     void closeDevice();
@@ -88,6 +100,8 @@ private:
     bool m_paced = false;
     bool m_checksum = true;
     QStringList m_requests;
+    bool m_recordTimings = false;
+    std::vector<ReplyTiming> m_timings;
     QByteArray m_received;
     int m_accessLevel = 0;
     bool m_simulating = false;

@@ -222,10 +222,15 @@ void Form_main::showReadings(const LiveReadings& readings) {
     if (m_services.state.ConfigActive) {
         return; // the configuration window took over while this refresh ran
     }
-    m_txtFlow->setText(readings.flow);
-    m_txtTemperature->setText(readings.temperature);
-    m_txtTotal->setText(readings.total);
-    m_txtElapsedTime->setText(readings.elapsed);
+    const auto show = [](QLineEdit* box, const QString& text) {
+        if (box->text() != text) {
+            box->setText(text);
+        }
+    };
+    show(m_txtFlow, readings.flow);
+    show(m_txtTemperature, readings.temperature);
+    show(m_txtTotal, readings.total);
+    show(m_txtElapsedTime, readings.elapsed);
     showAlarmLines(m_lblAlarms, readings.alarms);
 }
 
