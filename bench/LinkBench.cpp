@@ -11,6 +11,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
@@ -81,12 +82,12 @@ double bareClientSeconds(const QString& device, int exchanges) {
             if (::poll(&p, 1, 100) <= 0) {
                 break;
             }
-            char buf[64];
-            const ssize_t n = ::read(fd, buf, sizeof buf);
+            std::array<char, 64> buf{};
+            const ssize_t n = ::read(fd, buf.data(), buf.size());
             if (n <= 0) {
                 break;
             }
-            reply.append(buf, n);
+            reply.append(buf.data(), n);
         }
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

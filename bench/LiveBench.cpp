@@ -130,10 +130,10 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 4; ++i) {
             waitFor(&main, SIGNAL(refreshFinished()), 3000);
         }
-        const long rss = residentKiB();
-        out << "Resident memory with the main window up: " << QString::number(rss / 1024.0, 'f', 1)
+        const double rssMB = static_cast<double>(residentKiB()) / 1024.0;
+        out << "Resident memory with the main window up: " << QString::number(rssMB, 'f', 1)
             << " MB"
-            << (rss <= 100 * 1024 ? "  (target <= 100 MB: met)" : "  (target <= 100 MB: NOT met)")
+            << (rssMB <= 100.0 ? "  (target <= 100 MB: met)" : "  (target <= 100 MB: NOT met)")
             << Qt::endl;
 
         int refreshes = 0;

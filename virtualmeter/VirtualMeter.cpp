@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -321,8 +322,8 @@ void VirtualMeter::run(int masterFd, int wakeFd) {
     QByteArray pending;
     Clock::time_point firstByte{};
     for (;;) {
-        pollfd fds[2] = {{masterFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        std::array<pollfd, 2> fds{{{masterFd, POLLIN, 0}, {wakeFd, POLLIN, 0}}};
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -335,18 +336,18 @@ void VirtualMeter::run(int masterFd, int wakeFd) {
             std::this_thread::sleep_for(1ms);
             continue;
         }
-        char buf[512];
-        const ssize_t n = ::read(masterFd, buf, sizeof buf);
+        std::array<char, 512> buf{};
+        const ssize_t n = ::read(masterFd, buf.data(), buf.size());
         if (n <= 0) {
             continue;
         }
         if (pending.isEmpty()) {
             firstByte = Clock::now();
         }
-        pending.append(buf, n);
+        pending.append(buf.data(), n);
         {
             std::lock_guard lock(m_mutex);
-            m_received.append(buf, n);
+            m_received.append(buf.data(), n);
         }
         for (;;) {
             bool checksum = false;
@@ -547,12 +548,12 @@ void VirtualMeter::writeValue(int parameter, const QString& value) {
     }
     std::lock_guard lock(m_mutex);
     if (parameter == 24) {
-        if (!m_options.factoryPassword.isEmpty() && value == m_options.factoryPassword) {
+        const bool factory =
+            !m_options.factoryPassword.isEmpty() && value == m_options.factoryPassword;
+        if (factory || value == m_values[42]) {
             m_accessLevel = 2;
         } else if (!m_options.level1Password.isEmpty() && value == m_options.level1Password) {
             m_accessLevel = 1;
-        } else if (value == m_values[42]) {
-            m_accessLevel = 2;
         } else {
             m_accessLevel = 0; // "?" and any wrong password log out
         }
