@@ -2,6 +2,7 @@
 
 #include "shell/AppInfo.h"
 
+#include <QCoreApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -30,14 +31,24 @@ QMessageBox::Icon boxIcon(PromptIcon icon) {
 WidgetPrompt::WidgetPrompt(QObject* parent) : QObject(parent) {}
 
 void WidgetPrompt::show(PromptRequest request, std::function<void(PromptAnswer)> done) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, request = std::move(request), done = std::move(done)] { present(request, done); },
-        Qt::QueuedConnection);
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_closed) {
+            QMetaObject::invokeMethod(
+                this, [this, request = std::move(request), done] { present(request, done); },
+                Qt::QueuedConnection);
+            return;
+        }
+    }
+    done({});
 }
 
 void WidgetPrompt::present(const PromptRequest& request,
                            const std::function<void(PromptAnswer)>& done) {
+    if (m_closed) {
+        done({});
+        return;
+    }
     const QString title = request.title.isEmpty() ? AppTitle() : request.title;
     QWidget* parent =
         m_parentWindow && m_parentWindow->isVisible() ? m_parentWindow.data() : nullptr;
@@ -69,11 +80,15 @@ void WidgetPrompt::present(const PromptRequest& request,
 }
 
 void WidgetPrompt::cancelAll() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+    }
+    // Requests already on their way are answered now rather than never.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     for (auto& w : m_open) {
-        if (w) {
-            if (auto* dialog = qobject_cast<QDialog*>(w.data())) {
-                dialog->reject();
-            }
+        if (auto* dialog = qobject_cast<QDialog*>(w.data())) {
+            dialog->reject();
         }
     }
     m_open.clear();

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <mutex>
 #include <vector>
 
 namespace shell {
@@ -21,12 +22,16 @@ public:
 
     // The window boxes are centred on.
     void setParentWindow(QWidget* window) { m_parentWindow = window; }
-    // Closes every open box, answering it with Cancel/No (used when the program ends).
+    // Closes every open box, answering it with Cancel/No, and answers every later request the
+    // same way at once (used when the program ends, so no conversation waits for a box that
+    // will never be shown).
     void cancelAll();
 
 private:
     void present(const PromptRequest& request, const std::function<void(PromptAnswer)>& done);
 
+    std::mutex m_mutex;
+    bool m_closed = false;
     QPointer<QWidget> m_parentWindow;
     std::vector<QPointer<QWidget>> m_open;
 };

@@ -1,0 +1,67 @@
+// Message boxes through the prompt interface, without nested event loops.
+
+#include "shell/WidgetPrompt.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <future>
+#include <thread>
+
+class PromptTest : public QObject {
+    Q_OBJECT
+private slots:
+    void questionFromAConversationIsAnsweredByTheUser();
+    void cancelAllAnswersPendingAndLaterRequests();
+};
+
+namespace {
+
+QMessageBox* openBox() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void PromptTest::questionFromAConversationIsAnsweredByTheUser() {
+    shell::WidgetPrompt prompt;
+    auto answer = std::async(std::launch::async, [&] { return prompt.question("Go on?"); });
+    QTRY_VERIFY_WITH_TIMEOUT(openBox() != nullptr, 3000);
+    QMessageBox* box = openBox();
+    QCOMPARE(box->text(), QString("Go on?"));
+    QVERIFY(box->windowTitle().startsWith("KR420 View v")); // boxes without a title of their own
+    box->button(QMessageBox::Yes)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready,
+                             3000);
+    QVERIFY(answer.get());
+}
+
+void PromptTest::cancelAllAnswersPendingAndLaterRequests() {
+    shell::WidgetPrompt prompt;
+    auto open = std::async(std::launch::async, [&] { return prompt.question("First?"); });
+    QTRY_VERIFY_WITH_TIMEOUT(openBox() != nullptr, 3000);
+    // A request still on its way to the window thread when the program ends.
+    std::promise<shell::PromptAnswer> second;
+    std::thread([&] {
+        prompt.show({shell::PromptRequest::Kind::YesNo, "Second?", {}, {}, {}},
+                    [&second](shell::PromptAnswer a) { second.set_value(a); });
+    }).join();
+    prompt.cancelAll();
+    QVERIFY(!open.get());
+    auto secondAnswer = second.get_future();
+    QCOMPARE(secondAnswer.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    QVERIFY(!secondAnswer.get().accepted);
+    QTRY_VERIFY(openBox() == nullptr);
+    // Later requests do not wait for a box that will never be shown.
+    QVERIFY(!prompt.question("Third?"));
+}
+
+QTEST_MAIN(PromptTest)
+#include "PromptTest.moc"
