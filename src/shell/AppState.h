@@ -11,7 +11,7 @@ struct AppState {
     std::atomic<bool> PasswordAccepted{false};
     std::atomic<bool> SimulationRequested{false};
     std::atomic<bool> SimulationOpen{false};
-    double FirmwareVersion = 0;
+    std::atomic<double> FirmwareVersion{0};
 };
 
 } // namespace shell

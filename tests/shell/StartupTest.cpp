@@ -121,7 +121,7 @@ void StartupTest::identityAndOptionFlags() {
     f.meter.setValue(247, "0");
     QVERIFY(f.startUp());
     QVERIFY(f.child<QPushButton>("Check_sim")->isHidden());
-    QCOMPARE(f.state.FirmwareVersion, 2.1);
+    QCOMPARE(f.state.FirmwareVersion.load(), 2.1);
     auto* config = f.main->configWindow();
     QVERIFY(config->isHidden());
     QVERIFY(config->gasLocked());
