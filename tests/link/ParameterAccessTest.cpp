@@ -7,6 +7,8 @@
 
 #include "VirtualMeter.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -64,6 +66,17 @@ TEST_F(ParameterAccessTest, ReadDisplayValueMasksByMagnitude) {
     meter.setValue(102, "-3");
     EXPECT_EQ(params.ReadDisplayValue(102, tables::DisplayRows::kFlow),
               tables::MaskFormat(-3, u"0.00000"));
+}
+
+TEST_F(ParameterAccessTest, DecimalCommaLocaleShowsTheWholeReading) {
+    // The display uses the regional separator; the value must not be read back from it.
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    meter.setValue(0, "12.345");
+    params.RefreshUnitNames();
+    EXPECT_EQ(params.ReadText(0, tables::DisplayRows::kFlow), "12,345 SCFM");
+    EXPECT_EQ(params.ReadDisplayValue(0, tables::DisplayRows::kFlow), "12,345");
+    QLocale::setDefault(previous);
 }
 
 TEST_F(ParameterAccessTest, NanQuestionIsAskedUntilSwitchedOff) {

@@ -93,6 +93,13 @@ void LiveTest::readingsAndAlarms() {
     f.meter.setValue(106, "A");
     QVERIFY(refreshed.wait(3000));
     QCOMPARE(line0->text(), QString("Unknown alarm"));
+
+    // Unit codes without a name keep the names shown before.
+    f.meter.setValue(38, "2");
+    f.meter.setValue(22, "40");
+    QVERIFY(refreshed.wait(3000));
+    QVERIFY(f.child<QLineEdit>("TxtTemperature")->text().endsWith(" Deg C"));
+    QVERIFY(f.child<QLineEdit>("TxtFlow")->text().endsWith(" MMSCFD"));
 }
 
 void LiveTest::failedReadingsShowTheirFailureTexts() {
