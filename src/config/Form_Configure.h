@@ -31,7 +31,6 @@ public:
     void showAlarms(const shell::AlarmUpdate& update);
 
     [[nodiscard]] bool gasLocked() const { return m_gasLocked; }
-    [[nodiscard]] bool firstActivation() const { return m_firstActivation; }
 
 signals:
     void loaded();

@@ -463,10 +463,6 @@ void SerialLink::closePort() {
     (void)await(m_engine, std::move(job));
 }
 
-QString SerialLink::device() const {
-    return m_engine->device();
-}
-
 bool SerialLink::probe(const QString& device, std::chrono::milliseconds wait) {
     LinkEngine::Job job;
     job.kind = LinkEngine::Job::Kind::Probe;

@@ -53,7 +53,6 @@ public:
     // reopen the same device by themselves if it was lost.
     [[nodiscard]] bool openPort(const QString& device);
     void closePort();
-    [[nodiscard]] QString device() const;
 
     // Writes the meter-identity request to a device on a separate port object and reports
     // whether the meter answered within `wait` (it stops as soon as the answer is in).

@@ -1,6 +1,5 @@
 #include "shell/Prompt.h"
 
-#include <chrono>
 #include <future>
 #include <memory>
 
@@ -37,18 +36,12 @@ void ScriptedPrompt::show(PromptRequest request, std::function<void(PromptAnswer
             m_script.pop_front();
         }
     }
-    m_changed.notify_all();
     done(answer);
 }
 
 void ScriptedPrompt::push(PromptAnswer answer) {
     std::lock_guard lock(m_mutex);
     m_script.push_back(std::move(answer));
-}
-
-void ScriptedPrompt::setFallback(PromptAnswer answer) {
-    std::lock_guard lock(m_mutex);
-    m_fallback = std::move(answer);
 }
 
 std::vector<PromptRequest> ScriptedPrompt::asked() const {
@@ -63,12 +56,6 @@ QStringList ScriptedPrompt::askedTexts() const {
         texts << r.text;
     }
     return texts;
-}
-
-bool ScriptedPrompt::waitForCount(size_t count, int timeoutMs) const {
-    std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                              [&] { return m_asked.size() >= count; });
 }
 
 void ScriptedPrompt::clear() {

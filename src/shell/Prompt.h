@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -52,19 +51,15 @@ class ScriptedPrompt : public Prompt {
 public:
     void show(PromptRequest request, std::function<void(PromptAnswer)> done) override;
 
-    // Queue the answer to a later prompt; prompts without a queued answer get `fallback`.
+    // Queue the answer to a later prompt; prompts without a queued answer get OK/Yes.
     void push(PromptAnswer answer);
-    void setFallback(PromptAnswer answer);
 
     [[nodiscard]] std::vector<PromptRequest> asked() const;
     [[nodiscard]] QStringList askedTexts() const;
-    // Waits (up to `timeoutMs`) until at least `count` prompts were asked.
-    bool waitForCount(size_t count, int timeoutMs) const;
     void clear();
 
 private:
     mutable std::mutex m_mutex;
-    mutable std::condition_variable m_changed;
     std::deque<PromptAnswer> m_script;
     PromptAnswer m_fallback{true, {}};
     std::vector<PromptRequest> m_asked;
