@@ -8,8 +8,7 @@
 namespace shell {
 
 // Writes one decoding pass into a window's alarm labels. Lines beyond the labels are dropped.
-inline void showAlarmLines(const QList<QLabel*>& labels, const AlarmUpdate& update)
-{
+inline void showAlarmLines(const QList<QLabel*>& labels, const AlarmUpdate& update) {
     // Texts and colours are only touched when they change: restyling a label is not free, and
     // this runs twice a second.
     const auto setText = [](QLabel* label, const QString& text) {
