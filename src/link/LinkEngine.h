@@ -11,7 +11,6 @@
 #include <deque>
 #include <future>
 #include <memory>
-#include <mutex>
 
 namespace meterlink {
 
@@ -53,7 +52,6 @@ public:
     std::atomic<bool> checksumDisabled{false};
     std::atomic<bool> busy{false};
     std::atomic<long long> wireBytes{0};
-    QString device() const;
 
 private:
     void next();
@@ -82,8 +80,7 @@ private:
     Job m_current;
     bool m_hasCurrent = false;
     bool m_aborted = false;
-    QString m_device;
-    mutable std::mutex m_deviceMutex;
+    QString m_device; // reopened by the next request after the port was lost
 
     QByteArray m_rxAssembly;
     QByteArray m_lastReply;

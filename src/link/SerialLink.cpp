@@ -59,11 +59,6 @@ LinkEngine::LinkEngine() {
     });
 }
 
-QString LinkEngine::device() const {
-    std::lock_guard lock(m_deviceMutex);
-    return m_device;
-}
-
 void LinkEngine::enqueue(Job job) {
     if (m_aborted) {
         job.done->set_value({});
@@ -155,10 +150,7 @@ bool LinkEngine::openLinkPort(const QString& device) {
     if (m_port.isOpen()) {
         m_port.close();
     }
-    {
-        std::lock_guard lock(m_deviceMutex);
-        m_device = device;
-    }
+    m_device = device;
     if (device.isEmpty()) {
         return false;
     }
@@ -204,7 +196,7 @@ bool LinkEngine::sendRequest(const QByteArray& request) {
     m_replyComplete = false;
     m_rxAssembly.clear();
     m_lastReply.clear();
-    if (!m_port.isOpen() && !openLinkPort(device())) {
+    if (!m_port.isOpen() && !openLinkPort(m_device)) {
         m_replyTimer.stop();
         return false;
     }

@@ -191,9 +191,7 @@ void Form_main::tmrCharts_Timer() {
     if (m_schedule.due(now)) {
         if (m_services.state.ConfigActive) {
             const QString blank(6, u' ');
-            for (QLineEdit* box : {m_txtFlow, m_txtTemperature, m_txtTotal, m_txtElapsedTime}) {
-                box->setText(blank);
-            }
+            showBoxes(blank, blank, blank, blank);
         } else if (!m_refreshRunning) {
             // A slow meter must not pile refreshes up: the next one starts when this one is done.
             m_refreshRunning = true;
@@ -218,19 +216,25 @@ void Form_main::tmrCharts_Timer() {
     }
 }
 
-void Form_main::showReadings(const LiveReadings& readings) {
-    if (m_services.state.ConfigActive) {
-        return; // the configuration window took over while this refresh ran
-    }
+void Form_main::showBoxes(const QString& flow, const QString& temperature, const QString& total,
+                          const QString& elapsed) {
+    // Only changed texts are set: a repaint twice a second per box is not free.
     const auto show = [](QLineEdit* box, const QString& text) {
         if (box->text() != text) {
             box->setText(text);
         }
     };
-    show(m_txtFlow, readings.flow);
-    show(m_txtTemperature, readings.temperature);
-    show(m_txtTotal, readings.total);
-    show(m_txtElapsedTime, readings.elapsed);
+    show(m_txtFlow, flow);
+    show(m_txtTemperature, temperature);
+    show(m_txtTotal, total);
+    show(m_txtElapsedTime, elapsed);
+}
+
+void Form_main::showReadings(const LiveReadings& readings) {
+    if (m_services.state.ConfigActive) {
+        return; // the configuration window took over while this refresh ran
+    }
+    showBoxes(readings.flow, readings.temperature, readings.total, readings.elapsed);
     showAlarmLines(m_lblAlarms, readings.alarms);
 }
 

@@ -73,6 +73,8 @@ private:
     void onPortOpened();
     void continueStartup();
     void showReadings(const LiveReadings& readings);
+    void showBoxes(const QString& flow, const QString& temperature, const QString& total,
+                   const QString& elapsed);
     void onPasswordEntered(const QString& password);
     void endPasswordDialog();
     void startExitSequence();
