@@ -1,13 +1,24 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the program need, if any are missing.
+#   scripts/deps.sh           install what is missing (as root)
+#   scripts/deps.sh --print   print the list, one package a line, and install nothing
 set -euo pipefail
 
 packages=(
+  # build tools
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-serialport-dev qt6-charts-dev libgl-dev
+  # Qt 6; Qt Charts' CMake package needs the OpenGL one
+  qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
+  # tests and benchmarks
   libgtest-dev libgmock-dev
+  # programs the tests and run.sh start: a virtual display
   xvfb xauth
 )
+
+if [ "${1:-}" = "--print" ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do
