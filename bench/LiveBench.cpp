@@ -2,15 +2,15 @@
 // floor; then the running program's CPU use and resident memory with the main window up.
 // The meter runs as a separate process so its work is not counted as the program's.
 
+#include "app/AppState.h"
+#include "app/Conversation.h"
+#include "app/MeterActions.h"
+#include "app/Prompt.h"
+#include "app/SettingsName.h"
 #include "link/ParameterAccess.h"
 #include "link/SerialLink.h"
-#include "shell/AppState.h"
-#include "shell/Conversation.h"
 #include "shell/Form_com_select.h"
 #include "shell/Form_main.h"
-#include "shell/MeterActions.h"
-#include "shell/Prompt.h"
-#include "shell/SettingsName.h"
 
 #include <QApplication>
 #include <QFile>
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    shell::useSettingsName(QStringLiteral("KR420-View-bench"));
+    app::useSettingsName(QStringLiteral("KR420-View-bench"));
     const int cpuWindow = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 30;
     QTextStream out(stdout);
 
@@ -75,24 +75,24 @@ int main(int argc, char** argv) {
     const QString device = QString::fromLocal8Bit(meterProcess.readLine()).trimmed();
 
     meterlink::SerialLink link;
-    shell::ScriptedPrompt prompt;
-    meterlink::ParameterAccess params(link, prompt);
-    shell::AppState state;
-    shell::Conversations conversations;
+    app::ScriptedPrompt prompt;
+    meterlink::ParameterAccess params(link, app::userDialogs(prompt));
+    app::AppState state;
+    app::Conversations conversations;
 
     // One full refresh, measured on its own before the window's live loop runs.
     {
         if (!link.openPort(device)) {
             return 1;
         }
-        (void)shell::readLiveReadings(params); // warm-up
+        (void)app::readLiveReadings(params); // warm-up
         constexpr int kRuns = 20;
         std::vector<double> durations;
         long long bytes = 0;
         for (int i = 0; i < kRuns; ++i) {
             const long long before = link.bytesOnWire();
             const auto start = std::chrono::steady_clock::now();
-            (void)shell::readLiveReadings(params);
+            (void)app::readLiveReadings(params);
             durations.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                     .count());
@@ -113,14 +113,14 @@ int main(int argc, char** argv) {
         link.closePort();
     }
 
-    shell::Services services{link,
-                             params,
-                             prompt,
-                             state,
-                             conversations,
-                             shell::AccessSettings::load(),
-                             meterlink::PortCatalog::fromMap({{1, device}}),
-                             1};
+    app::Services services{link,
+                           params,
+                           prompt,
+                           state,
+                           conversations,
+                           app::AccessSettings::load(),
+                           meterlink::PortCatalog::fromMap({{1, device}}),
+                           1};
     {
         shell::Form_main main(services);
         main.start();

@@ -2,8 +2,8 @@
 
 #include "VirtualMeter.h"
 
-#include "shell/AccessSettings.h"
-#include "shell/SettingsName.h"
+#include "app/AccessSettings.h"
+#include "app/SettingsName.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
     QCoreApplication app(argc, argv);
-    shell::useSettingsName(); // the meter's passwords are the program's access settings
-    const shell::AccessSettings access = shell::AccessSettings::load();
+    app::useSettingsName(); // the meter's passwords are the program's access settings
+    const app::AccessSettings access = app::AccessSettings::load();
     virtualmeter::VirtualMeter meter({access.factoryPassword, access.level1Password});
     if (!meter.start()) {
         QTextStream(stderr) << "kr420-virtualmeter: cannot create a pseudo-terminal\n";

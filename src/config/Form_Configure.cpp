@@ -1,14 +1,14 @@
 #include "config/Form_Configure.h"
 
+#include "app/AppInfo.h"
+#include "app/AppState.h"
+#include "app/Conversation.h"
+#include "app/MeterActions.h"
 #include "link/ParameterAccess.h"
 #include "link/SerialLink.h"
-#include "shell/AlarmLines.h"
-#include "shell/AppInfo.h"
-#include "shell/AppState.h"
-#include "shell/Conversation.h"
-#include "shell/MeterActions.h"
-#include "shell/WindowLayout.h"
 #include "tables/NumberFormat.h"
+#include "ui/AlarmLines.h"
+#include "ui/WindowLayout.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -19,8 +19,8 @@
 
 namespace config {
 
-using shell::placeTwips;
-using shell::twips;
+using ui::placeTwips;
+using ui::twips;
 
 namespace {
 
@@ -35,7 +35,7 @@ void addRows(QFrame* frame, std::initializer_list<FieldRow> rows, int labelWidth
     int y = 360;
     for (const auto& row : rows) {
         auto* label = new QLabel(QLatin1String(row.caption), frame);
-        placeTwips(label, 120, y, labelWidth, 300);
+        ui::placeTwips(label, 120, y, labelWidth, 300);
         QWidget* field = nullptr;
         if (row.list) {
             field = new QComboBox(frame);
@@ -45,14 +45,14 @@ void addRows(QFrame* frame, std::initializer_list<FieldRow> rows, int labelWidth
             field = edit;
         }
         field->setObjectName(QLatin1String(row.name));
-        placeTwips(field, 120 + labelWidth, y, frame->width() * 15 - labelWidth - 240, 300);
+        ui::placeTwips(field, 120 + labelWidth, y, frame->width() * 15 - labelWidth - 240, 300);
         y += 360;
     }
 }
 
 } // namespace
 
-Form_Configure::Form_Configure(shell::Services& services, QWidget* parent)
+Form_Configure::Form_Configure(app::Services& services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
       m_services(services) {
@@ -69,13 +69,13 @@ QFrame* Form_Configure::addFrame(const char* name, const QString& header, int x,
                                  int h) {
     auto* frame = new QFrame(this);
     frame->setObjectName(QLatin1String(name));
-    placeTwips(frame, x, y, w, h);
-    placeTwips(shell::boldLabel(header, frame), 0, 0, w, 300);
+    ui::placeTwips(frame, x, y, w, h);
+    ui::placeTwips(ui::boldLabel(header, frame), 0, 0, w, 300);
     return frame;
 }
 
 void Form_Configure::buildWindow() {
-    shell::setUpFixedWhiteWindow(this, 17475, 10320);
+    ui::setUpFixedWhiteWindow(this, 17475, 10320);
 
     addRows(addFrame("frmMeterInfo", QStringLiteral("Meter Info"), 120, 120, 3495, 3015),
             {{"Firmware", "Text_main_version"},
@@ -110,23 +110,23 @@ void Form_Configure::buildWindow() {
 
     m_frameGas = addFrame("Frame_gas_select", QStringLiteral("Gas-Mix"), 4200, 1800, 4335, 3375);
     auto* gasCaption = new QLabel(QStringLiteral("Gas Type"), m_frameGas);
-    placeTwips(gasCaption, 120, 360, 1000, 300);
+    ui::placeTwips(gasCaption, 120, 360, 1000, 300);
     m_comboGas = new QComboBox(m_frameGas);
     m_comboGas->setObjectName(QStringLiteral("Combo_gas_select"));
-    placeTwips(m_comboGas, 1200, 360, 3015, 300);
+    ui::placeTwips(m_comboGas, 1200, 360, 3015, 300);
     for (int i = 0; i < 12; ++i) {
         auto* caption = new QLabel(m_frameGas);
         caption->setObjectName(QStringLiteral("Label_gas_pct(%1)").arg(i));
-        placeTwips(caption, 120 + (i / 6) * 2100, 720 + (i % 6) * 330, 1000, 300);
+        ui::placeTwips(caption, 120 + (i / 6) * 2100, 720 + (i % 6) * 330, 1000, 300);
         auto* field = new QLineEdit(QStringLiteral("000.000000"), m_frameGas);
         field->setObjectName(QStringLiteral("Text_mix_pct(%1)").arg(i));
         field->setReadOnly(true);
-        placeTwips(field, 1140 + (i / 6) * 2100, 720 + (i % 6) * 330, 960, 300);
+        ui::placeTwips(field, 1140 + (i / 6) * 2100, 720 + (i % 6) * 330, 960, 300);
         m_mixFields << field;
     }
     auto* total = new QLabel(QStringLiteral("TOTAL    100.000000%"), m_frameGas);
     total->setObjectName(QStringLiteral("Label_Mix_Total"));
-    placeTwips(total, 2520, 2880, 1800, 300);
+    ui::placeTwips(total, 2520, 2880, 1800, 300);
 
     addFrame("Frame5", QStringLiteral("4-20 mA Output Configuration"), 4200, 5520, 4335, 1935);
     auto* alarms = addFrame("Frame11", QStringLiteral("Current Alarms"), 8760, 1800, 4935, 4455);
@@ -137,15 +137,15 @@ void Form_Configure::buildWindow() {
         slot->setObjectName(QStringLiteral("lblAlarms(%1)").arg(i));
         slot->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
         if (i == 9) {
-            placeTwips(slot, 0, 0, 15, 300);
+            ui::placeTwips(slot, 0, 0, 15, 300);
         } else {
-            placeTwips(slot, 120, i < 9 ? 360 + 360 * i : 3600 + 360 * (i - 10), 4700, 300);
+            ui::placeTwips(slot, 120, i < 9 ? 360 + 360 * i : 3600 + 360 * (i - 10), 4700, 300);
         }
         m_alarmSlots << slot;
     }
     m_digOutLine = new QFrame(this);
     m_digOutLine->setFrameShape(QFrame::HLine);
-    placeTwips(m_digOutLine, 8760, 6360, 4800, 30);
+    ui::placeTwips(m_digOutLine, 8760, 6360, 4800, 30);
     m_frameDigOut = addFrame("Frame_dig_out_select", QStringLiteral("Digital Output Select"), 8760,
                              6600, 4935, 855);
     m_frameFreq = addFrame("Frame_feq_settings", QStringLiteral("Pulse Output Configuration"), 8760,
@@ -162,8 +162,8 @@ void Form_Configure::buildWindow() {
                             Button{"Check_Normalize_Gas_Pct", "Normalize Gas %", 2160, "#656565"},
                             Button{"Check_display", "Display Setting", 8400, "#123456"},
                             Button{"Check_rs485", "Serial COM Settings", 9360, "#123456"}}) {
-        placeTwips(shell::mainButton(b.name, QLatin1String(b.caption), b.background, this), 14160,
-                   b.y, 3060, 675);
+        ui::placeTwips(ui::mainButton(b.name, QLatin1String(b.caption), b.background, this), 14160,
+                       b.y, 3060, 675);
     }
     m_normalize = findChild<QPushButton*>(QStringLiteral("Check_Normalize_Gas_Pct"));
     m_normalize->hide();
@@ -175,11 +175,11 @@ void Form_Configure::placeOn(QWidget* mainWindow) {
         return;
     }
     const QRect main = mainWindow->frameGeometry();
-    shell::moveOnScreen(this, {main.center().x() - width() / 2, main.top()});
+    ui::moveOnScreen(this, {main.center().x() - width() / 2, main.top()});
 }
 
 void Form_Configure::load(QWidget* mainWindow) {
-    setWindowTitle(shell::AppTitle());
+    setWindowTitle(app::AppTitle());
     m_firstActivation = true;
     placeOn(mainWindow);
 
@@ -242,13 +242,13 @@ void Form_Configure::updateAlarms() {
     m_services.conversations.run(
         this,
         [&link, slotCount] {
-            return shell::readAlarms(link, shell::AlarmWording::ConfigWindow, slotCount);
+            return app::readAlarms(link, app::AlarmWording::ConfigWindow, slotCount);
         },
-        [this](const shell::AlarmUpdate& update) { showAlarms(update); });
+        [this](const app::AlarmUpdate& update) { showAlarms(update); });
 }
 
-void Form_Configure::showAlarms(const shell::AlarmUpdate& update) {
-    shell::showAlarmLines(m_alarmSlots, update);
+void Form_Configure::showAlarms(const app::AlarmUpdate& update) {
+    ui::showAlarmLines(m_alarmSlots, update);
 }
 
 void Form_Configure::showWindow(QWidget* mainWindow) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/Alarms.h"
-#include "shell/Services.h"
+#include "app/Alarms.h"
+#include "app/Services.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -18,7 +18,7 @@ namespace config {
 class Form_Configure : public QWidget {
     Q_OBJECT
 public:
-    explicit Form_Configure(shell::Services& services, QWidget* parent = nullptr);
+    explicit Form_Configure(app::Services& services, QWidget* parent = nullptr);
 
     // The load steps: caption, placement under the main window, gas lock, option flags, timers
     // and unit lists. Emits loaded() when the meter has answered (or not).
@@ -28,7 +28,7 @@ public:
 
     // Fills the Current Alarms slots from the meter's alarm word.
     void updateAlarms();
-    void showAlarms(const shell::AlarmUpdate& update);
+    void showAlarms(const app::AlarmUpdate& update);
 
     [[nodiscard]] bool gasLocked() const { return m_gasLocked; }
 
@@ -45,7 +45,7 @@ private:
     void applyLoad(int gasLock, long long optionFlags);
     void placeOn(QWidget* mainWindow);
 
-    shell::Services& m_services;
+    app::Services& m_services;
     QTimer m_timerPageUpdate;
     QTimer m_tmrShutDown;
     bool m_firstActivation = true;

@@ -2,7 +2,6 @@
 
 #include "link/Protocol.h"
 #include "link/SerialLink.h"
-#include "shell/Prompt.h"
 #include "tables/NumberFormat.h"
 
 namespace meterlink {
@@ -30,8 +29,8 @@ QString valueField(const QString& reply) {
     return second < 0 ? QString() : reply.mid(second + 1);
 }
 
-ParameterAccess::ParameterAccess(SerialLink& link, shell::Prompt& prompt)
-    : m_link(link), m_prompt(prompt) {}
+ParameterAccess::ParameterAccess(SerialLink& link, UserDialogs dialogs)
+    : m_link(link), m_dialogs(std::move(dialogs)) {}
 
 void ParameterAccess::checkNaN(const QString& reply, int parameter) {
     if (!reply.contains(QLatin1String("NaN")) || m_nanDetectOff) {
@@ -45,7 +44,7 @@ void ParameterAccess::checkNaN(const QString& reply, int parameter) {
     const QString text = QStringLiteral("Invalid value detected (NaN), Index =") +
                          QString::number(parameter) +
                          QStringLiteral("     Do you want to disable Nan Detect ?");
-    if (m_prompt.question(text)) {
+    if (m_dialogs.question && m_dialogs.question(text)) {
         m_nanDetectOff = true;
     }
 }
@@ -112,8 +111,8 @@ void ParameterAccess::RefreshUnitNames() {
     QString reply;
     if (!m_link.SendCommand(QStringLiteral("R 022\r"), reply)) {
         // A meter that stopped answering would otherwise stack up one box per refresh.
-        if (!m_unitErrorOpen.exchange(true)) {
-            m_prompt.message(QStringLiteral("Error in updating unit string"));
+        if (m_dialogs.message && !m_unitErrorOpen.exchange(true)) {
+            m_dialogs.message(QStringLiteral("Error in updating unit string"));
             m_unitErrorOpen = false;
         }
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/UserDialogs.h"
 #include "tables/Catalogue.h"
 #include "tables/Units.h"
 
@@ -7,10 +8,6 @@
 
 #include <atomic>
 #include <mutex>
-
-namespace shell {
-class Prompt;
-}
 
 namespace meterlink {
 
@@ -27,7 +24,7 @@ struct DisplayText {
 // conversation threads at once.
 class ParameterAccess {
 public:
-    ParameterAccess(SerialLink& link, shell::Prompt& prompt);
+    ParameterAccess(SerialLink& link, UserDialogs dialogs);
 
     // The parameter's value, or tables::kNoAnswer when the meter gave no usable answer.
     [[nodiscard]] double ReadNumber(int parameter);
@@ -46,13 +43,12 @@ public:
     [[nodiscard]] const tables::ParameterCatalogue& catalogue() const { return m_catalogue; }
     [[nodiscard]] const tables::DisplayRows& displayRows() const { return m_displayRows; }
     [[nodiscard]] SerialLink& serialLink() { return m_link; }
-    [[nodiscard]] shell::Prompt& prompt() { return m_prompt; }
 
 private:
     void checkNaN(const QString& reply, int parameter);
 
     SerialLink& m_link;
-    shell::Prompt& m_prompt;
+    UserDialogs m_dialogs;
     tables::ParameterCatalogue m_catalogue;
     tables::DisplayRows m_displayRows;
     std::atomic<bool> m_nanDetectOff{false};

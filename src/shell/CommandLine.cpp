@@ -1,6 +1,6 @@
 #include "shell/CommandLine.h"
 
-#include "shell/AppInfo.h"
+#include "app/AppInfo.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -42,7 +42,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     }
     if (parser.isSet(version)) {
         result.action = CommandLine::Action::Version;
-        result.message = AppTitle();
+        result.message = app::AppTitle();
         return result;
     }
     result.demo = parser.isSet(demo);

@@ -1,6 +1,6 @@
 #include "shell/Dialog_Password_Entry.h"
 
-#include "shell/WindowLayout.h"
+#include "ui/WindowLayout.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -13,22 +13,22 @@ Dialog_Password_Entry::Dialog_Password_Entry(QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint | Qt::Tool) {
     setObjectName(QStringLiteral("Dialog_Password_Entry"));
     setWindowTitle(QStringLiteral("Password Entry"));
-    setFixedSize(twips(3600), twips(1800));
+    setFixedSize(ui::twips(3600), ui::twips(1800));
 
     m_label = new QLabel(QStringLiteral("Enter Password"), this);
     m_label->setObjectName(QStringLiteral("Label_Password_Entry"));
-    placeTwips(m_label, 240, 180, 3000, 300);
+    ui::placeTwips(m_label, 240, 180, 3000, 300);
 
     m_text = new QLineEdit(this);
     m_text->setObjectName(QStringLiteral("Text_Password"));
     m_text->setEchoMode(QLineEdit::Password);
-    placeTwips(m_text, 240, 540, 3000, 360);
+    ui::placeTwips(m_text, 240, 540, 3000, 360);
     connect(m_text, &QLineEdit::returnPressed, this, &Dialog_Password_Entry::Check_Enter_Click);
 
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_ok->setObjectName(QStringLiteral("Check_Enter"));
     m_ok->setAutoDefault(false);
-    placeTwips(m_ok, 1080, 1080, 1440, 420);
+    ui::placeTwips(m_ok, 1080, 1080, 1440, 420);
     connect(m_ok, &QPushButton::clicked, this, &Dialog_Password_Entry::Check_Enter_Click);
 }
 

@@ -1,16 +1,17 @@
 #include "shell/Form_com_select.h"
 
+#include "app/AppInfo.h"
+#include "app/AppState.h"
+#include "app/Conversation.h"
+#include "app/Prompt.h"
 #include "link/SerialLink.h"
-#include "shell/AppInfo.h"
-#include "shell/AppState.h"
-#include "shell/Conversation.h"
-#include "shell/Prompt.h"
-#include "shell/WindowLayout.h"
 #include "tables/NumberFormat.h"
+#include "ui/WindowLayout.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -41,16 +42,16 @@ int rememberedPort(const QString& stored) {
 
 } // namespace
 
-Form_com_select::Form_com_select(Services& services, QWidget* parent)
+Form_com_select::Form_com_select(app::Services& services, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       m_services(services) {
     setObjectName(QStringLiteral("Form_com_select"));
-    setFixedSize(twips(4200), twips(1900));
+    setFixedSize(ui::twips(4200), ui::twips(1900));
 
     m_label = new QLabel(QStringLiteral("Select Com Port"), this);
     m_label->setObjectName(QStringLiteral("Label1"));
-    placeTwips(m_label, 240, 240, 3600, 300);
+    ui::placeTwips(m_label, 240, 240, 3600, 300);
 
     m_combo = new QComboBox(this);
     m_combo->setObjectName(QStringLiteral("Combo_com_select"));
@@ -59,16 +60,16 @@ Form_com_select::Form_com_select(Services& services, QWidget* parent)
     for (int port = 1; port <= meterlink::PortCatalog::kPorts; ++port) {
         m_combo->addItem(m_services.ports.label(port));
     }
-    placeTwips(m_combo, 240, 600, 3600, 360);
+    ui::placeTwips(m_combo, 240, 600, 3600, 360);
 
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_ok->setObjectName(QStringLiteral("Check_Ok"));
-    placeTwips(m_ok, 1320, 1140, 1440, 450);
+    ui::placeTwips(m_ok, 1320, 1140, 1440, 450);
     connect(m_ok, &QPushButton::clicked, this, &Form_com_select::Check_Ok_Click);
 }
 
 void Form_com_select::load() {
-    setWindowTitle(AppTitle());
+    setWindowTitle(app::AppTitle());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
@@ -76,7 +77,7 @@ void Form_com_select::load() {
 
     // OK waits for the search: the link must not open a port the search is still using.
     m_ok->setEnabled(false);
-    Services& s = m_services;
+    app::Services& s = m_services;
     m_services.conversations.run(
         this,
         [&s] {
@@ -114,13 +115,13 @@ void Form_com_select::Check_Ok_Click() {
     const int port = m_combo->currentIndex();
     const QString device = m_services.ports.device(port);
     m_ok->setEnabled(false);
-    Services& s = m_services;
+    app::Services& s = m_services;
     m_services.conversations.run(
         this, [&s, device] { return !device.isEmpty() && s.link.openPort(device); },
         [this, port](bool opened) {
             m_ok->setEnabled(true);
             if (!opened) {
-                m_services.prompt.notify(QStringLiteral("Invalid Port !"), PromptIcon::Error,
+                m_services.prompt.notify(QStringLiteral("Invalid Port !"), app::PromptIcon::Error,
                                          QStringLiteral("Com Port Error"));
                 return;
             }
@@ -137,6 +138,17 @@ void Form_com_select::closeEvent(QCloseEvent* event) {
     if (!m_opened) {
         emit closedByUser();
     }
+}
+
+void Form_com_select::keyPressEvent(QKeyEvent* event) {
+    // Enter presses the one button, as in a dialog; while the search runs it is disabled.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (m_ok->isEnabled()) {
+            m_ok->click();
+        }
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace shell

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Services.h"
+#include "app/Services.h"
 
 #include <QWidget>
 
@@ -15,7 +15,7 @@ namespace shell {
 class Form_com_select : public QWidget {
     Q_OBJECT
 public:
-    explicit Form_com_select(Services& services, QWidget* parent = nullptr);
+    explicit Form_com_select(app::Services& services, QWidget* parent = nullptr);
 
     // Shows the window and starts the port search.
     void load();
@@ -27,11 +27,12 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Check_Ok_Click();
 
-    Services& m_services;
+    app::Services& m_services;
     QLabel* m_label = nullptr;
     QComboBox* m_combo = nullptr;
     QPushButton* m_ok = nullptr;

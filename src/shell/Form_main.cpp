@@ -1,17 +1,17 @@
 #include "shell/Form_main.h"
 
+#include "app/AppInfo.h"
+#include "app/AppState.h"
+#include "app/Conversation.h"
+#include "app/Prompt.h"
 #include "config/Form_Configure.h"
 #include "link/ParameterAccess.h"
 #include "link/SerialLink.h"
-#include "shell/AlarmLines.h"
-#include "shell/AppInfo.h"
-#include "shell/AppState.h"
-#include "shell/Conversation.h"
 #include "shell/Dialog_Password_Entry.h"
 #include "shell/Form_com_select.h"
-#include "shell/Prompt.h"
-#include "shell/WindowLayout.h"
 #include "tables/NumberFormat.h"
+#include "ui/AlarmLines.h"
+#include "ui/WindowLayout.h"
 
 #include <QChartView>
 #include <QCloseEvent>
@@ -28,10 +28,10 @@ QLineEdit* readingBox(const char* frameName, const QString& caption, const QStri
                       const char* boxName, int x, QWidget* parent) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QLatin1String(frameName));
-    placeTwips(frame, x, 240, 2535, 972);
-    auto* label = boldLabel(caption, frame);
+    ui::placeTwips(frame, x, 240, 2535, 972);
+    auto* label = ui::boldLabel(caption, frame);
     label->setAlignment(Qt::AlignCenter);
-    label->setGeometry(0, 0, frame->width(), twips(300));
+    label->setGeometry(0, 0, frame->width(), ui::twips(300));
     auto* box = new QLineEdit(start, frame);
     box->setObjectName(QLatin1String(boxName));
     box->setReadOnly(true);
@@ -39,13 +39,13 @@ QLineEdit* readingBox(const char* frameName, const QString& caption, const QStri
     QFont font = box->font();
     font.setPointSizeF(13.5);
     box->setFont(font);
-    box->setGeometry(0, twips(330), frame->width(), twips(600));
+    box->setGeometry(0, ui::twips(330), frame->width(), ui::twips(600));
     return box;
 }
 
 } // namespace
 
-Form_main::Form_main(Services& services, QWidget* parent)
+Form_main::Form_main(app::Services& services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
       m_services(services) {
@@ -63,11 +63,11 @@ Form_main::~Form_main() {
 }
 
 void Form_main::buildWindow() {
-    setUpFixedWhiteWindow(this, 17010, 8130);
+    ui::setUpFixedWhiteWindow(this, 17010, 8130);
 
     auto* separator = new QFrame(this);
     separator->setFrameShape(QFrame::VLine);
-    separator->setGeometry(twips(13350), 0, 2, height());
+    separator->setGeometry(ui::twips(13350), 0, 2, height());
 
     m_txtFlow = readingBox("Frame_flow", QStringLiteral("Flow"), QStringLiteral("----"), "TxtFlow",
                            300, this);
@@ -81,21 +81,22 @@ void Form_main::buildWindow() {
     for (int i = 0; i < 2; ++i) {
         auto* chart = new QChartView(this);
         chart->setObjectName(QStringLiteral("chartMain(%1)").arg(i));
-        placeTwips(chart, i == 0 ? -360 : 6240, 1800, 6600, 3375);
+        ui::placeTwips(chart, i == 0 ? -360 : 6240, 1800, 6600, 3375);
         auto* axis = new QLabel(QStringLiteral("TIME (secs)"), this);
         axis->setObjectName(QStringLiteral("lblXaxis(%1)").arg(i));
         axis->setAlignment(Qt::AlignCenter);
-        placeTwips(axis, i == 0 ? -360 : 6240, 5280, 6495, 255);
+        ui::placeTwips(axis, i == 0 ? -360 : 6240, 5280, 6495, 255);
     }
 
     auto* alarmFrame = new QFrame(this);
     alarmFrame->setObjectName(QStringLiteral("Frame2"));
-    placeTwips(alarmFrame, 360, 5685, 6255, 1935);
-    boldLabel(QStringLiteral("Alarms"), alarmFrame)->setGeometry(0, 0, twips(3000), twips(300));
+    ui::placeTwips(alarmFrame, 360, 5685, 6255, 1935);
+    ui::boldLabel(QStringLiteral("Alarms"), alarmFrame)
+        ->setGeometry(0, 0, ui::twips(3000), ui::twips(300));
     for (int i = 0; i < 4; ++i) {
-        auto* line = boldLabel(QString(), alarmFrame);
+        auto* line = ui::boldLabel(QString(), alarmFrame);
         line->setObjectName(QStringLiteral("lblAlarms(%1)").arg(i));
-        placeTwips(line, 0, 360 + 360 * i, 6135, 375);
+        ui::placeTwips(line, 0, 360 + 360 * i, 6135, 375);
         m_lblAlarms << line;
     }
 
@@ -116,8 +117,8 @@ void Form_main::buildWindow() {
 
 QPushButton* Form_main::addButton(const char* name, const QString& caption, int x, int y, int w,
                                   int h, const char* background, int action) {
-    auto* button = mainButton(name, caption, background, this);
-    placeTwips(button, x, y, w, h);
+    auto* button = ui::mainButton(name, caption, background, this);
+    ui::placeTwips(button, x, y, w, h);
     if (action != 0) {
         connect(button, &QPushButton::clicked, this,
                 [this, action] { Start_Dialog(kCallerMain, action); });
@@ -126,7 +127,7 @@ QPushButton* Form_main::addButton(const char* name, const QString& caption, int 
 }
 
 void Form_main::start() {
-    setWindowTitle(AppTitle());
+    setWindowTitle(app::AppTitle());
     m_comSelect = new Form_com_select(m_services);
     connect(m_comSelect, &Form_com_select::closedByUser, this, &Form_main::quitRequested);
     connect(m_comSelect, &Form_com_select::portOpened, this, &Form_main::onPortOpened);
@@ -138,7 +139,7 @@ void Form_main::onPortOpened() {
     // the opened port. The main window takes its place under the port window.
     m_config = new config::Form_Configure(m_services);
     const QRect port = m_comSelect->frameGeometry();
-    moveOnScreen(this, {port.left() + port.width() / 2 - m_config->width() / 2, port.top()});
+    ui::moveOnScreen(this, {port.left() + port.width() / 2 - m_config->width() / 2, port.top()});
     connect(m_config, &config::Form_Configure::loaded, this, &Form_main::continueStartup);
     m_config->load(this);
 }
@@ -179,7 +180,7 @@ void Form_main::continueStartup() {
 void Form_main::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        m_userName = WindowsUserName();
+        m_userName = app::WindowsUserName();
     }
 }
 
@@ -197,8 +198,8 @@ void Form_main::tmrCharts_Timer() {
             m_refreshRunning = true;
             auto& params = m_services.params;
             m_services.conversations.run(
-                this, [&params] { return readLiveReadings(params); },
-                [this](const LiveReadings& readings) {
+                this, [&params] { return app::readLiveReadings(params); },
+                [this](const app::LiveReadings& readings) {
                     m_refreshRunning = false;
                     if (m_exiting) {
                         startExitSequence();
@@ -230,12 +231,12 @@ void Form_main::showBoxes(const QString& flow, const QString& temperature, const
     show(m_txtElapsedTime, elapsed);
 }
 
-void Form_main::showReadings(const LiveReadings& readings) {
+void Form_main::showReadings(const app::LiveReadings& readings) {
     if (m_services.state.ConfigActive) {
         return; // the configuration window took over while this refresh ran
     }
     showBoxes(readings.flow, readings.temperature, readings.total, readings.elapsed);
-    showAlarmLines(m_lblAlarms, readings.alarms);
+    ui::showAlarmLines(m_lblAlarms, readings.alarms);
 }
 
 void Form_main::Start_Dialog(int caller, int action) {
@@ -271,10 +272,11 @@ void Form_main::Start_Dialog(int caller, int action) {
 void Form_main::onPasswordEntered(const QString& password) {
     m_passwordDialog->setChecking(true);
     auto& link = m_services.link;
-    const AccessSettings access = m_services.access;
+    const app::AccessSettings access = m_services.access;
     m_services.conversations.run(
-        this, [&link, access, password] { return checkPasswordDetailed(link, access, password); },
-        [this](PasswordResult result) {
+        this,
+        [&link, access, password] { return app::checkPasswordDetailed(link, access, password); },
+        [this](app::PasswordResult result) {
             if (m_passwordDialog) {
                 m_passwordDialog->hide();
             }
@@ -284,14 +286,14 @@ void Form_main::onPasswordEntered(const QString& password) {
             const int action = m_dialogAction;
             endPasswordDialog();
             switch (result) {
-            case PasswordResult::Accepted:
+            case app::PasswordResult::Accepted:
                 m_services.state.PasswordAccepted = true;
                 RunAction(action);
                 break;
-            case PasswordResult::Refused:
+            case app::PasswordResult::Refused:
                 m_services.prompt.notify(QStringLiteral("Wrong password"));
                 break;
-            case PasswordResult::NoAnswer:
+            case app::PasswordResult::NoAnswer:
                 m_services.prompt.notify(QStringLiteral("No Answer Detected"));
                 break;
             }
@@ -326,7 +328,9 @@ void Form_main::RunAction(int action) {
     case kActionConfigure:
         m_services.conversations.run(
             this,
-            [&link, &prompt] { return CheckMeterModel(link, prompt, QStringLiteral("KR420")); },
+            [&link, &prompt] {
+                return app::CheckMeterModel(link, prompt, QStringLiteral("KR420"));
+            },
             [this, action](bool isModel) {
                 if (isModel && m_config) {
                     m_config->showWindow(this);
@@ -367,11 +371,11 @@ void Form_main::closeEvent(QCloseEvent* event) {
 
 void Form_main::startExitSequence() {
     auto& link = m_services.link;
-    const AccessSettings access = m_services.access;
+    const app::AccessSettings access = m_services.access;
     m_services.conversations.run(
         this,
         [&link, access] {
-            runExitSequence(link, access);
+            app::runExitSequence(link, access);
             return true;
         },
         [this](bool) {

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/AppInfo.h"
+#include "app/MeterActions.h"
+#include "app/Services.h"
 #include "config/Form_Configure.h"
-#include "shell/AppInfo.h"
 #include "shell/Dialog_Password_Entry.h"
 #include "shell/Form_com_select.h"
 #include "shell/LiveSchedule.h"
-#include "shell/MeterActions.h"
-#include "shell/Services.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -32,7 +32,7 @@ public:
     static constexpr int kActionSimulation = 15;
     static constexpr int kActionResetTotal = 16;
 
-    explicit Form_main(Services& services, QWidget* parent = nullptr);
+    explicit Form_main(app::Services& services, QWidget* parent = nullptr);
     ~Form_main() override;
 
     // The start-up sequence: port window, identity reads, tables, live loop.
@@ -51,7 +51,7 @@ public:
     [[nodiscard]] Dialog_Password_Entry* passwordDialog() const { return m_passwordDialog; }
     // The logged-on user, read each time the window is activated.
     [[nodiscard]] QString userName() const {
-        return m_userName.isEmpty() ? WindowsUserName() : m_userName;
+        return m_userName.isEmpty() ? app::WindowsUserName() : m_userName;
     }
 
 signals:
@@ -72,14 +72,14 @@ private:
                            const char* background, int action);
     void onPortOpened();
     void continueStartup();
-    void showReadings(const LiveReadings& readings);
+    void showReadings(const app::LiveReadings& readings);
     void showBoxes(const QString& flow, const QString& temperature, const QString& total,
                    const QString& elapsed);
     void onPasswordEntered(const QString& password);
     void endPasswordDialog();
     void startExitSequence();
 
-    Services& m_services;
+    app::Services& m_services;
     QTimer m_tmrCharts;
     LiveSchedule m_schedule;
     bool m_refreshRunning = false;

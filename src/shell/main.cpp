@@ -1,11 +1,11 @@
+#include "app/AppState.h"
+#include "app/Conversation.h"
+#include "app/SettingsName.h"
 #include "link/ParameterAccess.h"
 #include "link/SerialLink.h"
-#include "shell/AppState.h"
 #include "shell/CommandLine.h"
-#include "shell/Conversation.h"
 #include "shell/Form_main.h"
-#include "shell/SettingsName.h"
-#include "shell/WidgetPrompt.h"
+#include "ui/WidgetPrompt.h"
 
 #ifdef KR420_HAS_VIRTUAL_METER
 #include "VirtualMeter.h"
@@ -33,7 +33,7 @@ bool displayAvailable() {
 } // namespace
 
 int main(int argc, char** argv) {
-    shell::useSettingsName();
+    app::useSettingsName();
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -60,17 +60,17 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
-    shell::useSettingsName();
+    app::useSettingsName();
     // The program ends where its windows say so: the port window's close box, or the main
     // window once the meter has had its exit sequence. Closing any other window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
     meterlink::SerialLink link;
-    shell::WidgetPrompt prompt;
-    meterlink::ParameterAccess params(link, prompt);
-    shell::AppState state;
-    shell::Conversations conversations;
-    shell::AccessSettings access = shell::AccessSettings::load();
+    ui::WidgetPrompt prompt;
+    meterlink::ParameterAccess params(link, app::userDialogs(prompt));
+    app::AppState state;
+    app::Conversations conversations;
+    app::AccessSettings access = app::AccessSettings::load();
 
     QStringList sessionDevices;
 #ifdef KR420_HAS_VIRTUAL_METER
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     auto ports = meterlink::PortCatalog::discover(settings, sessionDevices);
     const int preferred = sessionDevices.isEmpty() ? 0 : ports.numberOf(sessionDevices.first());
 
-    shell::Services services{
+    app::Services services{
         link, params, prompt, state, conversations, std::move(access), std::move(ports), preferred};
     int rc = 0;
     {

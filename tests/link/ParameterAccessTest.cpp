@@ -2,15 +2,16 @@
 
 #include "link/ParameterAccess.h"
 #include "link/SerialLink.h"
-#include "shell/Prompt.h"
 #include "tables/NumberFormat.h"
 
 #include "VirtualMeter.h"
 
 #include <QLocale>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <future>
 #include <thread>
 
@@ -18,6 +19,26 @@ using virtualmeter::Fault;
 using virtualmeter::VirtualMeter;
 
 namespace {
+
+// Answers the link's questions from a list and records what was asked.
+struct ScriptedDialogs {
+    std::deque<bool> answers; // a question without a queued answer gets Yes
+    QStringList questions;
+    QStringList messages;
+
+    meterlink::UserDialogs dialogs() {
+        return {[this](const QString& text) {
+                    questions << text;
+                    if (answers.empty()) {
+                        return true;
+                    }
+                    const bool answer = answers.front();
+                    answers.pop_front();
+                    return answer;
+                },
+                [this](const QString& text) { messages << text; }};
+    }
+};
 
 class ParameterAccessTest : public ::testing::Test {
 protected:
@@ -29,8 +50,8 @@ protected:
 
     VirtualMeter meter;
     meterlink::SerialLink link;
-    shell::ScriptedPrompt prompt;
-    meterlink::ParameterAccess params{link, prompt};
+    ScriptedDialogs script;
+    meterlink::ParameterAccess params{link, script.dialogs()};
 };
 
 TEST_F(ParameterAccessTest, NumberAndTextReadsWriteTheirRequestsDifferently) {
@@ -83,21 +104,20 @@ TEST_F(ParameterAccessTest, NanQuestionIsAskedUntilSwitchedOff) {
     meter.setNaN(0, true);
     const QString question =
         "Invalid value detected (NaN), Index =0     Do you want to disable Nan Detect ?";
-    prompt.push({false, {}}); // No: keep asking
+    script.answers.push_back(false); // No: keep asking
     EXPECT_EQ(params.ReadNumber(0), 0);
-    prompt.push({true, {}}); // Yes: switch it off for the run
+    script.answers.push_back(true); // Yes: switch it off for the run
     EXPECT_EQ(params.ReadNumber(0), 0);
     EXPECT_EQ(params.ReadText(0, tables::DisplayRows::kFlow), "0. ");
     EXPECT_EQ(params.ReadNumber(0), 0);
-    EXPECT_EQ(prompt.askedTexts(), QStringList({question, question}));
-    EXPECT_EQ(prompt.asked().front().kind, shell::PromptRequest::Kind::YesNo);
+    EXPECT_EQ(script.questions, QStringList({question, question}));
     EXPECT_TRUE(params.NanDetectOff());
 }
 
 TEST_F(ParameterAccessTest, NanWrittenAsNanReadsAsNaN) {
     meter.setValue(12, "Nan");
     EXPECT_EQ(params.ReadText(12, tables::DisplayRows::kGasTemp), "NaN");
-    EXPECT_TRUE(prompt.asked().empty());
+    EXPECT_TRUE(script.questions.empty());
 }
 
 TEST_F(ParameterAccessTest, RefreshUnitNamesReadsTheThreeCodes) {
@@ -123,15 +143,14 @@ TEST_F(ParameterAccessTest, RefreshUnitNamesReadsTheThreeCodes) {
     EXPECT_EQ(units.TempUnit, "Deg C");
 }
 
-// A prompt that keeps its box open until the test lets go.
-class HeldPrompt : public shell::Prompt {
-public:
-    void show(shell::PromptRequest request,
-              std::function<void(shell::PromptAnswer)> done) override {
-        texts.push_back(request.text);
-        opened.set_value();
-        release.get_future().wait();
-        done({true, {}});
+// A message box that stays open until the test lets go.
+struct HeldMessage {
+    meterlink::UserDialogs dialogs() {
+        return {{}, [this](const QString& text) {
+                    texts.push_back(text);
+                    opened.set_value();
+                    release.get_future().wait();
+                }};
     }
     std::vector<QString> texts;
     std::promise<void> opened;
@@ -139,8 +158,8 @@ public:
 };
 
 TEST_F(ParameterAccessTest, UnitErrorDoesNotStackWhileOneIsOpen) {
-    HeldPrompt held;
-    meterlink::ParameterAccess access(link, held);
+    HeldMessage held;
+    meterlink::ParameterAccess access(link, held.dialogs());
     meter.injectFault(Fault::NoReply, -1);
     std::thread first([&] { access.RefreshUnitNames(); });
     held.opened.get_future().wait();

@@ -2,14 +2,14 @@
 
 // A running program against the software meter: link, scripted prompts and the main window.
 
+#include "app/AppState.h"
+#include "app/Conversation.h"
+#include "app/Prompt.h"
+#include "app/SettingsName.h"
 #include "link/ParameterAccess.h"
 #include "link/SerialLink.h"
-#include "shell/AppState.h"
-#include "shell/Conversation.h"
 #include "shell/Form_com_select.h"
 #include "shell/Form_main.h"
-#include "shell/Prompt.h"
-#include "shell/SettingsName.h"
 
 #include "VirtualMeter.h"
 
@@ -24,15 +24,15 @@
 
 struct MeterFixture {
     explicit MeterFixture(std::map<int, QString> ports = {}) {
-        shell::useSettingsName(QStringLiteral("KR420-View-tests"));
+        app::useSettingsName(QStringLiteral("KR420-View-tests"));
         QSettings().clear();
         started = meter.start();
         if (ports.empty()) {
             ports[3] = meter.devicePath();
         }
-        services = std::make_unique<shell::Services>(shell::Services{
-            link, params, prompt, state, conversations, shell::AccessSettings::load(),
-            meterlink::PortCatalog::fromMap(std::move(ports)), 0});
+        services = std::make_unique<app::Services>(
+            app::Services{link, params, prompt, state, conversations, app::AccessSettings::load(),
+                          meterlink::PortCatalog::fromMap(std::move(ports)), 0});
         main = std::make_unique<shell::Form_main>(*services);
     }
 
@@ -62,10 +62,10 @@ struct MeterFixture {
     virtualmeter::VirtualMeter meter{{QStringLiteral("5093"), QStringLiteral("8651")}};
     bool started = false;
     meterlink::SerialLink link;
-    shell::ScriptedPrompt prompt;
-    meterlink::ParameterAccess params{link, prompt};
-    shell::AppState state;
-    shell::Conversations conversations;
-    std::unique_ptr<shell::Services> services;
+    app::ScriptedPrompt prompt;
+    meterlink::ParameterAccess params{link, app::userDialogs(prompt)};
+    app::AppState state;
+    app::Conversations conversations;
+    std::unique_ptr<app::Services> services;
     std::unique_ptr<shell::Form_main> main;
 };

@@ -14,6 +14,7 @@ class StartupTest : public QObject {
     Q_OBJECT
 private slots:
     void startUpReadsInOrderAndRemembersThePort();
+    void enterPressesOk();
     void searchTriesTheRememberedPortFirst();
     void nothingFound();
     void okWithNoneKeepsTheWindow();
@@ -36,6 +37,24 @@ void StartupTest::startUpReadsInOrderAndRemembersThePort() {
     QVERIFY(f.main->portWindow()->isHidden());
     // The checksum of the identity request, exactly as written.
     QVERIFY(f.meter.receivedBytes().startsWith("R 059\r43"));
+}
+
+void StartupTest::enterPressesOk() {
+    MeterFixture f;
+    QVERIFY(f.started);
+    f.main->start();
+    auto* portWindow = f.main->portWindow();
+    auto* combo = portWindow->findChild<QComboBox*>("Combo_com_select");
+    // During the search Enter does nothing: OK is not yet available.
+    QTest::keyClick(combo, Qt::Key_Return);
+    QVERIFY(!f.state.MeterConnected);
+    QSignalSpy found(portWindow, &shell::Form_com_select::probeFinished);
+    QVERIFY(found.wait(10000));
+    QSignalSpy done(f.main.get(), &shell::Form_main::startupFinished);
+    QTest::keyClick(combo, Qt::Key_Return);
+    QVERIFY(done.wait(10000));
+    QVERIFY(f.state.MeterConnected);
+    QVERIFY(portWindow->isHidden());
 }
 
 void StartupTest::searchTriesTheRememberedPortFirst() {
@@ -95,7 +114,7 @@ void StartupTest::okWithNoneKeepsTheWindow() {
     const auto asked = f.prompt.asked().front();
     QCOMPARE(asked.text, QString("Invalid Port !"));
     QCOMPARE(asked.title, QString("Com Port Error"));
-    QCOMPARE(asked.icon, shell::PromptIcon::Error);
+    QCOMPARE(asked.icon, app::PromptIcon::Error);
     QVERIFY(portWindow->isVisible());
     QVERIFY(!f.state.MeterConnected);
 }

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace shell {
+namespace app {
 
 // Program-wide flags shared by the windows and their conversations.
 struct AppState {
@@ -14,4 +14,4 @@ struct AppState {
     std::atomic<double> FirmwareVersion{0};
 };
 
-} // namespace shell
+} // namespace app

@@ -1,6 +1,6 @@
-#include "shell/AppInfo.h"
+#include "app/AppInfo.h"
 
-#include "shell/Version.h"
+#include "app/Version.h"
 #include "tables/NumberFormat.h"
 
 #ifdef Q_OS_WIN
@@ -10,7 +10,7 @@
 #include <unistd.h>
 #endif
 
-namespace shell {
+namespace app {
 
 QString AppVersion() {
     return QStringLiteral(KR420_VERSION);
@@ -44,4 +44,4 @@ QString WindowsUserName() {
 #endif
 }
 
-} // namespace shell
+} // namespace app

@@ -1,26 +1,26 @@
-#include "shell/WidgetPrompt.h"
+#include "ui/WidgetPrompt.h"
 
-#include "shell/AppInfo.h"
+#include "app/AppInfo.h"
 
 #include <QCoreApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 
-namespace shell {
+namespace ui {
 
 namespace {
 
-QMessageBox::Icon boxIcon(PromptIcon icon) {
+QMessageBox::Icon boxIcon(app::PromptIcon icon) {
     switch (icon) {
-    case PromptIcon::Information:
+    case app::PromptIcon::Information:
         return QMessageBox::Information;
-    case PromptIcon::Warning:
+    case app::PromptIcon::Warning:
         return QMessageBox::Warning;
-    case PromptIcon::Error:
+    case app::PromptIcon::Error:
         return QMessageBox::Critical;
-    case PromptIcon::Question:
+    case app::PromptIcon::Question:
         return QMessageBox::Question;
-    case PromptIcon::None:
+    case app::PromptIcon::None:
         break;
     }
     return QMessageBox::NoIcon;
@@ -30,7 +30,7 @@ QMessageBox::Icon boxIcon(PromptIcon icon) {
 
 WidgetPrompt::WidgetPrompt(QObject* parent) : QObject(parent) {}
 
-void WidgetPrompt::show(PromptRequest request, std::function<void(PromptAnswer)> done) {
+void WidgetPrompt::show(app::PromptRequest request, std::function<void(app::PromptAnswer)> done) {
     {
         std::lock_guard lock(m_mutex);
         if (!m_closed) {
@@ -43,16 +43,16 @@ void WidgetPrompt::show(PromptRequest request, std::function<void(PromptAnswer)>
     done({});
 }
 
-void WidgetPrompt::present(const PromptRequest& request,
-                           const std::function<void(PromptAnswer)>& done) {
+void WidgetPrompt::present(const app::PromptRequest& request,
+                           const std::function<void(app::PromptAnswer)>& done) {
     if (m_closed) {
         done({});
         return;
     }
-    const QString title = request.title.isEmpty() ? AppTitle() : request.title;
+    const QString title = request.title.isEmpty() ? app::AppTitle() : request.title;
     QWidget* parent =
         m_parentWindow && m_parentWindow->isVisible() ? m_parentWindow.data() : nullptr;
-    if (request.kind == PromptRequest::Kind::Input) {
+    if (request.kind == app::PromptRequest::Kind::Input) {
         auto* dialog = new QInputDialog(parent);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setWindowTitle(title);
@@ -65,7 +65,7 @@ void WidgetPrompt::present(const PromptRequest& request,
         dialog->open();
         return;
     }
-    const bool yesNo = request.kind == PromptRequest::Kind::YesNo;
+    const bool yesNo = request.kind == app::PromptRequest::Kind::YesNo;
     auto* box =
         new QMessageBox(boxIcon(request.icon), title, request.text,
                         yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
@@ -94,4 +94,4 @@ void WidgetPrompt::cancelAll() {
     m_open.clear();
 }
 
-} // namespace shell
+} // namespace ui

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Alarms.h"
+#include "app/Alarms.h"
 
 #include <QString>
 
@@ -9,7 +9,7 @@ class SerialLink;
 class ParameterAccess;
 } // namespace meterlink
 
-namespace shell {
+namespace app {
 
 class Prompt;
 struct AccessSettings;
@@ -48,4 +48,4 @@ enum class PasswordResult { Accepted, Refused, NoAnswer };
 // log out.
 void runExitSequence(meterlink::SerialLink& link, const AccessSettings& access);
 
-} // namespace shell
+} // namespace app

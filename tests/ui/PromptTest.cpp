@@ -1,6 +1,6 @@
 // Message boxes through the prompt interface, without nested event loops.
 
-#include "shell/WidgetPrompt.h"
+#include "ui/WidgetPrompt.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -31,7 +31,7 @@ QMessageBox* openBox() {
 } // namespace
 
 void PromptTest::questionFromAConversationIsAnsweredByTheUser() {
-    shell::WidgetPrompt prompt;
+    ui::WidgetPrompt prompt;
     auto answer = std::async(std::launch::async, [&] { return prompt.question("Go on?"); });
     QTRY_VERIFY_WITH_TIMEOUT(openBox() != nullptr, 3000);
     QMessageBox* box = openBox();
@@ -44,14 +44,14 @@ void PromptTest::questionFromAConversationIsAnsweredByTheUser() {
 }
 
 void PromptTest::cancelAllAnswersPendingAndLaterRequests() {
-    shell::WidgetPrompt prompt;
+    ui::WidgetPrompt prompt;
     auto open = std::async(std::launch::async, [&] { return prompt.question("First?"); });
     QTRY_VERIFY_WITH_TIMEOUT(openBox() != nullptr, 3000);
     // A request still on its way to the window thread when the program ends.
-    std::promise<shell::PromptAnswer> second;
+    std::promise<app::PromptAnswer> second;
     std::thread([&] {
-        prompt.show({shell::PromptRequest::Kind::YesNo, "Second?", {}, {}, {}},
-                    [&second](shell::PromptAnswer a) { second.set_value(a); });
+        prompt.show({app::PromptRequest::Kind::YesNo, "Second?", {}, {}, {}},
+                    [&second](app::PromptAnswer a) { second.set_value(a); });
     }).join();
     prompt.cancelAll();
     QVERIFY(!open.get());

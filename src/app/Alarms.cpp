@@ -1,4 +1,4 @@
-#include "shell/Alarms.h"
+#include "app/Alarms.h"
 
 #include "tables/NumberFormat.h"
 
@@ -6,7 +6,7 @@
 
 #include <array>
 
-namespace shell {
+namespace app {
 
 namespace {
 
@@ -73,4 +73,4 @@ AlarmUpdate decodeAlarms(bool answered, const QString& reply, AlarmWording wordi
     return update;
 }
 
-} // namespace shell
+} // namespace app

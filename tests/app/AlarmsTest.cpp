@@ -1,8 +1,8 @@
-#include "shell/Alarms.h"
+#include "app/Alarms.h"
 
 #include <gtest/gtest.h>
 
-using namespace shell;
+using namespace app;
 
 namespace {
 

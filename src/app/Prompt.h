@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/UserDialogs.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-namespace shell {
+namespace app {
 
 enum class PromptIcon { None, Information, Warning, Error, Question };
 
@@ -65,4 +67,7 @@ private:
     std::vector<PromptRequest> m_asked;
 };
 
-} // namespace shell
+// The link's questions and messages, routed to a prompt that outlives the link's reads.
+[[nodiscard]] meterlink::UserDialogs userDialogs(Prompt& prompt);
+
+} // namespace app

@@ -8,7 +8,7 @@
 #include <memory>
 #include <utility>
 
-namespace shell {
+namespace app {
 
 // Conversations with the meter are plain sequential code on a worker thread. The result comes
 // back on the context object's thread; if the context is gone by then, nothing is called.
@@ -49,4 +49,4 @@ private:
     QThreadPool m_pool;
 };
 
-} // namespace shell
+} // namespace app

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace shell {
+namespace ui {
 
 // Window layouts are laid out in twips (1/1440 inch): 15 to a pixel at 96 dpi.
 [[nodiscard]] constexpr int twips(int t) {
@@ -67,4 +67,4 @@ inline QPushButton* mainButton(const char* name, const QString& caption, const c
     return button;
 }
 
-} // namespace shell
+} // namespace ui

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "app/AccessSettings.h"
 #include "link/PortCatalog.h"
-#include "shell/AccessSettings.h"
 
 namespace meterlink {
 class SerialLink;
 class ParameterAccess;
 } // namespace meterlink
 
-namespace shell {
+namespace app {
 
 class Prompt;
 struct AppState;
@@ -26,4 +26,4 @@ struct Services {
     int preferredPort = 0; // a device named on the command line or the demo meter: probed first
 };
 
-} // namespace shell
+} // namespace app

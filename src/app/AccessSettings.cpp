@@ -1,8 +1,8 @@
-#include "shell/AccessSettings.h"
+#include "app/AccessSettings.h"
 
 #include <QSettings>
 
-namespace shell {
+namespace app {
 
 namespace {
 constexpr auto kSection = "Access";
@@ -28,4 +28,4 @@ AccessSettings AccessSettings::load(QSettings& settings) {
     return a;
 }
 
-} // namespace shell
+} // namespace app

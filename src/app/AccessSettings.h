@@ -4,7 +4,7 @@
 
 class QSettings;
 
-namespace shell {
+namespace app {
 
 // Access values the program needs but never shows: they live in the settings store only.
 struct AccessSettings {
@@ -18,4 +18,4 @@ struct AccessSettings {
     [[nodiscard]] static AccessSettings load(QSettings& settings);
 };
 
-} // namespace shell
+} // namespace app

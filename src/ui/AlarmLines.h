@@ -1,14 +1,14 @@
 #pragma once
 
-#include "shell/Alarms.h"
+#include "app/Alarms.h"
 
 #include <QLabel>
 #include <QList>
 
-namespace shell {
+namespace ui {
 
 // Writes one decoding pass into a window's alarm labels. Lines beyond the labels are dropped.
-inline void showAlarmLines(const QList<QLabel*>& labels, const AlarmUpdate& update) {
+inline void showAlarmLines(const QList<QLabel*>& labels, const app::AlarmUpdate& update) {
     // Texts and colours are only touched when they change: restyling a label is not free, and
     // this runs twice a second.
     const auto setText = [](QLabel* label, const QString& text) {
@@ -23,12 +23,12 @@ inline void showAlarmLines(const QList<QLabel*>& labels, const AlarmUpdate& upda
     }
     for (qsizetype i = 0; i < update.lines.size() && i < labels.size(); ++i) {
         QLabel* label = labels.at(i);
-        const AlarmLine& line = update.lines.at(i);
+        const app::AlarmLine& line = update.lines.at(i);
         setText(label, line.text);
         QString style;
-        if (line.colour == AlarmLine::Colour::Red) {
+        if (line.colour == app::AlarmLine::Colour::Red) {
             style = QStringLiteral("color: red; font-weight: bold;");
-        } else if (line.colour == AlarmLine::Colour::Black) {
+        } else if (line.colour == app::AlarmLine::Colour::Black) {
             style = QStringLiteral("color: black; font-weight: bold;");
         }
         if (!style.isEmpty() && label->styleSheet() != style) {
@@ -37,4 +37,4 @@ inline void showAlarmLines(const QList<QLabel*>& labels, const AlarmUpdate& upda
     }
 }
 
-} // namespace shell
+} // namespace ui

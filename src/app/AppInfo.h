@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace shell {
+namespace app {
 
 // The program's title and version as every window caption shows them: "KR420 View v2.0.2".
 [[nodiscard]] QString AppTitle();
@@ -14,4 +14,4 @@ namespace shell {
 // The logged-on user's name.
 [[nodiscard]] QString WindowsUserName();
 
-} // namespace shell
+} // namespace app

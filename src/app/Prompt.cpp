@@ -1,9 +1,9 @@
-#include "shell/Prompt.h"
+#include "app/Prompt.h"
 
 #include <future>
 #include <memory>
 
-namespace shell {
+namespace app {
 
 PromptAnswer Prompt::ask(PromptRequest request) {
     auto answer = std::make_shared<std::promise<PromptAnswer>>();
@@ -64,4 +64,9 @@ void ScriptedPrompt::clear() {
     m_script.clear();
 }
 
-} // namespace shell
+meterlink::UserDialogs userDialogs(Prompt& prompt) {
+    return {[&prompt](const QString& text) { return prompt.question(text); },
+            [&prompt](const QString& text) { prompt.message(text); }};
+}
+
+} // namespace app

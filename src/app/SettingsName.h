@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QString>
 
-namespace shell {
+namespace app {
 
 // The program's settings live under its own name, in the registry on Windows and in
 // ~/.config/KR420-View/KR420-View.conf on Linux. Tests and tools pass a name of their own so
@@ -13,4 +13,4 @@ inline void useSettingsName(const QString& name = QStringLiteral("KR420-View")) 
     QCoreApplication::setApplicationName(name);
 }
 
-} // namespace shell
+} // namespace app

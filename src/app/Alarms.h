@@ -3,7 +3,7 @@
 #include <QString>
 #include <QVector>
 
-namespace shell {
+namespace app {
 
 enum class AlarmWording { MainWindow, ConfigWindow };
 
@@ -23,4 +23,4 @@ struct AlarmUpdate {
 [[nodiscard]] AlarmUpdate decodeAlarms(bool answered, const QString& reply, AlarmWording wording,
                                        int lineCount);
 
-} // namespace shell
+} // namespace app

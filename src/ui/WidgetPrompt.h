@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Prompt.h"
+#include "app/Prompt.h"
 
 #include <QObject>
 #include <QPointer>
@@ -9,16 +9,16 @@
 #include <mutex>
 #include <vector>
 
-namespace shell {
+namespace ui {
 
 // Prompts as message boxes and input boxes. Boxes are opened without a nested event loop;
 // the answer is delivered when the user closes the box.
-class WidgetPrompt : public QObject, public Prompt {
+class WidgetPrompt : public QObject, public app::Prompt {
     Q_OBJECT
 public:
     explicit WidgetPrompt(QObject* parent = nullptr);
 
-    void show(PromptRequest request, std::function<void(PromptAnswer)> done) override;
+    void show(app::PromptRequest request, std::function<void(app::PromptAnswer)> done) override;
 
     // The window boxes are centred on.
     void setParentWindow(QWidget* window) { m_parentWindow = window; }
@@ -28,7 +28,8 @@ public:
     void cancelAll();
 
 private:
-    void present(const PromptRequest& request, const std::function<void(PromptAnswer)>& done);
+    void present(const app::PromptRequest& request,
+                 const std::function<void(app::PromptAnswer)>& done);
 
     std::mutex m_mutex;
     bool m_closed = false;
@@ -36,4 +37,4 @@ private:
     std::vector<QPointer<QWidget>> m_open;
 };
 
-} // namespace shell
+} // namespace ui

@@ -1,13 +1,13 @@
-#include "shell/MeterActions.h"
+#include "app/MeterActions.h"
 
+#include "app/AccessSettings.h"
+#include "app/Prompt.h"
 #include "link/ParameterAccess.h"
 #include "link/SerialLink.h"
-#include "shell/AccessSettings.h"
-#include "shell/Prompt.h"
 #include "tables/NumberFormat.h"
 #include "tables/Units.h"
 
-namespace shell {
+namespace app {
 
 namespace {
 
@@ -83,4 +83,4 @@ void runExitSequence(meterlink::SerialLink& link, const AccessSettings& access) 
     (void)link.SendSetting(QStringLiteral("S 24 ?\r"), reply);
 }
 
-} // namespace shell
+} // namespace app

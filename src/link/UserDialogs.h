@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace meterlink {
+
+// How the link's reads put a question or a message to the user. The program routes both to
+// its prompt; an unset question answers No and an unset message shows nothing.
+struct UserDialogs {
+    std::function<bool(const QString&)> question;
+    std::function<void(const QString&)> message;
+};
+
+} // namespace meterlink
