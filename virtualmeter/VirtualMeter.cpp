@@ -255,6 +255,11 @@ void VirtualMeter::setValue(int parameter, const QString& value) {
     m_frozen.insert(parameter);
 }
 
+void VirtualMeter::refuseOutside(int parameter, SettingRange range) {
+    std::lock_guard lock(m_mutex);
+    m_rules.setRange(parameter, range);
+}
+
 QString VirtualMeter::value(int parameter) const {
     std::lock_guard lock(m_mutex);
     const auto it = m_values.find(parameter);
@@ -480,8 +485,7 @@ QByteArray VirtualMeter::answer(const QByteArray& line) {
             return {};
         }
         const QString value = QString::fromLatin1(line.mid(second + 1)).trimmed();
-        writeValue(parameter, value);
-        return echo + value.toLatin1();
+        return echo + writeValue(parameter, value).toLatin1();
     }
     return {};
 }
@@ -541,10 +545,10 @@ QString VirtualMeter::readValue(int parameter) {
     return it == m_values.end() ? QStringLiteral("0") : it->second;
 }
 
-void VirtualMeter::writeValue(int parameter, const QString& value) {
+QString VirtualMeter::writeValue(int parameter, const QString& value) {
     if (parameter == 57) {
         meterCommand(static_cast<int>(tables::LeadingInteger(value)));
-        return;
+        return value;
     }
     std::lock_guard lock(m_mutex);
     if (parameter == 24) {
@@ -557,9 +561,12 @@ void VirtualMeter::writeValue(int parameter, const QString& value) {
         } else {
             m_accessLevel = 0; // "?" and any wrong password log out
         }
-        return;
+        return value;
     }
-    m_values[parameter] = value;
+    if (m_rules.accepts(parameter, value)) {
+        m_values[parameter] = value;
+    }
+    return m_values[parameter];
 }
 
 void VirtualMeter::meterCommand(int code) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingRules.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -52,6 +54,8 @@ public:
     // Sets a parameter; a live value that is set stops moving, so a test reads back what it set.
     void setValue(int parameter, const QString& value);
     [[nodiscard]] QString value(int parameter) const;
+    // Writes to `parameter` outside `range` are refused: the meter keeps its value.
+    void refuseOutside(int parameter, SettingRange range);
     // The next `count` replies misbehave (count < 0: until cleared).
     void injectFault(Fault fault, int count = 1);
     void clearFaults();
@@ -82,7 +86,8 @@ private:
     void run(int masterFd, int wakeFd);
     QByteArray answer(const QByteArray& line);
     QString readValue(int parameter);
-    void writeValue(int parameter, const QString& value);
+    // Stores a written value; returns the value the reply echoes (the kept one when refused).
+    QString writeValue(int parameter, const QString& value);
     void meterCommand(int code);
     void sendReply(int masterFd, QByteArray reply, std::chrono::steady_clock::time_point seen,
                    std::chrono::steady_clock::time_point lineFree);
@@ -95,6 +100,7 @@ private:
     std::map<int, QString> m_values;
     std::set<int> m_nan;
     std::set<int> m_frozen;
+    SettingRules m_rules;
     Fault m_fault = Fault::None;
     int m_faultCount = 0;
     bool m_paced = false;

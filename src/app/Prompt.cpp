@@ -24,6 +24,19 @@ bool Prompt::question(const QString& text, const QString& title) {
     return ask({PromptRequest::Kind::YesNo, text, title, PromptIcon::Question, {}}).accepted;
 }
 
+bool Prompt::confirm(const QString& text, const QString& title) {
+    return ask({PromptRequest::Kind::OkCancel, text, title, PromptIcon::Question, {}}).accepted;
+}
+
+std::optional<QString> Prompt::input(const QString& text, const QString& title, bool masked) {
+    PromptAnswer answer =
+        ask({PromptRequest::Kind::Input, text, title, PromptIcon::None, {}, masked});
+    if (!answer.accepted) {
+        return std::nullopt;
+    }
+    return std::move(answer.text);
+}
+
 void ScriptedPrompt::show(PromptRequest request, std::function<void(PromptAnswer)> done) {
     PromptAnswer answer;
     {

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace app {
@@ -15,12 +16,13 @@ namespace app {
 enum class PromptIcon { None, Information, Warning, Error, Question };
 
 struct PromptRequest {
-    enum class Kind { Message, YesNo, Input };
+    enum class Kind { Message, YesNo, OkCancel, Input };
     Kind kind = Kind::Message;
     QString text;
     QString title; // empty: the program's title
     PromptIcon icon = PromptIcon::None;
     QString defaultText; // for input boxes
+    bool masked = false; // an input box that hides what is typed (passwords)
 };
 
 struct PromptAnswer {
@@ -46,6 +48,11 @@ public:
     void message(const QString& text, PromptIcon icon = PromptIcon::None,
                  const QString& title = {});
     [[nodiscard]] bool question(const QString& text, const QString& title = {});
+    // OK and Cancel; true for OK.
+    [[nodiscard]] bool confirm(const QString& text, const QString& title = {});
+    // An input box; the typed text, or nothing when the user cancels.
+    [[nodiscard]] std::optional<QString> input(const QString& text, const QString& title,
+                                               bool masked = false);
 };
 
 // Answers prompts from a list prepared by a test and records what was asked.

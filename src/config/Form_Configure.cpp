@@ -4,51 +4,37 @@
 #include "app/AppState.h"
 #include "app/Conversation.h"
 #include "app/MeterActions.h"
+#include "app/Prompt.h"
+#include "config/Editors.h"
 #include "link/ParameterAccess.h"
 #include "link/SerialLink.h"
 #include "tables/NumberFormat.h"
 #include "ui/AlarmLines.h"
 #include "ui/WindowLayout.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
+
+#include <array>
 
 namespace config {
 
-using ui::placeTwips;
-using ui::twips;
-
 namespace {
 
-// A read-only or click-to-edit field with its caption, one row of a frame.
-struct FieldRow {
-    const char* caption;
-    const char* name;
-    bool list = false;
-};
+constexpr int kRowStep = 360;
+constexpr int kRowHeight = 300;
 
-void addRows(QFrame* frame, std::initializer_list<FieldRow> rows, int labelWidth = 1300) {
-    int y = 360;
-    for (const auto& row : rows) {
-        auto* label = new QLabel(QLatin1String(row.caption), frame);
-        ui::placeTwips(label, 120, y, labelWidth, 300);
-        QWidget* field = nullptr;
-        if (row.list) {
-            field = new QComboBox(frame);
-        } else {
-            auto* edit = new QLineEdit(frame);
-            edit->setReadOnly(true);
-            field = edit;
-        }
-        field->setObjectName(QLatin1String(row.name));
-        ui::placeTwips(field, 120 + labelWidth, y, frame->width() * 15 - labelWidth - 240, 300);
-        y += 360;
-    }
-}
+// Locked fields: shown, never typed into.
+const QString kReadOnlyStyle = QStringLiteral("QLineEdit { background-color: #ECF5F5; }");
+
+const char* const kClickedControl = "kr420ClickedEditor";
 
 } // namespace
 
@@ -61,8 +47,10 @@ Form_Configure::Form_Configure(app::Services& services, QWidget* parent)
     buildWindow();
     m_timerPageUpdate.setObjectName(QStringLiteral("Timer_page_update"));
     m_timerPageUpdate.setInterval(std::chrono::milliseconds(750));
+    connect(&m_timerPageUpdate, &QTimer::timeout, this, &Form_Configure::Timer_page_update_Timer);
     m_tmrShutDown.setObjectName(QStringLiteral("tmrShutDown"));
     m_tmrShutDown.setInterval(std::chrono::milliseconds(100));
+    connect(&m_tmrShutDown, &QTimer::timeout, this, &Form_Configure::tmrShutDown_Timer);
 }
 
 QFrame* Form_Configure::addFrame(const char* name, const QString& header, int x, int y, int w,
@@ -70,104 +58,240 @@ QFrame* Form_Configure::addFrame(const char* name, const QString& header, int x,
     auto* frame = new QFrame(this);
     frame->setObjectName(QLatin1String(name));
     ui::placeTwips(frame, x, y, w, h);
-    ui::placeTwips(ui::boldLabel(header, frame), 0, 0, w, 300);
+    ui::placeTwips(ui::boldLabel(header, frame), 0, 0, w, kRowHeight);
     return frame;
+}
+
+QLineEdit* Form_Configure::addField(QWidget* frame, const char* caption, const char* name, int x,
+                                    int y, int labelWidth, int fieldWidth) {
+    ui::placeTwips(new QLabel(QLatin1String(caption), frame), x, y, labelWidth, kRowHeight);
+    auto* edit = new QLineEdit(frame);
+    edit->setObjectName(QLatin1String(name));
+    edit->setReadOnly(true);
+    edit->setStyleSheet(kReadOnlyStyle);
+    ui::placeTwips(edit, x + labelWidth, y, fieldWidth, kRowHeight);
+    m_fields.insert(QLatin1String(name), edit);
+    return edit;
+}
+
+QComboBox* Form_Configure::addList(QWidget* frame, const char* caption, const char* name, int x,
+                                   int y, int labelWidth, int fieldWidth) {
+    if (caption != nullptr) {
+        ui::placeTwips(new QLabel(QLatin1String(caption), frame), x, y, labelWidth, kRowHeight);
+    }
+    auto* list = new QComboBox(frame);
+    list->setObjectName(QLatin1String(name));
+    ui::placeTwips(list, x + labelWidth, y - 15, fieldWidth, kRowHeight + 30);
+    return list;
+}
+
+void Form_Configure::makeEditable(QLineEdit* field, const EditorRow& row) {
+    // Still read-only: a click opens the editor, the text is never typed over.
+    field->setStyleSheet(QString());
+    field->setCursor(Qt::PointingHandCursor);
+    field->setToolTip(QLatin1String(row.tip));
+    field->setProperty(kClickedControl, QLatin1String(row.control));
+    field->installEventFilter(this);
 }
 
 void Form_Configure::buildWindow() {
     ui::setUpFixedWhiteWindow(this, 17475, 10320);
 
-    addRows(addFrame("frmMeterInfo", QStringLiteral("Meter Info"), 120, 120, 3495, 3015),
-            {{"Firmware", "Text_main_version"},
-             {"Password Level", "lblPasswordLevel"},
-             {"Serial", "Text_serial_nb"},
-             {"Main SN", "Text_mb_sn"},
-             {"Bridge SN", "Text_bb_sn"},
-             {"Sensor SN", "Text_sns_sn"},
-             {"Alarm Codes", "Text_alarm"}});
-    addRows(addFrame("Frame2", QStringLiteral("Meter Settings"), 120, 3240, 3495, 3135),
-            {{"Pipe ID", "Text_pipe_id"},
-             {"Cutoff", "Text_cutoff"},
-             {"Filter", "Text_filter"},
-             {"Ref.Temp", "Text_ref_temp"},
-             {"Ref.Pressure", "Text_pressure"},
-             {"Password", "Text_pswd"},
-             {"Kfact", "Text_kfact"}});
-    QFrame* units = addFrame("Frame1", QStringLiteral("Unit Select"), 120, 6600, 3495, 1575);
-    addRows(units, {{"Flow Units", "Combo_flo_unit", true},
-                    {"Temp. Units", "Combo_temp_unit", true},
-                    {"Pressure Units", "Combo_press_unit", true}});
-    m_comboFlowUnit = units->findChild<QComboBox*>(QStringLiteral("Combo_flo_unit"));
-    m_comboTempUnit = units->findChild<QComboBox*>(QStringLiteral("Combo_temp_unit"));
-    m_comboPressUnit = units->findChild<QComboBox*>(QStringLiteral("Combo_press_unit"));
-    addRows(addFrame("Frame4", QStringLiteral("Alarm Limits"), 120, 8280, 3495, 1935),
-            {{"High Flow Limit", "Text_hiflolmt"},
-             {"Low Flow Limit", "Text_loflolmt"},
-             {"High Temp Limit", "Text_hitmplmt"},
-             {"Low Temp Limit", "Text_lotmplmt"}},
-            1700);
-    addFrame("frmProcessVariables", QStringLiteral("Process Variables"), 4200, 120, 9495, 1575);
+    for (int x : {3900, 13875}) {
+        auto* line = new QFrame(this);
+        line->setFrameShape(QFrame::VLine);
+        line->setGeometry(ui::twips(x), 0, 2, height());
+    }
+    auto* rule = new QFrame(this);
+    rule->setFrameShape(QFrame::HLine);
+    ui::placeTwips(rule, 4200, 5280, 4200, 30);
 
-    m_frameGas = addFrame("Frame_gas_select", QStringLiteral("Gas-Mix"), 4200, 1800, 4335, 3375);
-    auto* gasCaption = new QLabel(QStringLiteral("Gas Type"), m_frameGas);
-    ui::placeTwips(gasCaption, 120, 360, 1000, 300);
-    m_comboGas = new QComboBox(m_frameGas);
-    m_comboGas->setObjectName(QStringLiteral("Combo_gas_select"));
-    ui::placeTwips(m_comboGas, 1200, 360, 3015, 300);
+    auto* info = addFrame("frmMeterInfo", QStringLiteral("Meter Info"), 120, 120, 3495, 3015);
+    int y = kRowStep;
+    for (const auto& [caption, name] :
+         {std::pair{"Firmware", "Text_main_version"}, std::pair{"Password Level", ""},
+          std::pair{"Serial", "Text_serial_nb"}, std::pair{"Main SN", "Text_mb_sn"},
+          std::pair{"Bridge SN", "Text_bb_sn"}, std::pair{"Sensor SN", "Text_sns_sn"},
+          std::pair{"Alarm Codes", "Text_alarm"}}) {
+        if (*name == '\0') {
+            ui::placeTwips(new QLabel(QLatin1String(caption), info), 120, y, 1500, kRowHeight);
+            m_passwordLevel = new QLabel(info);
+            m_passwordLevel->setObjectName(QStringLiteral("lblPasswordLevel"));
+            ui::placeTwips(m_passwordLevel, 1620, y, 1800, kRowHeight);
+        } else {
+            addField(info, caption, name, 120, y, 1500, 1800);
+        }
+        y += kRowStep;
+    }
+
+    auto* settings = addFrame("Frame2", QStringLiteral("Meter Settings"), 120, 3240, 3495, 3135);
+    y = kRowStep;
+    for (const auto& [caption, name] :
+         {std::pair{"Pipe ID", "Text_pipe_id"}, std::pair{"Cutoff", "Text_cutoff"},
+          std::pair{"Filter", "Text_filter"}, std::pair{"Ref.Temp", "Text_ref_temp"},
+          std::pair{"Ref.Pressure", "Text_pressure"}, std::pair{"Password", "Text_pswd"},
+          std::pair{"Kfact", "Text_kfact"}}) {
+        addField(settings, caption, name, 120, y, 1500, 1800);
+        y += kRowStep;
+    }
+
+    auto* units = addFrame("Frame1", QStringLiteral("Unit Select"), 120, 6600, 3495, 1575);
+    m_comboFlowUnit = addList(units, "Flow Units", "Combo_flo_unit", 120, 360, 1400, 1850);
+    m_comboTempUnit = addList(units, "Temp. Units", "Combo_temp_unit", 120, 720, 1400, 1850);
+    m_comboPressUnit = addList(units, "Pressure Units", "Combo_press_unit", 120, 1080, 1400, 1850);
+    for (QComboBox* list : {m_comboFlowUnit, m_comboTempUnit, m_comboPressUnit}) {
+        list->setToolTip(QStringLiteral("Choose to change the meter's unit"));
+        // Only a user's choice writes: a selection made by a refresh never emits activated().
+        connect(list, &QComboBox::activated, this,
+                [this, list](int index) { unitChosen(list, index); });
+    }
+
+    auto* limits = addFrame("Frame4", QStringLiteral("Alarm Limits"), 120, 8280, 3495, 1935);
+    y = kRowStep;
+    for (const auto& [caption, name] : {std::pair{"High Flow Limit", "Text_hiflolmt"},
+                                        std::pair{"Low Flow Limit", "Text_loflolmt"},
+                                        std::pair{"High Temp Limit", "Text_hitmplmt"},
+                                        std::pair{"Low Temp Limit", "Text_lotmplmt"}}) {
+        addField(limits, caption, name, 120, y, 1500, 1750);
+        y += kRowStep;
+    }
+
+    auto* process =
+        addFrame("frmProcessVariables", QStringLiteral("Process Variables"), 4200, 120, 9495, 1575);
+    struct Cell {
+        const char* caption;
+        const char* name;
+        int column;
+        int row;
+    };
+    for (const Cell& c :
+         {Cell{"Flow", "Text_flo_eng", 0, 0}, Cell{"Total", "Text_total", 0, 1},
+          Cell{"Massflow", "Text_vel", 0, 2}, Cell{"Temperature", "Text_temp", 1, 0},
+          Cell{"CSV", "Text_csv", 1, 1}, Cell{"Elapsed Time", "Text_elapsed", 1, 2},
+          Cell{"GHV", "Text_GHV", 2, 0}, Cell{"Density", "Text_density", 2, 1}}) {
+        addField(process, c.caption, c.name, 120 + c.column * 3150, kRowStep + c.row * kRowStep,
+                 1300, 1750);
+    }
+
+    // The gas frame is a little wider than drawn at the design font, so that "Carbon Dioxide"
+    // and a full "000.000000" fit at any default font; the Current Alarms frame gives up the
+    // room on its right.
+    m_frameGas = addFrame("Frame_gas_select", QStringLiteral("Gas-Mix"), 4200, 1800, 4950, 3375);
+    m_comboGas = addList(m_frameGas, "Gas Type", "Combo_gas_select", 0, 360, 1200, 3015);
+    struct MixRow {
+        const char* caption;
+        int column;
+        int y;
+    };
+    constexpr std::array<MixRow, 12> kMixRows{
+        MixRow{"Methane", 0, 720},   MixRow{"Carbon Dioxide", 0, 1080}, MixRow{"Nitrogen", 0, 1440},
+        MixRow{"Helium", 0, 1800},   MixRow{"Argon", 0, 2160},          MixRow{"Hydrogen", 0, 2520},
+        MixRow{"Air", 1, 720},       MixRow{"Propane", 1, 1080},        MixRow{"Butane", 1, 1440},
+        MixRow{"Reserved", 1, 2520}, MixRow{"Oxygen", 1, 1800},         MixRow{"Ethane", 1, 2160}};
     for (int i = 0; i < 12; ++i) {
-        auto* caption = new QLabel(m_frameGas);
+        const MixRow& row = kMixRows.at(static_cast<size_t>(i));
+        const int labelX = row.column == 0 ? 0 : 2640;
+        const int fieldX = row.column == 0 ? 1440 : 3720;
+        auto* caption = new QLabel(QLatin1String(row.caption), m_frameGas);
         caption->setObjectName(QStringLiteral("Label_gas_pct(%1)").arg(i));
-        ui::placeTwips(caption, 120 + (i / 6) * 2100, 720 + (i % 6) * 330, 1000, 300);
-        auto* field = new QLineEdit(QStringLiteral("000.000000"), m_frameGas);
-        field->setObjectName(QStringLiteral("Text_mix_pct(%1)").arg(i));
-        field->setReadOnly(true);
-        ui::placeTwips(field, 1140 + (i / 6) * 2100, 720 + (i % 6) * 330, 960, 300);
-        m_mixFields << field;
+        ui::placeTwips(caption, labelX, row.y, fieldX - labelX - 60, kRowHeight);
+        auto* mix = new QLineEdit(QStringLiteral("000.000000"), m_frameGas);
+        mix->setObjectName(QStringLiteral("Text_mix_pct(%1)").arg(i));
+        mix->setReadOnly(true);
+        ui::placeTwips(mix, fieldX, row.y, 1200, kRowHeight);
+        if (i == 9) { // a reserved component: never shown
+            caption->hide();
+            mix->hide();
+        }
+        m_mixFields << mix;
     }
     auto* total = new QLabel(QStringLiteral("TOTAL    100.000000%"), m_frameGas);
     total->setObjectName(QStringLiteral("Label_Mix_Total"));
-    ui::placeTwips(total, 2520, 2880, 1800, 300);
+    ui::placeTwips(total, 2640, 2880, 2280, kRowHeight);
 
-    addFrame("Frame5", QStringLiteral("4-20 mA Output Configuration"), 4200, 5520, 4335, 1935);
-    auto* alarms = addFrame("Frame11", QStringLiteral("Current Alarms"), 8760, 1800, 4935, 4455);
+    auto* output =
+        addFrame("Frame5", QStringLiteral("4-20 mA Output Configuration"), 4200, 5520, 4335, 1935);
+    m_comboDataSelect =
+        addList(output, "Data Select", "Combo_420_data_select", 120, 360, 1800, 2300);
+    m_comboDataSelect->addItems({QStringLiteral("Flow"), QStringLiteral("Temp")});
+    addField(output, "20 mA Value", "Text_20maFlo", 120, 720, 1800, 2300);
+    addField(output, "4 mA Value", "Text_4maFlo", 120, 1080, 1800, 2300);
+    m_comboNamur = addList(output, "Namur Fault Action", "Combo_namur", 120, 1440, 1800, 2300);
+    m_comboNamur->addItems(
+        {QStringLiteral("Not used"), QStringLiteral("3.6 mA"), QStringLiteral("21 mA")});
+
+    auto* alarms = addFrame("Frame11", QStringLiteral("Current Alarms"), 9300, 1800, 4395, 4455);
     for (int i = 0; i < 12; ++i) {
-        // Slot 9 has no visible place: a tenth message is not shown.
-        QWidget* parent = i == 9 ? static_cast<QWidget*>(this) : alarms;
-        auto* slot = new QLabel(parent);
+        // Every slot has a row of its own, in the order the messages are decoded.
+        auto* slot = new QLabel(alarms);
         slot->setObjectName(QStringLiteral("lblAlarms(%1)").arg(i));
         slot->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
-        if (i == 9) {
-            ui::placeTwips(slot, 0, 0, 15, 300);
-        } else {
-            ui::placeTwips(slot, 120, i < 9 ? 360 + 360 * i : 3600 + 360 * (i - 10), 4700, 300);
-        }
+        ui::placeTwips(slot, 120, 345 + 345 * i, 4200, kRowHeight);
         m_alarmSlots << slot;
     }
+
     m_digOutLine = new QFrame(this);
     m_digOutLine->setFrameShape(QFrame::HLine);
     ui::placeTwips(m_digOutLine, 8760, 6360, 4800, 30);
     m_frameDigOut = addFrame("Frame_dig_out_select", QStringLiteral("Digital Output Select"), 8760,
                              6600, 4935, 855);
+    m_comboOutputSelect = addList(m_frameDigOut, nullptr, "cmbOutputSelect", 120, 400, 0, 4600);
+    m_comboOutputSelect->addItems(
+        {QStringLiteral("None"), QStringLiteral("Pulse Output"), QStringLiteral("High Flow Alarm"),
+         QStringLiteral("Low Flow Alarm"), QStringLiteral("High Temperature Alarm"),
+         QStringLiteral("Low Temperature Alarm"), QStringLiteral("System Alarm")});
     m_frameFreq = addFrame("Frame_feq_settings", QStringLiteral("Pulse Output Configuration"), 8760,
                            7560, 4935, 2295);
+    m_comboFrequencyOutput =
+        addList(m_frameFreq, "Pulse Option", "cmbFrequencyOutput", 120, 360, 1700, 2900);
+    m_comboFrequencyOutput->addItems({QStringLiteral("Max Flow & Max Frequency"),
+                                      QStringLiteral("Pulses per Unit"),
+                                      QStringLiteral("Units per Pulses")});
+    addField(m_frameFreq, "Max Frequency", "Text_maxfreq", 120, 720, 1700, 2900);
+    addField(m_frameFreq, "Max Flow", "Text_maxflo", 120, 1080, 1700, 2900);
+    addField(m_frameFreq, "Pulses Per Unit", "Text_pu", 120, 1440, 1700, 2900);
+    addField(m_frameFreq, "Units Per Pulse", "Text_up", 120, 1800, 1700, 2900);
+
+    for (const EditorRow& row : editorRows()) {
+        makeEditable(field(row.control), row);
+    }
 
     struct Button {
         const char* name;
         const char* caption;
         int y;
         const char* background;
+        const char* tip;
     };
-    for (const Button& b : {Button{"Check_reset_total", "Reset Total", 240, "#656565"},
-                            Button{"Check_Set_Database_CRC", "Reset CRC", 1200, "#656565"},
-                            Button{"Check_Normalize_Gas_Pct", "Normalize Gas %", 2160, "#656565"},
-                            Button{"Check_display", "Display Setting", 8400, "#123456"},
-                            Button{"Check_rs485", "Serial COM Settings", 9360, "#123456"}}) {
-        ui::placeTwips(ui::mainButton(b.name, QLatin1String(b.caption), b.background, this), 14160,
-                       b.y, 3060, 675);
+    for (const Button& b : {Button{"Check_reset_total", "Reset Total", 240, "#656565",
+                                   "Sets the meter's total and elapsed time to zero"},
+                            Button{"Check_Set_Database_CRC", "Reset CRC", 1200, "#656565",
+                                   "Recalculates the checksum of the meter's critical data"},
+                            Button{"Check_Normalize_Gas_Pct", "Normalize Gas %", 2160, "#656565",
+                                   "Scales the gas mix to 100 %"},
+                            Button{"Check_display", "Display Setting", 8400, "#123456",
+                                   "What the meter's display shows"},
+                            Button{"Check_rs485", "Serial COM Settings", 9360, "#123456",
+                                   "The meter's field-bus settings"}}) {
+        auto* button = ui::mainButton(b.name, QLatin1String(b.caption), b.background, this);
+        button->setToolTip(QLatin1String(b.tip));
+        ui::placeTwips(button, 14160, b.y, 3060, 675);
     }
     m_normalize = findChild<QPushButton*>(QStringLiteral("Check_Normalize_Gas_Pct"));
     m_normalize->hide();
     m_normalize->setEnabled(false);
+    connect(findChild<QPushButton*>(QStringLiteral("Check_reset_total")), &QPushButton::clicked,
+            this, &Form_Configure::Check_reset_total_Click);
+    connect(findChild<QPushButton*>(QStringLiteral("Check_Set_Database_CRC")),
+            &QPushButton::clicked, this, &Form_Configure::Check_Set_Database_CRC_Click);
+    connect(findChild<QPushButton*>(QStringLiteral("Check_display")), &QPushButton::clicked, this,
+            &Form_Configure::displaySettingsRequested);
+    connect(findChild<QPushButton*>(QStringLiteral("Check_rs485")), &QPushButton::clicked, this,
+            &Form_Configure::busSettingsRequested);
+}
+
+QLineEdit* Form_Configure::field(const char* name) const {
+    return m_fields.value(QLatin1String(name));
 }
 
 void Form_Configure::placeOn(QWidget* mainWindow) {
@@ -202,6 +326,7 @@ void Form_Configure::load(QWidget* mainWindow) {
         },
         [this](LoadReplies r) {
             applyLoad(r.gasLock, r.optionFlags);
+            m_loaded = true;
             emit loaded();
         });
 }
@@ -211,8 +336,8 @@ void Form_Configure::applyLoad(int gasLock, long long optionFlags) {
     m_gasLocked = gasLock != 0;
     m_frameGas->setEnabled(!m_gasLocked);
     m_comboGas->setEnabled(!m_gasLocked);
-    for (QWidget* field : m_mixFields) {
-        field->setEnabled(!m_gasLocked);
+    for (QWidget* mix : m_mixFields) {
+        mix->setEnabled(!m_gasLocked);
     }
     m_normalize->setVisible(!m_gasLocked); // enabled later by the gas display
 
@@ -236,6 +361,150 @@ void Form_Configure::applyLoad(int gasLock, long long optionFlags) {
     m_comboPressUnit->addItems({"mmHG", "PSIA", "Bara"});
 }
 
+void Form_Configure::showWindow(QWidget* mainWindow) {
+    if (!m_loaded) {
+        // Closed since the last "Configure": load again, then show.
+        connect(
+            this, &Form_Configure::loaded, this, [this, mainWindow] { showWindow(mainWindow); },
+            Qt::SingleShotConnection);
+        load(mainWindow);
+        return;
+    }
+    placeOn(mainWindow);
+    show();
+    raise();
+    activateWindow();
+}
+
+void Form_Configure::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_firstActivation && m_loaded && !m_closing) {
+        activate();
+    }
+}
+
+void Form_Configure::activate() {
+    // The first activation fills the window; until it ends, the periodic refresh stays idle and
+    // list changes write nothing.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    m_services.state.ConfigActive = true;
+    m_passwordLevel->setText(m_services.state.Level1Login ? QStringLiteral("Level 1")
+                                                          : QStringLiteral("Level 2"));
+    struct FirstFill {
+        ProcessVariables process;
+        app::AlarmUpdate alarms;
+        CfgScreen screen;
+    };
+    auto& params = m_services.params;
+    const int slotCount = static_cast<int>(m_alarmSlots.size());
+    m_services.conversations.run(
+        this,
+        [&params, slotCount] {
+            // Units are read by every live refresh; a window opened before the first one
+            // reads them itself rather than show values without units.
+            if (params.units().FlowUnit.isEmpty()) {
+                params.RefreshUnitNames();
+            }
+            FirstFill fill;
+            fill.process = readProcessVariables(params);
+            fill.alarms =
+                app::readAlarms(params.serialLink(), app::AlarmWording::ConfigWindow, slotCount);
+            fill.screen = readCfgScreen(params);
+            return fill;
+        },
+        [this](const FirstFill& fill) {
+            applyProcessVariables(fill.process);
+            showAlarms(fill.alarms);
+            applyCfgScreen(fill.screen);
+            m_comboFrequencyOutput->setCurrentIndex(0);
+            field("Text_maxfreq")->setEnabled(true);
+            field("Text_maxflo")->setEnabled(true);
+            field("Text_pu")->setEnabled(false);
+            field("Text_up")->setEnabled(false);
+            QApplication::restoreOverrideCursor();
+            m_firstActivation = false;
+            emit activated();
+        });
+}
+
+void Form_Configure::selectFromMeter(QComboBox* list, long long index) {
+    // An index the list has no entry for leaves the list as it is.
+    if (index >= 0 && index < list->count()) {
+        list->setCurrentIndex(static_cast<int>(index));
+    }
+}
+
+void Form_Configure::UpdateCfgScreen(std::function<void()> done) {
+    auto& params = m_services.params;
+    m_services.conversations.run(
+        this, [&params] { return readCfgScreen(params); },
+        [this, done = std::move(done)](const CfgScreen& screen) {
+            applyCfgScreen(screen);
+            if (done) {
+                done();
+            }
+        });
+}
+
+void Form_Configure::applyCfgScreen(const CfgScreen& s) {
+    selectFromMeter(m_comboFlowUnit, s.units.FlowUnitCode);
+    selectFromMeter(m_comboTempUnit, s.units.TempUnitCode);
+    selectFromMeter(m_comboPressUnit, s.units.PressUnitCode);
+    field("Text_cutoff")->setText(s.cutoff);
+    field("Text_pipe_id")->setText(s.pipeId);
+    field("Text_pressure")->setText(s.refPressure);
+    field("Text_ref_temp")->setText(s.refTemp);
+    field("Text_filter")->setText(s.filter);
+    field("Text_density")->setText(s.density);
+    field("Text_serial_nb")->setText(s.serial);
+    field("Text_mb_sn")->setText(s.mainSn);
+    field("Text_bb_sn")->setText(s.bridgeSn);
+    field("Text_sns_sn")->setText(s.sensorSn);
+    field("Text_hiflolmt")->setText(s.hiFlowLimit);
+    field("Text_loflolmt")->setText(s.loFlowLimit);
+    field("Text_hitmplmt")->setText(s.hiTempLimit);
+    field("Text_lotmplmt")->setText(s.loTempLimit);
+    field("Text_kfact")->setText(s.kFactor);
+    selectFromMeter(m_comboDataSelect, s.dataSelect);
+    m_dataSelect = s.dataSelect;
+    field("Text_20maFlo")->setText(s.value20mA);
+    field("Text_4maFlo")->setText(s.value4mA);
+    selectFromMeter(m_comboNamur, s.namur);
+    selectFromMeter(m_comboOutputSelect, s.digitalOutput);
+    applyFreqValues(s.freq);
+    field("Text_main_version")->setText(s.firmware);
+    field("Text_pswd")->setText(s.password);
+    const bool pulseOutputs = (s.optionFlags & 1) != 0;
+    m_frameFreq->setVisible(pulseOutputs);
+    m_frameDigOut->setVisible(pulseOutputs);
+    emit screenUpdated();
+}
+
+void Form_Configure::updateProcessVariables() {
+    auto& params = m_services.params;
+    m_services.conversations.run(
+        this, [&params] { return readProcessVariables(params); },
+        [this](const ProcessVariables& values) { applyProcessVariables(values); });
+}
+
+void Form_Configure::applyProcessVariables(const ProcessVariables& v) {
+    const auto set = [this](const char* name, const QString& text) {
+        QLineEdit* box = field(name);
+        if (box->text() != text) {
+            box->setText(text);
+        }
+    };
+    set("Text_csv", v.csv);
+    set("Text_elapsed", v.elapsed);
+    set("Text_vel", v.massFlow);
+    set("Text_flo_eng", v.flow);
+    set("Text_total", v.total);
+    set("Text_temp", v.temperature);
+    set("Text_GHV", v.ghv);
+    set("Text_density", v.density);
+    set("Text_alarm", v.alarmCodes);
+}
+
 void Form_Configure::updateAlarms() {
     auto& link = m_services.link;
     const int slotCount = static_cast<int>(m_alarmSlots.size());
@@ -251,27 +520,225 @@ void Form_Configure::showAlarms(const app::AlarmUpdate& update) {
     ui::showAlarmLines(m_alarmSlots, update);
 }
 
-void Form_Configure::showWindow(QWidget* mainWindow) {
-    placeOn(mainWindow);
-    show();
-    raise();
-    activateWindow();
+void Form_Configure::UpdatePasswordLevel() {
+    auto& link = m_services.link;
+    m_services.conversations.run(
+        this, [&link] { return readPasswordLevel(link); },
+        [this](const QString& level) { m_passwordLevel->setText(level); });
 }
 
-void Form_Configure::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (m_firstActivation) {
-        // While this window is up the main window stops polling the meter.
-        m_services.state.ConfigActive = true;
-        m_firstActivation = false;
+void Form_Configure::UpdateFreqValues() {
+    auto& params = m_services.params;
+    m_services.conversations.run(
+        this, [&params] { return readFreqValues(params.serialLink(), params.units().FlowUnit); },
+        [this](const FreqValues& values) { applyFreqValues(values); });
+}
+
+void Form_Configure::applyFreqValues(const FreqValues& f) {
+    field("Text_maxfreq")->setText(f.maxFreq);
+    field("Text_maxflo")->setText(f.maxFlow);
+    field("Text_pu")->setText(f.pulsesPerUnit);
+    field("Text_up")->setText(f.unitsPerPulse);
+}
+
+void Form_Configure::Timer_page_update_Timer() {
+    if (m_refreshBusy) {
+        return; // a tick never overlaps the one before it
     }
+    m_refreshBusy = true;
+    const auto finish = [this] {
+        if (m_closing) {
+            m_timerPageUpdate.stop();
+        }
+        m_refreshBusy = false;
+    };
+    if (m_firstActivation) {
+        finish();
+        return;
+    }
+    struct Tick {
+        ProcessVariables process;
+        app::AlarmUpdate alarms;
+        QString level;
+    };
+    auto& params = m_services.params;
+    const int slotCount = static_cast<int>(m_alarmSlots.size());
+    m_services.conversations.run(
+        this,
+        [&params, slotCount] {
+            Tick tick;
+            tick.process = readProcessVariables(params);
+            tick.alarms =
+                app::readAlarms(params.serialLink(), app::AlarmWording::ConfigWindow, slotCount);
+            tick.level = readPasswordLevel(params.serialLink());
+            return tick;
+        },
+        [this, finish](const Tick& tick) {
+            applyProcessVariables(tick.process);
+            showAlarms(tick.alarms);
+            if (m_passwordLevel->text() != tick.level) {
+                m_passwordLevel->setText(tick.level);
+            }
+            finish();
+        });
 }
 
 void Form_Configure::closeEvent(QCloseEvent* event) {
-    // The window stays loaded for the next "Configure"; the main window resumes its readings.
-    event->accept();
+    if (!m_loaded) {
+        event->accept();
+        return;
+    }
+    // Closed by the user: the window stays until the periodic refresh has stopped and its last
+    // tick has ended, so no reply arrives for a window that is gone.
+    event->ignore();
+    if (!m_closing) {
+        m_closing = true;
+        m_tmrShutDown.start();
+    }
+}
+
+void Form_Configure::tmrShutDown_Timer() {
+    if (m_timerPageUpdate.isActive() || m_refreshBusy) {
+        return;
+    }
+    unload();
+}
+
+void Form_Configure::unload() {
+    m_tmrShutDown.stop();
+    m_timerPageUpdate.stop();
     m_services.state.ConfigActive = false;
+    m_loaded = false;
     m_firstActivation = true;
+    m_closing = false;
+    hide();
+    emit unloaded();
+}
+
+bool Form_Configure::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* box = qobject_cast<QLineEdit*>(watched);
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (box != nullptr && box->isEnabled() && mouse->button() == Qt::LeftButton) {
+            if (const EditorRow* row = editorRow(box->property(kClickedControl).toString())) {
+                runEditor(*row);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form_Configure::runEditor(const EditorRow& row) {
+    // One editor at a time: its input box stands for the window until it is answered.
+    if (m_editorRunning || m_firstActivation || m_closing) {
+        return;
+    }
+    m_editorRunning = true;
+    QPointer<QLineEdit> box = field(row.control);
+    EditorContext context{m_services.link, m_services.prompt, m_services.params.units(),
+                          m_dataSelect, [box](const QString& text) {
+                              QMetaObject::invokeMethod(
+                                  box, [box, text] { box->setText(text); }, Qt::QueuedConnection);
+                          }};
+    const EditorRow* rowPtr = &row;
+    m_services.conversations.run(
+        this, [rowPtr, context]() mutable { return config::runEditor(*rowPtr, context); },
+        [this, rowPtr](const EditorResult& result) {
+            m_editorRunning = false;
+            if (result.written && !result.fieldText.isEmpty()) {
+                field(rowPtr->control)->setText(result.fieldText);
+            }
+            const QString control = QLatin1String(rowPtr->control);
+            switch (result.followUp) {
+            case FollowUp::FullRefresh:
+                UpdateCfgScreen([this, control] { emit editorFinished(control); });
+                return;
+            case FollowUp::FreqValues:
+                if (result.written) {
+                    UpdateFreqValues();
+                }
+                break;
+            case FollowUp::None:
+                break;
+            }
+            emit editorFinished(control);
+        });
+}
+
+void Form_Configure::unitChosen(QComboBox* list, int index) {
+    if (m_firstActivation) {
+        return;
+    }
+    for (QComboBox* unitList : {m_comboFlowUnit, m_comboTempUnit, m_comboPressUnit}) {
+        unitList->setEnabled(false);
+    }
+    QString request;
+    if (list == m_comboFlowUnit) {
+        request = QStringLiteral("S 22 %1\r").arg(tables::UnitCodeOfIndex(index));
+    } else if (list == m_comboTempUnit) {
+        request = QStringLiteral("S 38 %1\r").arg(index);
+    } else {
+        request = QStringLiteral("S 36 %1\r").arg(index);
+    }
+    auto& params = m_services.params;
+    m_services.conversations.run(
+        this,
+        [&params, request] {
+            QString reply;
+            (void)params.serialLink().SendSetting(request, reply);
+            params.RefreshUnitNames();
+            return params.units();
+        },
+        [this, list](const tables::CurrentUnits& units) {
+            // The meter may have refused the choice: the list shows what it reports.
+            if (list == m_comboFlowUnit) {
+                selectFromMeter(list, units.FlowUnitCode);
+            } else if (list == m_comboTempUnit) {
+                selectFromMeter(list, units.TempUnitCode);
+            } else {
+                selectFromMeter(list, units.PressUnitCode);
+            }
+            QTimer::singleShot(std::chrono::milliseconds(100), this, [this, list] {
+                UpdateCfgScreen([this, list] {
+                    for (QComboBox* unitList :
+                         {m_comboFlowUnit, m_comboTempUnit, m_comboPressUnit}) {
+                        unitList->setEnabled(true);
+                    }
+                    emit editorFinished(list->objectName());
+                });
+            });
+        });
+}
+
+void Form_Configure::Check_reset_total_Click() {
+    sendMeterCommand(QStringLiteral("Check_reset_total"), QStringLiteral("S 57 2\r"), {});
+}
+
+void Form_Configure::Check_Set_Database_CRC_Click() {
+    sendMeterCommand(QStringLiteral("Check_Set_Database_CRC"), QStringLiteral("S 57 159\r"),
+                     QStringLiteral("You are about to re-calculate and set the CRC for critical "
+                                    "data.  OK to proceed ?"));
+}
+
+void Form_Configure::sendMeterCommand(const QString& control, const QString& request,
+                                      const QString& confirmation) {
+    auto& link = m_services.link;
+    auto& prompt = m_services.prompt;
+    m_services.conversations.run(
+        this,
+        [&link, &prompt, request, confirmation] {
+            if (!confirmation.isEmpty() && !prompt.confirm(confirmation)) {
+                return false;
+            }
+            QString reply;
+            (void)link.SendSetting(request, reply);
+            if (reply.isEmpty()) {
+                prompt.message(QStringLiteral("No response detected"));
+            }
+            return true;
+        },
+        [this, control](bool) { emit editorFinished(control); });
 }
 
 } // namespace config

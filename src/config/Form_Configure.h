@@ -2,19 +2,27 @@
 
 #include "app/Alarms.h"
 #include "app/Services.h"
+#include "config/ConfigReads.h"
 
+#include <QHash>
 #include <QTimer>
 #include <QWidget>
+
+#include <functional>
 
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 namespace config {
 
+struct EditorRow;
+
 // The meter's configuration window. It is created hidden during start-up, where its load reads
 // the gas lock and the option flags; it is shown from the main window's "Configure" button.
+// Every reading and writing runs as a conversation off the user-interface thread.
 class Form_Configure : public QWidget {
     Q_OBJECT
 public:
@@ -23,44 +31,96 @@ public:
     // The load steps: caption, placement under the main window, gas lock, option flags, timers
     // and unit lists. Emits loaded() when the meter has answered (or not).
     void load(QWidget* mainWindow);
-    // Shows the window on top of the main window.
+    // Shows the window on top of the main window, loading it again if it was closed.
     void showWindow(QWidget* mainWindow);
 
+    // The full refresh of every setting; `done` runs when its fields are filled.
+    void UpdateCfgScreen(std::function<void()> done = {});
+    void updateProcessVariables();
     // Fills the Current Alarms slots from the meter's alarm word.
     void updateAlarms();
     void showAlarms(const app::AlarmUpdate& update);
+    void UpdatePasswordLevel();
+    void UpdateFreqValues();
 
     [[nodiscard]] bool gasLocked() const { return m_gasLocked; }
+    // True while the window waits for its last periodic refresh before it goes.
+    [[nodiscard]] bool closing() const { return m_closing; }
+    // True while a periodic refresh is reading.
+    [[nodiscard]] bool refreshBusy() const { return m_refreshBusy; }
+
+    // The window goes at once, without waiting for a running refresh (the program is ending).
+    void unload();
 
 signals:
     void loaded();
+    // The first activation's reads are shown.
+    void activated();
+    // A full refresh has filled the window.
+    void screenUpdated();
+    // A field editor or meter command has finished.
+    void editorFinished(const QString& control);
+    // The window has gone after a close; the main window resumes its readings.
+    void unloaded();
+    void displaySettingsRequested();
+    void busSettingsRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildWindow();
     QFrame* addFrame(const char* name, const QString& header, int x, int y, int w, int h);
+    QLineEdit* addField(QWidget* frame, const char* caption, const char* name, int x, int y,
+                        int labelWidth, int fieldWidth);
+    QComboBox* addList(QWidget* frame, const char* caption, const char* name, int x, int y,
+                       int labelWidth, int fieldWidth);
+    void makeEditable(QLineEdit* field, const EditorRow& row);
     void applyLoad(int gasLock, long long optionFlags);
     void placeOn(QWidget* mainWindow);
+    void activate();
+    void applyCfgScreen(const CfgScreen& screen);
+    void applyProcessVariables(const ProcessVariables& values);
+    void applyFreqValues(const FreqValues& values);
+    void selectFromMeter(QComboBox* list, long long index);
+    void Timer_page_update_Timer();
+    void tmrShutDown_Timer();
+    void runEditor(const EditorRow& row);
+    void unitChosen(QComboBox* list, int index);
+    void Check_reset_total_Click();
+    void Check_Set_Database_CRC_Click();
+    void sendMeterCommand(const QString& control, const QString& request,
+                          const QString& confirmation);
+    [[nodiscard]] QLineEdit* field(const char* name) const;
 
     app::Services& m_services;
     QTimer m_timerPageUpdate;
     QTimer m_tmrShutDown;
+    bool m_loaded = false;
     bool m_firstActivation = true;
+    bool m_refreshBusy = false;
     bool m_closing = false;
     bool m_gasLocked = false;
+    bool m_editorRunning = false;
+    long long m_dataSelect = 0;
 
+    QHash<QString, QLineEdit*> m_fields;
     QFrame* m_frameGas = nullptr;
     QComboBox* m_comboGas = nullptr;
     QPushButton* m_normalize = nullptr;
     QFrame* m_frameFreq = nullptr;
     QFrame* m_frameDigOut = nullptr;
     QFrame* m_digOutLine = nullptr;
+    QLabel* m_passwordLevel = nullptr;
     QComboBox* m_comboFlowUnit = nullptr;
     QComboBox* m_comboTempUnit = nullptr;
     QComboBox* m_comboPressUnit = nullptr;
+    QComboBox* m_comboDataSelect = nullptr;
+    QComboBox* m_comboNamur = nullptr;
+    QComboBox* m_comboOutputSelect = nullptr;
+    QComboBox* m_comboFrequencyOutput = nullptr;
     QList<QWidget*> m_mixFields;
     QList<QLabel*> m_alarmSlots;
 };

@@ -140,7 +140,8 @@ void Form_main::onPortOpened() {
     m_config = new config::Form_Configure(m_services);
     const QRect port = m_comSelect->frameGeometry();
     ui::moveOnScreen(this, {port.left() + port.width() / 2 - m_config->width() / 2, port.top()});
-    connect(m_config, &config::Form_Configure::loaded, this, &Form_main::continueStartup);
+    connect(m_config, &config::Form_Configure::loaded, this, &Form_main::continueStartup,
+            Qt::SingleShotConnection);
     m_config->load(this);
 }
 
@@ -276,7 +277,7 @@ void Form_main::onPasswordEntered(const QString& password) {
     m_services.conversations.run(
         this,
         [&link, access, password] { return app::checkPasswordDetailed(link, access, password); },
-        [this](app::PasswordResult result) {
+        [this, level1 = password == access.level1Password](app::PasswordResult result) {
             if (m_passwordDialog) {
                 m_passwordDialog->hide();
             }
@@ -288,6 +289,7 @@ void Form_main::onPasswordEntered(const QString& password) {
             switch (result) {
             case app::PasswordResult::Accepted:
                 m_services.state.PasswordAccepted = true;
+                m_services.state.Level1Login = level1;
                 RunAction(action);
                 break;
             case app::PasswordResult::Refused:
@@ -362,6 +364,9 @@ void Form_main::closeEvent(QCloseEvent* event) {
     }
     m_exiting = true;
     m_tmrCharts.stop();
+    if (m_config) {
+        m_config->unload(); // the program is ending: no waiting for its refresh
+    }
     setCursor(Qt::WaitCursor);
     // A refresh still on the wire finishes first, so the goodbye goes out in one piece.
     if (!m_refreshRunning) {

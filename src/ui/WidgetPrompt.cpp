@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace ui {
@@ -58,6 +59,9 @@ void WidgetPrompt::present(const app::PromptRequest& request,
         dialog->setWindowTitle(title);
         dialog->setLabelText(request.text);
         dialog->setTextValue(request.defaultText);
+        if (request.masked) {
+            dialog->setTextEchoMode(QLineEdit::Password);
+        }
         connect(dialog, &QDialog::finished, dialog, [dialog, done](int result) {
             done({result == QDialog::Accepted, dialog->textValue()});
         });
@@ -65,14 +69,20 @@ void WidgetPrompt::present(const app::PromptRequest& request,
         dialog->open();
         return;
     }
-    const bool yesNo = request.kind == app::PromptRequest::Kind::YesNo;
-    auto* box =
-        new QMessageBox(boxIcon(request.icon), title, request.text,
-                        yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton accept = QMessageBox::Ok;
+    if (request.kind == app::PromptRequest::Kind::YesNo) {
+        buttons = QMessageBox::Yes | QMessageBox::No;
+        accept = QMessageBox::Yes;
+    } else if (request.kind == app::PromptRequest::Kind::OkCancel) {
+        buttons = QMessageBox::Ok | QMessageBox::Cancel;
+    }
+    const bool plainMessage = request.kind == app::PromptRequest::Kind::Message;
+    auto* box = new QMessageBox(boxIcon(request.icon), title, request.text, buttons, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QDialog::finished, box, [box, done, yesNo](int) {
-        const bool accepted =
-            !yesNo || box->standardButton(box->clickedButton()) == QMessageBox::Yes;
+    connect(box, &QDialog::finished, box, [box, done, accept, plainMessage](int) {
+        // A closed box without a button press counts as No or Cancel.
+        const bool accepted = plainMessage || box->standardButton(box->clickedButton()) == accept;
         done({accepted, {}});
     });
     m_open.emplace_back(box);

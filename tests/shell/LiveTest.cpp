@@ -5,6 +5,7 @@
 #include "config/Form_Configure.h"
 #include "shell/Dialog_Password_Entry.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -126,11 +127,20 @@ void LiveTest::configurationWindowAlarmSlots() {
     auto* slot11 = config->findChild<QLabel*>("lblAlarms(11)");
     QTRY_COMPARE_WITH_TIMEOUT(slot11->text(), QString("4-20 mA temperature out of range"), 3000);
     QCOMPARE(config->findChild<QLabel*>("lblAlarms(0)")->text(), QString("System Initializing"));
-    // The tenth message has a slot but no visible place among the others.
-    auto* slot9 = config->findChild<QLabel*>("lblAlarms(9)");
-    QCOMPARE(slot9->text(), QString("Frequency output out of range"));
-    QVERIFY(slot9->parent() != slot11->parent());
-    QVERIFY(slot9->width() <= 1);
+    QCOMPARE(config->findChild<QLabel*>("lblAlarms(9)")->text(),
+             QString("Frequency output out of range"));
+    // Every slot has a place of its own inside the frame, in decoding order, none clipped.
+    auto* frame = config->findChild<QFrame*>("Frame11");
+    int lastBottom = 0;
+    for (int i = 0; i < 12; ++i) {
+        auto* slot = config->findChild<QLabel*>(QStringLiteral("lblAlarms(%1)").arg(i));
+        QCOMPARE(slot->parentWidget(), frame);
+        QVERIFY2(frame->rect().contains(slot->geometry()), qPrintable(slot->objectName()));
+        QVERIFY(slot->geometry().top() >= lastBottom);
+        QVERIFY(slot->sizeHint().width() <= slot->width());
+        QVERIFY(slot->fontMetrics().height() <= slot->height());
+        lastBottom = slot->geometry().bottom();
+    }
 }
 
 void LiveTest::nothingIsSentBeforeTheMeterIsConnected() {
@@ -308,8 +318,10 @@ void LiveTest::configureChecksTheModel() {
     QVERIFY(done.wait(5000));
     QVERIFY(f.main->configWindow()->isVisible());
     QVERIFY(f.state.ConfigActive);
+    // The window goes once its refresh has stopped; then the main window reads again.
     f.main->configWindow()->close();
-    QVERIFY(!f.state.ConfigActive);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.state.ConfigActive, 5000);
+    QVERIFY(f.main->configWindow()->isHidden());
 }
 
 QTEST_MAIN(LiveTest)

@@ -1,0 +1,179 @@
+#include "config/Editors.h"
+
+#include "app/Prompt.h"
+#include "config/ConfigReads.h"
+#include "link/ParameterAccess.h"
+#include "link/SerialLink.h"
+#include "tables/NumberFormat.h"
+
+#include <array>
+
+namespace config {
+
+namespace {
+
+constexpr const char* kTitle = "GX1View";
+
+// clang-format off
+constexpr std::array kRows{
+    EditorRow{"Text_pipe_id", "Enter Pipe Id in ", kTitle, 32, ValueForm::EightDecimals,
+              ReadBack::WriteReply, Shown::Magnitude, FieldUnit::PipeWord, "", FollowUp::None,
+              "Click to change the pipe inside diameter"},
+    EditorRow{"Text_cutoff", "Enter Cutoff in selected flow unit", kTitle, 29, ValueForm::NumberText,
+              ReadBack::Request, Shown::Magnitude, FieldUnit::Flow, "", FollowUp::None,
+              "Click to change the low-flow cutoff"},
+    EditorRow{"Text_filter", "filter (0.1-1.0)", kTitle, 300, ValueForm::NumberText,
+              ReadBack::Request, Shown::Magnitude, FieldUnit::Seconds, "", FollowUp::None,
+              "Click to change the output filter time"},
+    EditorRow{"Text_ref_temp", "Reference Temperature", kTitle, 37, ValueForm::NumberText,
+              ReadBack::Request, Shown::NumberText, FieldUnit::Temperature, "",
+              FollowUp::FullRefresh, "Click to change the reference temperature"},
+    EditorRow{"Text_pressure", "Enter reference pressure", kTitle, 35, ValueForm::NumberText,
+              ReadBack::Request, Shown::NumberText, FieldUnit::Pressure, "",
+              FollowUp::FullRefresh, "Click to change the reference pressure"},
+    EditorRow{"Text_pswd", "Enter new password:", "Password setting", 42, ValueForm::Typed,
+              ReadBack::Request, Shown::Masked, FieldUnit::None, "", FollowUp::None,
+              "Click to change the meter's password"},
+    EditorRow{"Text_kfact", "Enter K factor", kTitle, 231, ValueForm::NumberText,
+              ReadBack::Request, Shown::Magnitude, FieldUnit::None, "", FollowUp::None,
+              "Click to change the K factor"},
+    EditorRow{"Text_hiflolmt", "Enter Hi Flow Alarm", kTitle, 102, ValueForm::NumberText,
+              ReadBack::Request, Shown::Magnitude, FieldUnit::Flow, "", FollowUp::None,
+              "Click to change the high flow alarm limit"},
+    EditorRow{"Text_loflolmt", "Enter Lo Flow Alarm", kTitle, 103, ValueForm::NumberText,
+              ReadBack::Request, Shown::NumberText, FieldUnit::Flow, "", FollowUp::None,
+              "Click to change the low flow alarm limit"},
+    EditorRow{"Text_hitmplmt", "Enter Hi Temp Limit", kTitle, 104, ValueForm::NumberText,
+              ReadBack::Request, Shown::Magnitude, FieldUnit::Temperature, "", FollowUp::None,
+              "Click to change the high temperature alarm limit"},
+    EditorRow{"Text_lotmplmt", "Enter Lo Temp Limit", kTitle, 105, ValueForm::NumberText,
+              ReadBack::Request, Shown::Magnitude, FieldUnit::Temperature, "", FollowUp::None,
+              "Click to change the low temperature alarm limit"},
+    EditorRow{"Text_20maFlo", "Enter 20 ma value for flow", kTitle, 25, ValueForm::NumberText,
+              ReadBack::Request, Shown::Magnitude, FieldUnit::OutputData, "", FollowUp::None,
+              "Click to change the value at 20 mA"},
+    EditorRow{"Text_4maFlo", "Enter 4 ma value for flow", kTitle, 26, ValueForm::NumberText,
+              ReadBack::Request, Shown::Magnitude, FieldUnit::OutputData, "", FollowUp::None,
+              "Click to change the value at 4 mA"},
+    EditorRow{"Text_maxfreq", "Enter Max Freq", kTitle, 30, ValueForm::NumberText,
+              ReadBack::FollowUp, Shown::NumberText, FieldUnit::None, "", FollowUp::FreqValues,
+              "Click to change the pulse output's maximum frequency"},
+    EditorRow{"Text_maxflo", "Maximum flow", kTitle, 44, ValueForm::NumberText,
+              ReadBack::Request, Shown::NumberText, FieldUnit::Flow, "Max Flow=",
+              FollowUp::FreqValues, "Click to change the flow at the maximum frequency"},
+    EditorRow{"Text_pu", "Enter pulse per unit of flow", kTitle, 114, ValueForm::NumberText,
+              ReadBack::FollowUp, Shown::NumberText, FieldUnit::None, "", FollowUp::FreqValues,
+              "Click to change the pulses per unit of flow"},
+    EditorRow{"Text_up", "Enter unit per pulse of total", kTitle, 115, ValueForm::NumberText,
+              ReadBack::FollowUp, Shown::NumberText, FieldUnit::None, "", FollowUp::FreqValues,
+              "Click to change the units of total per pulse"},
+};
+// clang-format on
+
+QString pipeWord(const tables::CurrentUnits& units) {
+    return units.SizeUnit == QLatin1String("In") ? QStringLiteral("in") : QStringLiteral("mm");
+}
+
+QString valueText(const EditorRow& row, const QString& typed) {
+    switch (row.form) {
+    case ValueForm::Typed:
+        return typed;
+    case ValueForm::EightDecimals:
+        // Always "." and no grouping, whatever the user's locale.
+        return QString::number(tables::LeadingNumber(typed), 'f', 8);
+    case ValueForm::NumberText:
+        break;
+    }
+    return tables::NumberText(tables::LeadingNumber(typed));
+}
+
+QString shownValue(const EditorRow& row, const QString& field, const EditorContext& context) {
+    if (row.shown == Shown::Masked) {
+        return maskedPassword(field);
+    }
+    const double v = tables::LeadingNumber(field);
+    const QString number =
+        row.shown == Shown::Magnitude ? tables::MagnitudeFormat(v) : tables::NumberText(v);
+    return QLatin1String(row.prefix) + number +
+           unitText(row.unit, context.units, context.dataSelect);
+}
+
+} // namespace
+
+std::span<const EditorRow> editorRows() {
+    return kRows;
+}
+
+const EditorRow* editorRow(const QString& control) {
+    for (const EditorRow& row : kRows) {
+        if (control == QLatin1String(row.control)) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+QString writeRequest(const EditorRow& row, const QString& typed) {
+    return QStringLiteral("S %1 ").arg(row.parameter, 3, 10, QLatin1Char('0')) +
+           valueText(row, typed);
+}
+
+QString editorPrompt(const EditorRow& row, const tables::CurrentUnits& units) {
+    QString prompt = QLatin1String(row.prompt);
+    if (row.unit == FieldUnit::PipeWord) {
+        prompt += pipeWord(units);
+    }
+    return prompt;
+}
+
+QString unitText(FieldUnit unit, const tables::CurrentUnits& units, long long dataSelect) {
+    switch (unit) {
+    case FieldUnit::None:
+        return {};
+    case FieldUnit::Flow:
+        return u' ' + units.FlowUnit;
+    case FieldUnit::Temperature:
+        return u' ' + units.TempUnit;
+    case FieldUnit::Pressure:
+        return u' ' + units.PressUnit;
+    case FieldUnit::Seconds:
+        return QStringLiteral(" sec");
+    case FieldUnit::PipeWord:
+        return u' ' + pipeWord(units);
+    case FieldUnit::OutputData:
+        return u' ' + outputDataUnit(units, dataSelect);
+    }
+    return {};
+}
+
+EditorResult runEditor(const EditorRow& row, EditorContext& context) {
+    const std::optional<QString> typed = context.prompt.input(
+        editorPrompt(row, context.units), QLatin1String(row.title), row.shown == Shown::Masked);
+    if (!typed || typed->isEmpty()) {
+        return {};
+    }
+    if (row.readBack == ReadBack::WriteReply && context.showNow) {
+        context.showNow(*typed + unitText(row.unit, context.units, context.dataSelect));
+    }
+
+    EditorResult result;
+    result.written = true;
+    result.followUp = row.followUp;
+    QString reply;
+    (void)context.link.SendSetting(writeRequest(row, *typed) + u'\r', reply);
+    switch (row.readBack) {
+    case ReadBack::FollowUp:
+        return result;
+    case ReadBack::WriteReply:
+        break;
+    case ReadBack::Request:
+        reply.clear();
+        (void)context.link.SendCommand(
+            QStringLiteral("R %1\r").arg(row.parameter, 3, 10, QLatin1Char('0')), reply);
+        break;
+    }
+    result.fieldText = shownValue(row, meterlink::valueField(reply), context);
+    return result;
+}
+
+} // namespace config

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "tables/Units.h"
+
+#include <QString>
+
+#include <functional>
+#include <span>
+
+namespace meterlink {
+class SerialLink;
+} // namespace meterlink
+
+namespace app {
+class Prompt;
+} // namespace app
+
+namespace config {
+
+// How a typed value goes into the write request.
+enum class ValueForm {
+    NumberText,    // the number read from the text, sign space and all (" 12.5", "-40")
+    Typed,         // the text exactly as typed
+    EightDecimals, // the number with exactly eight decimals ("2.00000000")
+};
+
+// Where the field's new value comes from after the write.
+enum class ReadBack {
+    Request,    // its own read request
+    WriteReply, // the value field of the write's own reply
+    FollowUp,   // the follow-up refresh shows it
+};
+
+// How the field shows the value read back.
+enum class Shown { Magnitude, NumberText, Masked };
+
+// The unit text after the value.
+enum class FieldUnit {
+    None,
+    Flow,
+    Temperature,
+    Pressure,
+    Seconds,    // " sec"
+    PipeWord,   // "in" or "mm", by the pipe-size unit of the flow unit
+    OutputData, // the unit of the 4-20 mA output's data
+};
+
+enum class FollowUp { None, FullRefresh, FreqValues };
+
+// One click-to-edit field of the configuration window.
+struct EditorRow {
+    const char* control;
+    const char* prompt;
+    const char* title;
+    int parameter;
+    ValueForm form = ValueForm::NumberText;
+    ReadBack readBack = ReadBack::Request;
+    Shown shown = Shown::Magnitude;
+    FieldUnit unit = FieldUnit::None;
+    const char* prefix = ""; // text before the value ("Max Flow=")
+    FollowUp followUp = FollowUp::None;
+    const char* tip = ""; // what a click changes
+};
+
+// Every field editor of the configuration window.
+[[nodiscard]] std::span<const EditorRow> editorRows();
+[[nodiscard]] const EditorRow* editorRow(const QString& control);
+
+// The request that writes a typed value ("S 102  12.5").
+[[nodiscard]] QString writeRequest(const EditorRow& row, const QString& typed);
+// The input box's prompt; the pipe editor names the unit it takes.
+[[nodiscard]] QString editorPrompt(const EditorRow& row, const tables::CurrentUnits& units);
+// The unit text a field shows after its value, with its separating space where it has one.
+[[nodiscard]] QString unitText(FieldUnit unit, const tables::CurrentUnits& units,
+                               long long dataSelect);
+
+// What the editor leaves in its field, and what the window runs next.
+struct EditorResult {
+    bool written = false; // false: cancelled or empty, nothing was sent
+    QString fieldText;    // empty when the follow-up fills the field
+    FollowUp followUp = FollowUp::None;
+};
+
+struct EditorContext {
+    meterlink::SerialLink& link;
+    app::Prompt& prompt;
+    tables::CurrentUnits units;
+    long long dataSelect = 0;
+    // Shows a text in the field at once, before the write (the pipe editor's typed value).
+    std::function<void(const QString&)> showNow;
+};
+
+// Asks for the value, writes it, reads it back and returns what the field shows. Runs on a
+// conversation thread.
+[[nodiscard]] EditorResult runEditor(const EditorRow& row, EditorContext& context);
+
+} // namespace config

@@ -1,0 +1,330 @@
+// The configuration window against the software meter: its fill, its refreshes, its editors
+// and its close.
+
+#include "../shell/MeterFixture.h"
+#include "../ui/TextFits.h"
+
+#include "config/ConfigReads.h"
+#include "config/Form_Configure.h"
+#include "tables/NumberFormat.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+
+using virtualmeter::Fault;
+
+class ConfigureTest : public QObject {
+    Q_OBJECT
+private slots:
+    void firstActivationFillsTheScreen();
+    void optionFlagsHideTheOutputAreas();
+    void fullRefreshReadsInOrder();
+    void passwordLevel();
+    void editorsWriteAndShowTheReadBack_data();
+    void editorsWriteAndShowTheReadBack();
+    void cancelledEditorSendsNothing();
+    void unitChoicesWriteTheMeterCode();
+    void refusedUnitReturnsToTheMetersUnit();
+    void resetCrcAndResetTotal();
+    void closeWaitsForARunningTick();
+};
+
+namespace {
+
+// A started program with the configuration window open and filled.
+struct OpenConfig {
+    OpenConfig() = default;
+    explicit OpenConfig(const std::function<void(virtualmeter::VirtualMeter&)>& setUp) {
+        setUp(f.meter);
+    }
+
+    bool open() {
+        if (!f.startUp()) {
+            return false;
+        }
+        config = f.main->configWindow();
+        QSignalSpy activated(config, &config::Form_Configure::activated);
+        config->showWindow(f.main.get());
+        return activated.wait(10000);
+    }
+
+    [[nodiscard]] QString text(const char* name) const {
+        return config->findChild<QLineEdit*>(QLatin1String(name))->text();
+    }
+
+    // Clicks a field and waits for its editor to end.
+    bool edit(const char* name, const QString& typed) {
+        f.prompt.push({true, typed});
+        return click(name);
+    }
+
+    bool click(const char* name) {
+        QSignalSpy finished(config, &config::Form_Configure::editorFinished);
+        QWidget* w = config->findChild<QWidget*>(QLatin1String(name));
+        if (auto* button = qobject_cast<QPushButton*>(w)) {
+            button->click();
+        } else {
+            QTest::mouseClick(w, Qt::LeftButton);
+        }
+        return finished.wait(10000);
+    }
+
+    // Chooses a list entry as a user does.
+    bool choose(const char* name, int index) {
+        QSignalSpy finished(config, &config::Form_Configure::editorFinished);
+        auto* list = config->findChild<QComboBox*>(QLatin1String(name));
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+        return finished.wait(10000);
+    }
+
+    MeterFixture f;
+    config::Form_Configure* config = nullptr;
+};
+
+QString magnitude(double v, const char* unit) {
+    return tables::MagnitudeFormat(v) + QLatin1String(unit);
+}
+
+} // namespace
+
+void ConfigureTest::firstActivationFillsTheScreen() {
+    OpenConfig c([](virtualmeter::VirtualMeter& m) {
+        m.setValue(42, "abc");
+        m.setValue(31, "1"); // the 4-20 mA output carries the temperature
+    });
+    QVERIFY(c.open());
+    QVERIFY(c.f.state.ConfigActive);
+    QCOMPARE(c.text("Text_hiflolmt"), magnitude(1000, " SCFM"));
+    QCOMPARE(c.text("Text_lotmplmt"), magnitude(-40, " Deg F"));
+    QCOMPARE(c.text("Text_pswd"), QString("***"));
+    QCOMPARE(c.text("Text_serial_nb"), QString("KR-004217"));
+    QCOMPARE(c.text("Text_main_version"), QString("KR420 V2.10"));
+    QCOMPARE(c.text("Text_filter"), tables::MaskFormat(1.0, u"0.0") + " Sec");
+    QCOMPARE(c.text("Text_20maFlo"), magnitude(1000, " Deg F"));
+    QCOMPARE(c.text("Text_4maFlo"), magnitude(0, " Deg F"));
+    QCOMPARE(c.text("Text_maxfreq"), QString("Max Freq= 1000 Hz"));
+    QCOMPARE(c.text("Text_maxflo"), QString("Max Flow= 1000 SCFM"));
+    QCOMPARE(c.text("Text_pu"), QString("Pulse per Unit= 1"));
+    QVERIFY(c.text("Text_elapsed").endsWith(" Hrs"));
+    QVERIFY(c.text("Text_flo_eng").endsWith(" SCFM"));
+    QCOMPARE(c.config->findChild<QLabel*>("lblPasswordLevel")->text(), QString("Level 2"));
+    QCOMPARE(c.config->findChild<QComboBox*>("Combo_420_data_select")->currentIndex(), 1);
+    // The pulse option starts at its first entry with its two fields open.
+    QVERIFY(c.config->findChild<QLineEdit*>("Text_maxfreq")->isEnabled());
+    QVERIFY(!c.config->findChild<QLineEdit*>("Text_pu")->isEnabled());
+    // Every caption and every value shown fits its place, alarms included.
+    c.f.meter.setValue(106, "65535");
+    c.config->updateAlarms();
+    QTRY_VERIFY_WITH_TIMEOUT(!c.config->findChild<QLabel*>("lblAlarms(11)")->text().isEmpty(), 3000);
+    QCOMPARE(clippedTexts(c.config), QStringList());
+    // Clickable fields say so.
+    auto* limit = c.config->findChild<QLineEdit*>("Text_hiflolmt");
+    QCOMPARE(limit->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(!limit->toolTip().isEmpty());
+    // Nothing was written while the window filled itself.
+    for (const QString& r : c.f.meter.requests()) {
+        QVERIFY2(!r.startsWith("S "), qPrintable(r));
+    }
+}
+
+void ConfigureTest::optionFlagsHideTheOutputAreas() {
+    for (const char* flags : {"0", "1"}) {
+        OpenConfig c([flags](virtualmeter::VirtualMeter& m) { m.setValue(247, flags); });
+        QVERIFY(c.open());
+        const bool shown = QByteArray(flags) == "1";
+        QCOMPARE(c.config->findChild<QFrame*>("Frame_feq_settings")->isVisible(), shown);
+        QCOMPARE(c.config->findChild<QFrame*>("Frame_dig_out_select")->isVisible(), shown);
+    }
+}
+
+void ConfigureTest::fullRefreshReadsInOrder() {
+    MeterFixture f;
+    QVERIFY(f.startUp());
+    f.state.ConfigActive = true; // the live loop stays off the wire
+    QTest::qWait(700);
+    f.meter.clearLog();
+    // Blocks this thread: no timer of the program sends anything meanwhile.
+    (void)config::readCfgScreen(f.params);
+    QCOMPARE(f.meter.requests(),
+             QStringList({"R 029", "R 032", "R 035", "R 037", "R 300", "R 043", "R 034",
+                          "R 391", "R 392", "R 393", "R 102", "R 103", "R 104", "R 105",
+                          "R 231", "R 31",  "R 025", "R 026", "R 249", "R 243", "R 030",
+                          "R 044", "R 114", "R 115", "R 23",  "R 042", "R 247"}));
+}
+
+void ConfigureTest::passwordLevel() {
+    MeterFixture f;
+    QVERIFY(f.startUp());
+    f.state.ConfigActive = true;
+    QString reply;
+    QVERIFY(f.link.SendSetting("S 24 5093\r", reply));
+    QCOMPARE(config::readPasswordLevel(f.link), QString("Level 2"));
+    f.meter.injectFault(Fault::NoReply, 4);
+    QCOMPARE(config::readPasswordLevel(f.link), QString("Level 0"));
+}
+
+void ConfigureTest::editorsWriteAndShowTheReadBack_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("high flow") << "Text_hiflolmt"
+                               << "100"
+                               << "S 102  100" << magnitude(100, " SCFM");
+    QTest::newRow("low temp") << "Text_lotmplmt"
+                              << "-40"
+                              << "S 105 -40" << magnitude(-40, " Deg F");
+    QTest::newRow("filter") << "Text_filter"
+                            << ".5"
+                            << "S 300  .5" << magnitude(0.5, " sec");
+    QTest::newRow("low flow") << "Text_loflolmt"
+                              << "2.5"
+                              << "S 103  2.5"
+                              << " 2.5 SCFM";
+    // Pipe sizes come back in the write's own reply.
+    QTest::newRow("pipe") << "Text_pipe_id"
+                          << "2"
+                          << "S 032 2.00000000" << magnitude(2, " in");
+    // A size the meter refuses: the field shows what the meter kept.
+    QTest::newRow("pipe refused") << "Text_pipe_id"
+                                  << "1200"
+                                  << "S 032 1200.00000000" << magnitude(2.067, " in");
+    QTest::newRow("password") << "Text_pswd"
+                              << "a1b"
+                              << "S 042 a1b"
+                              << "***";
+    QTest::newRow("max flow") << "Text_maxflo"
+                              << "500"
+                              << "S 044  500"
+                              << "Max Flow= 500 SCFM";
+    QTest::newRow("pulses per unit") << "Text_pu"
+                                     << "10"
+                                     << "S 114  10"
+                                     << "Pulse per Unit= 10";
+}
+
+void ConfigureTest::editorsWriteAndShowTheReadBack() {
+    QFETCH(QString, control);
+    QFETCH(QString, typed);
+    QFETCH(QString, request);
+    QFETCH(QString, shown);
+    OpenConfig c;
+    QVERIFY(c.open());
+    if (control == "Text_pu") {
+        c.config->findChild<QLineEdit*>("Text_pu")->setEnabled(true);
+    }
+    c.f.meter.clearLog();
+    QVERIFY(c.edit(control.toLatin1().constData(), typed));
+    const QStringList requests = c.f.meter.requests();
+    QVERIFY2(requests.contains(request), qPrintable(requests.join('|')));
+    if (control == "Text_pipe_id") {
+        QVERIFY(!requests.contains("R 032")); // no read-back of its own
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(c.text(control.toLatin1().constData()), shown, 3000);
+    const auto asked = c.f.prompt.asked();
+    QCOMPARE(asked.back().kind, app::PromptRequest::Kind::Input);
+    QCOMPARE(asked.back().masked, control == "Text_pswd");
+    QCOMPARE(asked.back().title,
+             control == "Text_pswd" ? QString("Password setting") : QString("GX1View"));
+}
+
+void ConfigureTest::cancelledEditorSendsNothing() {
+    OpenConfig c;
+    QVERIFY(c.open());
+    const QString before = c.text("Text_cutoff");
+    c.f.meter.clearLog();
+    c.f.prompt.push({false, "5"});
+    QVERIFY(c.click("Text_cutoff"));
+    QVERIFY(c.edit("Text_kfact", "")); // an empty entry counts as a cancel
+    for (const QString& r : c.f.meter.requests()) {
+        QVERIFY2(!r.startsWith("S "), qPrintable(r));
+    }
+    QCOMPARE(c.text("Text_cutoff"), before);
+}
+
+void ConfigureTest::unitChoicesWriteTheMeterCode() {
+    OpenConfig c;
+    QVERIFY(c.open());
+    c.f.meter.clearLog();
+    QVERIFY(c.choose("Combo_flo_unit", 24)); // SM3/D
+    QVERIFY(c.f.meter.requests().contains("S 22 27"));
+    QCOMPARE(c.f.params.units().FlowUnit, QString("SM3/D"));
+    QVERIFY(c.text("Text_hiflolmt").endsWith(" SM3/D"));
+    QVERIFY(c.config->findChild<QComboBox*>("Combo_flo_unit")->isEnabled());
+    QVERIFY(c.choose("Combo_flo_unit", 12)); // MMSCFD
+    QVERIFY(c.f.meter.requests().contains("S 22 15"));
+    QVERIFY(c.choose("Combo_temp_unit", 1));
+    QVERIFY(c.f.meter.requests().contains("S 38 1"));
+    QVERIFY(c.text("Text_lotmplmt").endsWith(" Deg C"));
+    // The write, then the unit refresh, then the full refresh in the new units.
+    const QStringList r = c.f.meter.requests();
+    const auto write = r.indexOf("S 38 1");
+    QVERIFY(r.indexOf("R 022", write) > write);
+    QVERIFY(r.indexOf("R 029", write) > r.indexOf("R 036", write));
+}
+
+void ConfigureTest::refusedUnitReturnsToTheMetersUnit() {
+    OpenConfig c;
+    QVERIFY(c.open());
+    c.f.meter.refuseOutside(22, {0, 11});
+    QVERIFY(c.choose("Combo_flo_unit", 12));
+    QVERIFY(c.f.meter.requests().contains("S 22 15"));
+    QCOMPARE(c.config->findChild<QComboBox*>("Combo_flo_unit")->currentIndex(), 0);
+    QVERIFY(c.text("Text_hiflolmt").endsWith(" SCFM"));
+}
+
+void ConfigureTest::resetCrcAndResetTotal() {
+    OpenConfig c;
+    QVERIFY(c.open());
+    c.f.meter.clearLog();
+    c.f.prompt.push({false, {}}); // Cancel
+    QVERIFY(c.click("Check_Set_Database_CRC"));
+    QCOMPARE(c.f.prompt.asked().back().text,
+             QString("You are about to re-calculate and set the CRC for critical data.  OK to "
+                     "proceed ?"));
+    QCOMPARE(c.f.prompt.asked().back().kind, app::PromptRequest::Kind::OkCancel);
+    QVERIFY(!c.f.meter.requests().contains("S 57 159"));
+    QVERIFY(c.click("Check_Set_Database_CRC")); // OK
+    QVERIFY(c.f.meter.requests().contains("S 57 159"));
+
+    c.f.prompt.clear();
+    c.f.meter.injectFault(Fault::NoReply, 4);
+    QVERIFY(c.click("Check_reset_total"));
+    QVERIFY(c.f.prompt.askedTexts().contains("No response detected"));
+}
+
+void ConfigureTest::closeWaitsForARunningTick() {
+    OpenConfig c;
+    QVERIFY(c.open());
+    // A silent meter makes a tick take seconds: the close has to wait for it.
+    c.f.meter.injectFault(Fault::NoReply, -1);
+    QTRY_VERIFY_WITH_TIMEOUT(c.config->refreshBusy(), 3000);
+    bool cleanWhenGone = false;
+    connect(c.config, &config::Form_Configure::unloaded, c.config,
+            [&] { cleanWhenGone = !c.config->refreshBusy() && !c.config->closing(); });
+    QSignalSpy unloaded(c.config, &config::Form_Configure::unloaded);
+    QVERIFY(c.config->close() == false); // refused for now
+    QVERIFY(c.config->isVisible());
+    QVERIFY(c.f.state.ConfigActive);
+    QTest::qWait(300);
+    QVERIFY(c.config->refreshBusy());
+    QVERIFY(unloaded.isEmpty());
+    c.f.meter.clearFaults();
+    QVERIFY(unloaded.wait(20000));
+    QVERIFY(cleanWhenGone);
+    QVERIFY(!c.config->isVisible());
+    QVERIFY(!c.f.state.ConfigActive);
+    // The main window reads again.
+    QSignalSpy refreshed(c.f.main.get(), &shell::Form_main::refreshFinished);
+    QVERIFY(refreshed.wait(3000));
+    // "Configure" again loads and fills the window anew.
+    QSignalSpy activated(c.config, &config::Form_Configure::activated);
+    c.config->showWindow(c.f.main.get());
+    QVERIFY(activated.wait(10000));
+    QVERIFY(c.f.state.ConfigActive);
+}
+
+QTEST_MAIN(ConfigureTest)
+#include "ConfigureTest.moc"
