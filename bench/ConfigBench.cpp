@@ -90,14 +90,25 @@ int main(int argc, char** argv) {
     });
     print(out, "  link, 27 plain reads      ", plain, 0);
     const Figure full =
-        measure(link, runs, 200, [&params] { (void)config::readCfgScreen(params); });
-    print(out, "  full refresh (27 reads)   ", full, 1.10);
+        measure(link, runs, 200, [&params] { (void)config::readCfgScreen(params, 5.0); });
+    print(out, "  full refresh (41 reads)   ", full, 1.10);
     const Figure tick = measure(link, runs, 0, [&params] {
         (void)config::readProcessVariables(params);
         (void)app::readAlarms(params.serialLink(), app::AlarmWording::ConfigWindow, 12);
         (void)config::readPasswordLevel(params.serialLink());
     });
     print(out, "  periodic tick (11 reads)  ", tick, 1.10);
+
+    QString reply;
+    (void)link.SendSetting(QStringLiteral("S 28 250\r"), reply); // mix mode
+    const Figure gas = measure(link, runs, 0, [&link] { (void)config::readGasDisplay(link, 5.0); });
+    print(out, "  gas display, mix (15)     ", gas, 1.10);
+    config::MixValues mix{};
+    mix.at(0) = 50;
+    mix.at(2) = 50;
+    const Figure normalise = measure(link, std::max(3, runs / 5), 11 * 200.0,
+                                     [&link, &mix] { (void)config::writeMix(link, 496, mix); });
+    print(out, "  normalisation (11 writes) ", normalise, 1.10);
 
     link.shutdown();
     meterProcess.terminate();

@@ -48,7 +48,7 @@ QString outputDataUnit(const tables::CurrentUnits& units, long long dataSelect) 
     return dataSelect != 0 ? units.TempUnit : units.FlowUnit;
 }
 
-CfgScreen readCfgScreen(meterlink::ParameterAccess& params) {
+CfgScreen readCfgScreen(meterlink::ParameterAccess& params, double firmwareVersion) {
     meterlink::SerialLink& link = params.serialLink();
     meterlink::SerialLink::PauseMs(std::chrono::milliseconds(200));
     CfgScreen s;
@@ -81,8 +81,49 @@ CfgScreen readCfgScreen(meterlink::ParameterAccess& params) {
     s.freq = readFreqValues(link, u.FlowUnit);
     s.firmware = replyText(link, QStringLiteral("R 23"));
     s.password = maskedPassword(replyText(link, QStringLiteral("R 042")));
+    s.gas = readGasDisplay(link, firmwareVersion);
     s.optionFlags = replyInteger(link, QStringLiteral("R 247"));
     return s;
+}
+
+GasDisplay readGasDisplay(meterlink::SerialLink& link, double firmwareVersion) {
+    GasDisplay g;
+    g.code = replyInteger(link, QStringLiteral("R 028"));
+    g.lock =
+        static_cast<int>(tables::LeadingNumber(replyText(link, QStringLiteral("R 109")).left(1)));
+    g.mixBase = mixBase(firmwareVersion);
+    g.percentages = readMixPercentages(link, g.mixBase);
+    g.mixMode = isMixMode(g.code);
+    if (g.mixMode) {
+        g.limit = readMixLimit(link);
+    }
+    return g;
+}
+
+MixValues readMixPercentages(meterlink::SerialLink& link, int base) {
+    MixValues values{};
+    for (int i = 0; i < kMixRows; ++i) {
+        values.at(static_cast<size_t>(i)) =
+            replyNumber(link, QStringLiteral("R %1").arg(base + i, 3, 10, QLatin1Char('0')));
+    }
+    return values;
+}
+
+long long readMixLimit(meterlink::SerialLink& link) {
+    return replyInteger(link, QStringLiteral("R 222"));
+}
+
+long long writeMix(meterlink::SerialLink& link, int base, const MixValues& values) {
+    for (int i = 0; i < kMixRows; ++i) {
+        if (i != kHiddenMixRow) {
+            QString reply;
+            (void)link.SendSetting(QStringLiteral("S %1 %2\r")
+                                       .arg(base + i)
+                                       .arg(percentText(values.at(static_cast<size_t>(i)))),
+                                   reply);
+        }
+    }
+    return readMixLimit(link);
 }
 
 ProcessVariables readProcessVariables(meterlink::ParameterAccess& params) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/GasMix.h"
 #include "tables/Units.h"
 
 #include <QString>
@@ -17,6 +18,17 @@ struct FreqValues {
     QString maxFlow;
     QString pulsesPerUnit;
     QString unitsPerPulse;
+};
+
+// What the gas display shows: the gas code, the lock digit, the percentages and, in mix mode,
+// the meter's component limit.
+struct GasDisplay {
+    long long code = 0;
+    int lock = 0;
+    int mixBase = 184;
+    MixValues percentages{};
+    bool mixMode = false;
+    long long limit = 0;
 };
 
 // Everything the full refresh of the configuration window shows, in the meter's order. List
@@ -47,6 +59,7 @@ struct CfgScreen {
     FreqValues freq;
     QString firmware;
     QString password; // masked: one "*" per character
+    GasDisplay gas;
     long long optionFlags = 0;
 };
 
@@ -72,8 +85,15 @@ struct ProcessVariables {
 // The unit of the 4-20 mA output's data: temperature for data select 1, otherwise flow.
 [[nodiscard]] QString outputDataUnit(const tables::CurrentUnits& units, long long dataSelect);
 
-// The full refresh's reads, after its 200 ms pause, in the meter's order.
-[[nodiscard]] CfgScreen readCfgScreen(meterlink::ParameterAccess& params);
+// The full refresh's reads, after its 200 ms pause, in the meter's order. The firmware version
+// tells where the mix components are.
+[[nodiscard]] CfgScreen readCfgScreen(meterlink::ParameterAccess& params, double firmwareVersion);
+[[nodiscard]] GasDisplay readGasDisplay(meterlink::SerialLink& link, double firmwareVersion);
+[[nodiscard]] MixValues readMixPercentages(meterlink::SerialLink& link, int base);
+[[nodiscard]] long long readMixLimit(meterlink::SerialLink& link);
+// Writes the shown mix rows (every row but the hidden one) as their texts show them, then
+// reads the component limit for the mix check.
+[[nodiscard]] long long writeMix(meterlink::SerialLink& link, int base, const MixValues& values);
 [[nodiscard]] ProcessVariables readProcessVariables(meterlink::ParameterAccess& params);
 // "Level " and the access level the meter grants now ("Level 0" without a reply).
 [[nodiscard]] QString readPasswordLevel(meterlink::SerialLink& link);

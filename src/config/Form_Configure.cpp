@@ -35,6 +35,9 @@ constexpr int kRowHeight = 300;
 const QString kReadOnlyStyle = QStringLiteral("QLineEdit { background-color: #ECF5F5; }");
 
 const char* const kClickedControl = "kr420ClickedEditor";
+const char* const kMixRow = "kr420MixRow";
+
+const QColor kMixWrong(0xFF, 0xC0, 0xC0); // light red: the mix does not add up
 
 } // namespace
 
@@ -195,19 +198,26 @@ void Form_Configure::buildWindow() {
         auto* caption = new QLabel(QLatin1String(row.caption), m_frameGas);
         caption->setObjectName(QStringLiteral("Label_gas_pct(%1)").arg(i));
         ui::placeTwips(caption, labelX, row.y, fieldX - labelX - 60, kRowHeight);
+        m_mixCaptions << caption;
         auto* mix = new QLineEdit(QStringLiteral("000.000000"), m_frameGas);
         mix->setObjectName(QStringLiteral("Text_mix_pct(%1)").arg(i));
         mix->setReadOnly(true);
         ui::placeTwips(mix, fieldX, row.y, 1200, kRowHeight);
+        mix->setCursor(Qt::PointingHandCursor);
+        mix->setToolTip(QStringLiteral("Click to change this component's percentage"));
+        mix->setProperty(kMixRow, i);
+        mix->installEventFilter(this);
         if (i == 9) { // a reserved component: never shown
             caption->hide();
             mix->hide();
         }
         m_mixFields << mix;
     }
-    auto* total = new QLabel(QStringLiteral("TOTAL    100.000000%"), m_frameGas);
-    total->setObjectName(QStringLiteral("Label_Mix_Total"));
-    ui::placeTwips(total, 2640, 2880, 2280, kRowHeight);
+    m_mixTotal = new QLabel(QStringLiteral("TOTAL    100.000000%"), m_frameGas);
+    m_mixTotal->setObjectName(QStringLiteral("Label_Mix_Total"));
+    ui::placeTwips(m_mixTotal, 2640, 2880, 2280, kRowHeight);
+    m_frameGas->setAutoFillBackground(true);
+    connect(m_comboGas, &QComboBox::activated, this, &Form_Configure::Combo_gas_select_Click);
 
     auto* output =
         addFrame("Frame5", QStringLiteral("4-20 mA Output Configuration"), 4200, 5520, 4335, 1935);
@@ -219,6 +229,17 @@ void Form_Configure::buildWindow() {
     m_comboNamur = addList(output, "Namur Fault Action", "Combo_namur", 120, 1440, 1800, 2300);
     m_comboNamur->addItems(
         {QStringLiteral("Not used"), QStringLiteral("3.6 mA"), QStringLiteral("21 mA")});
+    // Until the first refresh the lists show their start texts.
+    m_comboDataSelect->setPlaceholderText(QStringLiteral("Data Select"));
+    m_comboDataSelect->setCurrentIndex(-1);
+    m_comboNamur->setPlaceholderText(QStringLiteral("Not used"));
+    m_comboNamur->setCurrentIndex(-1);
+    connect(m_comboDataSelect, &QComboBox::activated, this, [this](int index) {
+        outputChosen(m_comboDataSelect, QStringLiteral("S 31 %1\r").arg(index));
+    });
+    connect(m_comboNamur, &QComboBox::activated, this, [this](int index) {
+        outputChosen(m_comboNamur, QStringLiteral("S 249 %1\r").arg(index));
+    });
 
     auto* alarms = addFrame("Frame11", QStringLiteral("Current Alarms"), 9300, 1800, 4395, 4455);
     for (int i = 0; i < 12; ++i) {
@@ -242,6 +263,9 @@ void Form_Configure::buildWindow() {
          QStringLiteral("Low Temperature Alarm"), QStringLiteral("System Alarm")});
     m_frameFreq = addFrame("Frame_feq_settings", QStringLiteral("Pulse Output Configuration"), 8760,
                            7560, 4935, 2295);
+    connect(m_comboOutputSelect, &QComboBox::activated, this, [this](int index) {
+        outputChosen(m_comboOutputSelect, QStringLiteral("S 243 %1\r").arg(index));
+    });
     m_comboFrequencyOutput =
         addList(m_frameFreq, "Pulse Option", "cmbFrequencyOutput", 120, 360, 1700, 2900);
     m_comboFrequencyOutput->addItems({QStringLiteral("Max Flow & Max Frequency"),
@@ -255,6 +279,11 @@ void Form_Configure::buildWindow() {
     for (const EditorRow& row : editorRows()) {
         makeEditable(field(row.control), row);
     }
+    // Whoever changes these selections, the pulse fields follow them.
+    connect(m_comboOutputSelect, &QComboBox::currentIndexChanged, this,
+            &Form_Configure::applyDigitalOutputRule);
+    connect(m_comboFrequencyOutput, &QComboBox::currentIndexChanged, this,
+            &Form_Configure::applyPulseOptionRule);
 
     struct Button {
         const char* name;
@@ -284,6 +313,8 @@ void Form_Configure::buildWindow() {
             this, &Form_Configure::Check_reset_total_Click);
     connect(findChild<QPushButton*>(QStringLiteral("Check_Set_Database_CRC")),
             &QPushButton::clicked, this, &Form_Configure::Check_Set_Database_CRC_Click);
+    connect(m_normalize, &QPushButton::clicked, this,
+            &Form_Configure::Check_Normalize_Gas_Pct_Click);
     connect(findChild<QPushButton*>(QStringLiteral("Check_display")), &QPushButton::clicked, this,
             &Form_Configure::displaySettingsRequested);
     connect(findChild<QPushButton*>(QStringLiteral("Check_rs485")), &QPushButton::clicked, this,
@@ -336,7 +367,7 @@ void Form_Configure::applyLoad(int gasLock, long long optionFlags) {
     m_gasLocked = gasLock != 0;
     m_frameGas->setEnabled(!m_gasLocked);
     m_comboGas->setEnabled(!m_gasLocked);
-    for (QWidget* mix : m_mixFields) {
+    for (QLineEdit* mix : m_mixFields) {
         mix->setEnabled(!m_gasLocked);
     }
     m_normalize->setVisible(!m_gasLocked); // enabled later by the gas display
@@ -386,6 +417,10 @@ void Form_Configure::showEvent(QShowEvent* event) {
 void Form_Configure::activate() {
     // The first activation fills the window; until it ends, the periodic refresh stays idle and
     // list changes write nothing.
+    m_comboGas->clear();
+    for (const GasEntry& gas : kGasList) {
+        m_comboGas->addItem(QLatin1String(gas.name), gas.code);
+    }
     QApplication::setOverrideCursor(Qt::BusyCursor);
     m_services.state.ConfigActive = true;
     m_passwordLevel->setText(m_services.state.Level1Login ? QStringLiteral("Level 1")
@@ -399,7 +434,7 @@ void Form_Configure::activate() {
     const int slotCount = static_cast<int>(m_alarmSlots.size());
     m_services.conversations.run(
         this,
-        [&params, slotCount] {
+        [&params, slotCount, firmware = m_services.state.FirmwareVersion.load()] {
             // Units are read by every live refresh; a window opened before the first one
             // reads them itself rather than show values without units.
             if (params.units().FlowUnit.isEmpty()) {
@@ -409,7 +444,7 @@ void Form_Configure::activate() {
             fill.process = readProcessVariables(params);
             fill.alarms =
                 app::readAlarms(params.serialLink(), app::AlarmWording::ConfigWindow, slotCount);
-            fill.screen = readCfgScreen(params);
+            fill.screen = readCfgScreen(params, firmware);
             return fill;
         },
         [this](const FirstFill& fill) {
@@ -437,7 +472,10 @@ void Form_Configure::selectFromMeter(QComboBox* list, long long index) {
 void Form_Configure::UpdateCfgScreen(std::function<void()> done) {
     auto& params = m_services.params;
     m_services.conversations.run(
-        this, [&params] { return readCfgScreen(params); },
+        this,
+        [&params, firmware = m_services.state.FirmwareVersion.load()] {
+            return readCfgScreen(params, firmware);
+        },
         [this, done = std::move(done)](const CfgScreen& screen) {
             applyCfgScreen(screen);
             if (done) {
@@ -471,9 +509,11 @@ void Form_Configure::applyCfgScreen(const CfgScreen& s) {
     field("Text_4maFlo")->setText(s.value4mA);
     selectFromMeter(m_comboNamur, s.namur);
     selectFromMeter(m_comboOutputSelect, s.digitalOutput);
+    applyDigitalOutputRule();
     applyFreqValues(s.freq);
     field("Text_main_version")->setText(s.firmware);
     field("Text_pswd")->setText(s.password);
+    applyGasDisplay(s.gas);
     const bool pulseOutputs = (s.optionFlags & 1) != 0;
     m_frameFreq->setVisible(pulseOutputs);
     m_frameDigOut->setVisible(pulseOutputs);
@@ -620,6 +660,10 @@ bool Form_Configure::eventFilter(QObject* watched, QEvent* event) {
         auto* box = qobject_cast<QLineEdit*>(watched);
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (box != nullptr && box->isEnabled() && mouse->button() == Qt::LeftButton) {
+            if (const QVariant mixRow = box->property(kMixRow); mixRow.isValid()) {
+                Text_mix_pct_Click(mixRow.toInt());
+                return true;
+            }
             if (const EditorRow* row = editorRow(box->property(kClickedControl).toString())) {
                 runEditor(*row);
                 return true;
@@ -739,6 +783,165 @@ void Form_Configure::sendMeterCommand(const QString& control, const QString& req
             return true;
         },
         [this, control](bool) { emit editorFinished(control); });
+}
+
+void Form_Configure::applyGasDisplay(const GasDisplay& gas) {
+    // A selection made here emits no activated(): it writes nothing.
+    if (const int index = gasListIndex(gas.code); index >= 0) {
+        m_comboGas->setCurrentIndex(index);
+    }
+    m_mixBase = gas.mixBase;
+    showPercentages(gas.percentages);
+    if (gas.mixMode) {
+        for (int i = 0; i < kMixRows; ++i) {
+            const bool open = i != kHiddenMixRow;
+            m_mixCaptions.at(i)->setEnabled(open);
+            m_mixFields.at(i)->setEnabled(open);
+        }
+        applyMixCheck(checkMix(m_mixValues, gas.limit));
+        m_normalize->setVisible(gas.lock == 0);
+        m_normalize->setEnabled(gas.lock == 0);
+        return;
+    }
+    for (int i = 0; i < kMixRows; ++i) {
+        m_mixCaptions.at(i)->setEnabled(true);
+        m_mixFields.at(i)->setEnabled(false);
+    }
+    applyMixCheck({false, QStringLiteral("TOTAL    100.000000%")});
+    m_normalize->hide();
+    m_normalize->setEnabled(false);
+}
+
+void Form_Configure::showPercentages(const MixValues& values) {
+    m_mixValues = values;
+    for (int i = 0; i < kMixRows; ++i) {
+        m_mixFields.at(i)->setText(
+            tables::MaskFormat(values.at(static_cast<size_t>(i)), u"0.000000"));
+    }
+}
+
+void Form_Configure::applyMixCheck(const MixCheck& check) {
+    QPalette pal = m_frameGas->palette();
+    pal.setColor(QPalette::Window, check.wrong ? kMixWrong : palette().color(QPalette::Window));
+    m_frameGas->setPalette(pal);
+    m_mixTotal->setText(check.totalText);
+}
+
+void Form_Configure::applyDigitalOutputRule() {
+    // The pulse settings apply only while the digital output is the pulse output.
+    if (m_comboOutputSelect->currentIndex() == 1) {
+        m_comboFrequencyOutput->setEnabled(true);
+        applyPulseOptionRule();
+        return;
+    }
+    m_comboFrequencyOutput->setEnabled(false);
+    for (const char* name : {"Text_maxfreq", "Text_maxflo", "Text_pu", "Text_up"}) {
+        field(name)->setEnabled(false);
+    }
+}
+
+void Form_Configure::applyPulseOptionRule() {
+    const int option = m_comboFrequencyOutput->currentIndex();
+    field("Text_maxfreq")->setEnabled(option == 0);
+    field("Text_maxflo")->setEnabled(option == 0);
+    field("Text_pu")->setEnabled(option == 1);
+    field("Text_up")->setEnabled(option == 2);
+}
+
+void Form_Configure::outputChosen(QComboBox* list, const QString& request) {
+    if (m_firstActivation) {
+        return;
+    }
+    // The digital output list stays disabled until the meter's answer is shown.
+    const bool hold = list == m_comboOutputSelect;
+    list->setEnabled(!hold);
+    auto& link = m_services.link;
+    m_services.conversations.run(
+        this,
+        [&link, request] {
+            QString reply;
+            (void)link.SendSetting(request, reply);
+            return true;
+        },
+        [this, list, hold](bool) {
+            UpdateCfgScreen([this, list, hold] {
+                if (hold) {
+                    list->setEnabled(true);
+                }
+                emit editorFinished(list->objectName());
+            });
+        });
+}
+
+void Form_Configure::Combo_gas_select_Click(int index) {
+    if (m_firstActivation || index < 0) {
+        return;
+    }
+    const int code = m_comboGas->itemData(index).toInt();
+    outputChosen(m_comboGas, QStringLiteral("S 28 %1\r").arg(code));
+}
+
+void Form_Configure::Text_mix_pct_Click(int row) {
+    if (m_editorRunning || m_firstActivation || m_closing) {
+        return;
+    }
+    m_editorRunning = true;
+    const int parameter = m_mixBase + row;
+    auto& link = m_services.link;
+    auto& prompt = m_services.prompt;
+    struct Edited {
+        bool written = false;
+        double value = 0;
+        long long limit = 0;
+    };
+    m_services.conversations.run(
+        this,
+        [&link, &prompt, parameter] {
+            Edited e;
+            const std::optional<QString> typed =
+                prompt.input(QStringLiteral("Enter Gas Percent"), QStringLiteral("KR420 View"));
+            if (!typed || typed->isEmpty()) {
+                return e;
+            }
+            QString reply;
+            (void)link.SendSetting(QStringLiteral("S %1 %2\r")
+                                       .arg(parameter)
+                                       .arg(percentText(tables::LeadingNumber(*typed))),
+                                   reply);
+            e.written = true;
+            e.value = replyNumber(link, QStringLiteral("R %1").arg(parameter));
+            e.limit = readMixLimit(link);
+            return e;
+        },
+        [this, row](const Edited& e) {
+            m_editorRunning = false;
+            const QString control = QStringLiteral("Text_mix_pct(%1)").arg(row);
+            if (!e.written) {
+                emit editorFinished(control);
+                return;
+            }
+            m_mixValues.at(static_cast<size_t>(row)) = e.value;
+            m_mixFields.at(row)->setText(tables::MaskFormat(e.value, u"0.000000"));
+            applyMixCheck(checkMix(m_mixValues, e.limit));
+            UpdateCfgScreen([this, control] { emit editorFinished(control); });
+        });
+}
+
+void Form_Configure::Check_Normalize_Gas_Pct_Click() {
+    if (m_editorRunning || m_firstActivation) {
+        return;
+    }
+    m_editorRunning = true;
+    showPercentages(normaliseMix(m_mixValues));
+    auto& link = m_services.link;
+    m_services.conversations.run(
+        this,
+        [&link, base = m_mixBase, values = m_mixValues] { return writeMix(link, base, values); },
+        [this](long long limit) {
+            m_editorRunning = false;
+            applyMixCheck(checkMix(m_mixValues, limit));
+            emit editorFinished(QStringLiteral("Check_Normalize_Gas_Pct"));
+        });
 }
 
 } // namespace config

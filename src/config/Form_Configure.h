@@ -84,6 +84,16 @@ private:
     void applyCfgScreen(const CfgScreen& screen);
     void applyProcessVariables(const ProcessVariables& values);
     void applyFreqValues(const FreqValues& values);
+    void applyGasDisplay(const GasDisplay& gas);
+    void showPercentages(const MixValues& values);
+    void applyMixCheck(const MixCheck& check);
+    void applyDigitalOutputRule();
+    void applyPulseOptionRule();
+    void Combo_gas_select_Click(int index);
+    void Text_mix_pct_Click(int row);
+    void Check_Normalize_Gas_Pct_Click();
+    // A user's choice in an output list: the write, then the full refresh.
+    void outputChosen(QComboBox* list, const QString& request);
     void selectFromMeter(QComboBox* list, long long index);
     void Timer_page_update_Timer();
     void tmrShutDown_Timer();
@@ -105,6 +115,8 @@ private:
     bool m_gasLocked = false;
     bool m_editorRunning = false;
     long long m_dataSelect = 0;
+    int m_mixBase = 184;
+    MixValues m_mixValues{};
 
     QHash<QString, QLineEdit*> m_fields;
     QFrame* m_frameGas = nullptr;
@@ -121,7 +133,9 @@ private:
     QComboBox* m_comboNamur = nullptr;
     QComboBox* m_comboOutputSelect = nullptr;
     QComboBox* m_comboFrequencyOutput = nullptr;
-    QList<QWidget*> m_mixFields;
+    QList<QLineEdit*> m_mixFields;
+    QList<QLabel*> m_mixCaptions;
+    QLabel* m_mixTotal = nullptr;
     QList<QLabel*> m_alarmSlots;
 };
 

@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 using virtualmeter::Fault;
 
@@ -28,6 +29,15 @@ private slots:
     void refusedUnitReturnsToTheMetersUnit();
     void resetCrcAndResetTotal();
     void closeWaitsForARunningTick();
+    void gasDisplay_data();
+    void gasDisplay();
+    void mixCheckColoursTheFrame();
+    void normalisationWritesTheShownRows();
+    void percentEditorOnOlderFirmware();
+    void gasChoiceWritesItsCode();
+    void outputChoices();
+    void pulseFieldsFollowTheOutputAndOption_data();
+    void pulseFieldsFollowTheOutputAndOption();
 };
 
 namespace {
@@ -117,7 +127,8 @@ void ConfigureTest::firstActivationFillsTheScreen() {
     // Every caption and every value shown fits its place, alarms included.
     c.f.meter.setValue(106, "65535");
     c.config->updateAlarms();
-    QTRY_VERIFY_WITH_TIMEOUT(!c.config->findChild<QLabel*>("lblAlarms(11)")->text().isEmpty(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.config->findChild<QLabel*>("lblAlarms(11)")->text().isEmpty(),
+                             3000);
     QCOMPARE(clippedTexts(c.config), QStringList());
     // Clickable fields say so.
     auto* limit = c.config->findChild<QLineEdit*>("Text_hiflolmt");
@@ -146,12 +157,16 @@ void ConfigureTest::fullRefreshReadsInOrder() {
     QTest::qWait(700);
     f.meter.clearLog();
     // Blocks this thread: no timer of the program sends anything meanwhile.
-    (void)config::readCfgScreen(f.params);
-    QCOMPARE(f.meter.requests(),
-             QStringList({"R 029", "R 032", "R 035", "R 037", "R 300", "R 043", "R 034",
-                          "R 391", "R 392", "R 393", "R 102", "R 103", "R 104", "R 105",
-                          "R 231", "R 31",  "R 025", "R 026", "R 249", "R 243", "R 030",
-                          "R 044", "R 114", "R 115", "R 23",  "R 042", "R 247"}));
+    (void)config::readCfgScreen(f.params, 2.1);
+    QStringList expected{"R 029", "R 032", "R 035", "R 037", "R 300", "R 043", "R 034",
+                         "R 391", "R 392", "R 393", "R 102", "R 103", "R 104", "R 105",
+                         "R 231", "R 31",  "R 025", "R 026", "R 249", "R 243", "R 030",
+                         "R 044", "R 114", "R 115", "R 23",  "R 042", "R 028", "R 109"};
+    for (int p = 184; p <= 195; ++p) { // mix components before firmware 5
+        expected << QStringLiteral("R %1").arg(p);
+    }
+    expected << "R 247";
+    QCOMPARE(f.meter.requests(), expected);
 }
 
 void ConfigureTest::passwordLevel() {
@@ -324,6 +339,175 @@ void ConfigureTest::closeWaitsForARunningTick() {
     c.config->showWindow(c.f.main.get());
     QVERIFY(activated.wait(10000));
     QVERIFY(c.f.state.ConfigActive);
+}
+
+namespace {
+
+// A firmware-5 meter with a mix of Methane and Nitrogen.
+void mixMeter(virtualmeter::VirtualMeter& m, const char* code, const char* methane,
+              const char* nitrogen) {
+    m.setValue(23, "KR420 V5.02");
+    m.setValue(28, code);
+    m.setValue(496, methane);
+    m.setValue(498, nitrogen);
+}
+
+QStringList writes(const QStringList& requests) {
+    return requests.filter(QRegularExpression("^S "));
+}
+
+} // namespace
+
+void ConfigureTest::gasDisplay_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("mixMode");
+    QTest::newRow("250") << "250" << true;
+    QTest::newRow("9") << "9" << true;
+    QTest::newRow("12") << "12" << false;
+}
+
+void ConfigureTest::gasDisplay() {
+    QFETCH(QString, code);
+    QFETCH(bool, mixMode);
+    OpenConfig c([&code](virtualmeter::VirtualMeter& m) {
+        mixMeter(m, code.toLatin1().constData(), "50", "50");
+    });
+    QVERIFY(c.open());
+    auto* gas = c.config->findChild<QComboBox*>("Combo_gas_select");
+    QCOMPARE(gas->currentText(), QString("Gas Mix"));
+    QCOMPARE(gas->count(), 13);
+    QCOMPARE(gas->itemData(11).toInt(), 13); // Ethane
+    QCOMPARE(c.text("Text_mix_pct(0)"), tables::MaskFormat(50, u"0.000000"));
+    auto* normalize = c.config->findChild<QPushButton*>("Check_Normalize_Gas_Pct");
+    QCOMPARE(normalize->isVisible(), mixMode);
+    QCOMPARE(normalize->isEnabled(), mixMode);
+    for (int i = 0; i < 12; ++i) {
+        auto* field = c.config->findChild<QLineEdit*>(QStringLiteral("Text_mix_pct(%1)").arg(i));
+        QCOMPARE(field->isEnabled(), mixMode && i != 9);
+    }
+    QVERIFY(c.config->findChild<QLineEdit*>("Text_mix_pct(9)")->isHidden());
+    QCOMPARE(c.config->findChild<QLabel*>("Label_Mix_Total")->text(),
+             mixMode ? QString("TOTAL    100%") : QString("TOTAL    100.000000%"));
+    QVERIFY(writes(c.f.meter.requests()).isEmpty()); // the display's own selection wrote nothing
+}
+
+void ConfigureTest::mixCheckColoursTheFrame() {
+    OpenConfig c([](virtualmeter::VirtualMeter& m) { mixMeter(m, "250", "50", "49.99"); });
+    QVERIFY(c.open());
+    auto* frame = c.config->findChild<QFrame*>("Frame_gas_select");
+    QCOMPARE(frame->palette().color(QPalette::Window), QColor(0xFF, 0xC0, 0xC0));
+    QCOMPARE(c.config->findChild<QLabel*>("Label_Mix_Total")->text(), QString("TOTAL    99.99%"));
+    // A single gas chosen after it: the frame returns to the window's background.
+    QVERIFY(c.choose("Combo_gas_select", 3)); // Air
+    QVERIFY(c.f.meter.requests().contains("S 28 3"));
+    QCOMPARE(frame->palette().color(QPalette::Window), c.config->palette().color(QPalette::Window));
+
+    OpenConfig limited([](virtualmeter::VirtualMeter& m) {
+        mixMeter(m, "250", "40", "30");
+        m.setValue(497, "30");
+        m.setValue(222, "2");
+    });
+    QVERIFY(limited.open());
+    QCOMPARE(
+        limited.config->findChild<QFrame*>("Frame_gas_select")->palette().color(QPalette::Window),
+        QColor(0xFF, 0xC0, 0xC0));
+}
+
+void ConfigureTest::normalisationWritesTheShownRows() {
+    OpenConfig c([](virtualmeter::VirtualMeter& m) {
+        mixMeter(m, "250", "40", "40");
+        m.setValue(505, "7"); // the hidden row: neither summed nor written
+    });
+    QVERIFY(c.open());
+    c.f.meter.clearLog();
+    QVERIFY(c.click("Check_Normalize_Gas_Pct"));
+    const QStringList w = writes(c.f.meter.requests());
+    QCOMPARE(w.size(), 11);
+    QCOMPARE(w.first(), QString("S 496 50.000000"));
+    QVERIFY(w.contains("S 497 0.000000"));
+    QVERIFY(w.contains("S 498 50.000000"));
+    QVERIFY(w.filter("S 505").isEmpty());
+    QCOMPARE(c.text("Text_mix_pct(2)"), tables::MaskFormat(50, u"0.000000"));
+    // The hidden row, scaled with the others, still counts in the check: 108.75 % is wrong.
+    QCOMPARE(c.config->findChild<QLabel*>("Label_Mix_Total")->text(), QString("TOTAL    108.75%"));
+}
+
+void ConfigureTest::percentEditorOnOlderFirmware() {
+    OpenConfig c([](virtualmeter::VirtualMeter& m) { m.setValue(28, "250"); }); // firmware 2.10
+    QVERIFY(c.open());
+    c.f.meter.clearLog();
+    QVERIFY(c.edit("Text_mix_pct(0)", "12.5"));
+    const QStringList r = c.f.meter.requests();
+    QVERIFY2(r.contains("S 184 12.500000"), qPrintable(r.join('|')));
+    QVERIFY(r.indexOf("R 184") > r.indexOf("S 184 12.500000"));
+    QVERIFY(r.filter(QRegularExpression("^[RS] (49|50)\\d")).isEmpty());
+    QCOMPARE(c.f.prompt.asked().back().text, QString("Enter Gas Percent"));
+    QCOMPARE(c.f.prompt.asked().back().title, QString("KR420 View"));
+    QTRY_COMPARE_WITH_TIMEOUT(c.text("Text_mix_pct(0)"), tables::MaskFormat(12.5, u"0.000000"),
+                              3000);
+}
+
+void ConfigureTest::gasChoiceWritesItsCode() {
+    OpenConfig c;
+    QVERIFY(c.open());
+    QVERIFY(c.choose("Combo_gas_select", 11));
+    QVERIFY(c.f.meter.requests().contains("S 28 13"));
+    QCOMPARE(c.f.meter.value(28), QString("13"));
+    QCOMPARE(c.config->findChild<QComboBox*>("Combo_gas_select")->currentText(), QString("Ethane"));
+}
+
+void ConfigureTest::outputChoices() {
+    OpenConfig c;
+    QVERIFY(c.open());
+    QVERIFY(c.choose("cmbOutputSelect", 6));
+    QVERIFY(c.f.meter.requests().contains("S 243 6"));
+    QVERIFY(c.config->findChild<QComboBox*>("cmbOutputSelect")->isEnabled());
+    QVERIFY(c.choose("Combo_420_data_select", 1));
+    QVERIFY(c.f.meter.requests().contains("S 31 1"));
+    QVERIFY(c.text("Text_20maFlo").endsWith(" Deg F"));
+    QVERIFY(c.text("Text_4maFlo").endsWith(" Deg F"));
+    // The 4 mA editor shows its read-back in the temperature unit at once.
+    QVERIFY(c.edit("Text_4maFlo", "-20"));
+    QCOMPARE(c.text("Text_4maFlo"), magnitude(-20, " Deg F"));
+    QVERIFY(c.choose("Combo_namur", 2));
+    QVERIFY(c.f.meter.requests().contains("S 249 2"));
+    QCOMPARE(c.config->findChild<QComboBox*>("Combo_namur")->currentIndex(), 2);
+}
+
+void ConfigureTest::pulseFieldsFollowTheOutputAndOption_data() {
+    QTest::addColumn<int>("output");
+    QTest::addColumn<int>("option");
+    QTest::addColumn<QString>("editable"); // fields open after the option is set
+    QTest::newRow("none") << 0 << 0 << "";
+    QTest::newRow("pulse, max flow") << 1 << 0 << "Text_maxfreq Text_maxflo";
+    QTest::newRow("pulse, per unit") << 1 << 1 << "Text_pu";
+    QTest::newRow("pulse, per pulse") << 1 << 2 << "Text_up";
+    QTest::newRow("alarm") << 6 << 0 << "";
+}
+
+void ConfigureTest::pulseFieldsFollowTheOutputAndOption() {
+    QFETCH(int, output);
+    QFETCH(int, option);
+    QFETCH(QString, editable);
+    OpenConfig c(
+        [output](virtualmeter::VirtualMeter& m) { m.setValue(243, QString::number(output)); });
+    QVERIFY(c.open());
+    auto* pulseOption = c.config->findChild<QComboBox*>("cmbFrequencyOutput");
+    // At opening the option list follows the output, and max frequency and flow are open.
+    QCOMPARE(pulseOption->isEnabled(), output == 1);
+    QVERIFY(c.config->findChild<QLineEdit*>("Text_maxfreq")->isEnabled());
+    QVERIFY(c.config->findChild<QLineEdit*>("Text_maxflo")->isEnabled());
+    QVERIFY(!c.config->findChild<QLineEdit*>("Text_pu")->isEnabled());
+    if (output == 1) {
+        pulseOption->setCurrentIndex(option);
+    } else {
+        QVERIFY(c.choose("cmbOutputSelect", output == 0 ? 2 : 0)); // a user's choice applies
+        QVERIFY(c.f.meter.requests().contains(QStringLiteral("S 243 %1").arg(output == 0 ? 2 : 0)));
+    }
+    for (const char* name : {"Text_maxfreq", "Text_maxflo", "Text_pu", "Text_up"}) {
+        QCOMPARE(c.config->findChild<QLineEdit*>(name)->isEnabled(),
+                 editable.split(' ').contains(QLatin1String(name)));
+    }
 }
 
 QTEST_MAIN(ConfigureTest)
