@@ -361,16 +361,20 @@ QStringList writes(const QStringList& requests) {
 void ConfigureTest::gasDisplay_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<bool>("mixMode");
-    QTest::newRow("250") << "250" << true;
-    QTest::newRow("9") << "9" << true;
-    QTest::newRow("12") << "12" << false;
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("250") << "250" << true << false;
+    QTest::newRow("9") << "9" << true << false;
+    QTest::newRow("12") << "12" << false << false;
+    QTest::newRow("250 locked") << "250" << true << true;
 }
 
 void ConfigureTest::gasDisplay() {
     QFETCH(QString, code);
     QFETCH(bool, mixMode);
-    OpenConfig c([&code](virtualmeter::VirtualMeter& m) {
+    QFETCH(bool, locked);
+    OpenConfig c([&code, locked](virtualmeter::VirtualMeter& m) {
         mixMeter(m, code.toLatin1().constData(), "50", "50");
+        m.setValue(109, locked ? "1" : "0");
     });
     QVERIFY(c.open());
     auto* gas = c.config->findChild<QComboBox*>("Combo_gas_select");
@@ -379,11 +383,12 @@ void ConfigureTest::gasDisplay() {
     QCOMPARE(gas->itemData(11).toInt(), 13); // Ethane
     QCOMPARE(c.text("Text_mix_pct(0)"), tables::MaskFormat(50, u"0.000000"));
     auto* normalize = c.config->findChild<QPushButton*>("Check_Normalize_Gas_Pct");
-    QCOMPARE(normalize->isVisible(), mixMode);
-    QCOMPARE(normalize->isEnabled(), mixMode);
+    QCOMPARE(normalize->isVisible(), mixMode && !locked);
+    QCOMPARE(normalize->isEnabled(), mixMode && !locked);
+    QCOMPARE(gas->isEnabled(), !locked); // a locked gas frame is inert
     for (int i = 0; i < 12; ++i) {
         auto* field = c.config->findChild<QLineEdit*>(QStringLiteral("Text_mix_pct(%1)").arg(i));
-        QCOMPARE(field->isEnabled(), mixMode && i != 9);
+        QCOMPARE(field->isEnabled(), mixMode && !locked && i != 9);
     }
     QVERIFY(c.config->findChild<QLineEdit*>("Text_mix_pct(9)")->isHidden());
     QCOMPARE(c.config->findChild<QLabel*>("Label_Mix_Total")->text(),
