@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 #include "app/Conversation.h"
 #include "app/Prompt.h"
+#include "charts/TrendChart.h"
 #include "config/Form_Configure.h"
 #include "link/ParameterAccess.h"
 #include "link/SerialLink.h"
@@ -13,12 +14,13 @@
 #include "ui/AlarmLines.h"
 #include "ui/WindowLayout.h"
 
-#include <QChartView>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 
 namespace shell {
 
@@ -57,6 +59,9 @@ Form_main::Form_main(app::Services& services, QWidget* parent)
 }
 
 Form_main::~Form_main() {
+    for (QPointer<charts::Form_Chart>& window : m_chartWindows) {
+        delete window;
+    }
     delete m_config;
     delete m_comSelect;
     delete m_passwordDialog;
@@ -79,13 +84,14 @@ void Form_main::buildWindow() {
                                   QStringLiteral("----"), "txtElapsedTime", 10080, this);
 
     for (int i = 0; i < 2; ++i) {
-        auto* chart = new QChartView(this);
+        auto* chart = new charts::TrendChart(this);
         chart->setObjectName(QStringLiteral("chartMain(%1)").arg(i));
         ui::placeTwips(chart, i == 0 ? -360 : 6240, 1800, 6600, 3375);
         auto* axis = new QLabel(QStringLiteral("TIME (secs)"), this);
         axis->setObjectName(QStringLiteral("lblXaxis(%1)").arg(i));
         axis->setAlignment(Qt::AlignCenter);
         ui::placeTwips(axis, i == 0 ? -360 : 6240, 5280, 6495, 255);
+        m_charts.at(i) = std::make_unique<charts::MainChart>(i, chart, axis);
     }
 
     auto* alarmFrame = new QFrame(this);
@@ -104,7 +110,7 @@ void Form_main::buildWindow() {
               495, "#123456", kActionResetTotal);
     auto* charts =
         addButton("Check_chart", QStringLiteral("Charts"), 13650, 480, 3060, 675, "#656565", 0);
-    connect(charts, &QPushButton::clicked, this, [this] { emit windowRequested(0); });
+    connect(charts, &QPushButton::clicked, this, &Form_main::Check_chart_Click);
     addButton("Check_Log", QStringLiteral("Collect Data To Excel"), 13650, 1605, 3060, 675,
               "#656565", kActionLogger);
     addButton("Check_cfg", QStringLiteral("Configure"), 13650, 2730, 3060, 675, "#656565",
@@ -169,9 +175,17 @@ void Form_main::continueStartup() {
                 m_checkSim->hide();
             }
             m_services.state.FirmwareVersion = id.firmware;
-            // The trend charts plug in here; the unit tables, catalogue and display rows are
-            // built with the parameter access before the window starts.
-            m_schedule.start(LiveSchedule::Clock::now());
+            // The unit tables, catalogue and display rows are built with the parameter access
+            // before the window starts.
+            QSettings store;
+            for (auto& chart : m_charts) {
+                chart->initMainCharts(store);
+            }
+            const auto now = LiveSchedule::Clock::now();
+            for (auto& chart : m_charts) {
+                chart->initUpdateRates(store, now);
+            }
+            m_schedule.start(now);
             m_tmrCharts.start();
             show();
             emit startupFinished();
@@ -211,10 +225,68 @@ void Form_main::tmrCharts_Timer() {
                 });
         }
     }
-    // Trend-chart samples that are due are taken here once the charts are in place.
+    sampleCharts(now);
     if (m_services.state.SimulationRequested.exchange(false)) {
         m_services.state.SimulationOpen = true;
         emit windowRequested(kActionSimulation);
+    }
+}
+
+void Form_main::sampleCharts(charts::DueTime::Clock::time_point now) {
+    // A due time advances even while the configuration window is open; the sample is skipped.
+    const bool reading = !m_services.state.ConfigActive;
+    auto& params = m_services.params;
+    for (auto& chart : m_charts) {
+        if (chart->due.due(now) && reading && !chart->sampling) {
+            chart->sampling = true;
+            const int parameter = charts::parameterOf(chart->settings.DataType);
+            charts::MainChart* target = chart.get();
+            m_services.conversations.run(
+                this, [&params, parameter] { return params.ReadNumber(parameter); },
+                [target](double value) {
+                    target->sampling = false;
+                    target->UpdateMainChart(value);
+                });
+        }
+    }
+    for (QPointer<charts::Form_Chart>& window : m_chartWindows) {
+        if (window && window->due.due(now) && reading && window->isVisible() && !window->sampling) {
+            window->sampling = true;
+            const int parameter = charts::parameterOf(window->copy().DataType);
+            // A window closed while its sample is read gets no result.
+            charts::Form_Chart* target = window.data();
+            m_services.conversations.run(
+                target, [&params, parameter] { return params.ReadNumber(parameter); },
+                [target](double value) {
+                    target->sampling = false;
+                    target->UpdateChart(value);
+                });
+        }
+    }
+}
+
+void Form_main::Check_chart_Click() {
+    // The main window goes to the bottom-left corner, the windows side by side above it.
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        const QPoint corner(area.left(), area.bottom() - frameGeometry().height() - ui::twips(300));
+        if (frameGeometry().left() != corner.x() && frameGeometry().top() != corner.y()) {
+            ui::moveOnScreen(this, corner);
+        }
+    }
+    QPoint next;
+    for (int i = 0; i < 2; ++i) {
+        QPointer<charts::Form_Chart>& window = m_chartWindows.at(i);
+        if (!window) {
+            window = new charts::Form_Chart(*m_charts.at(i));
+            window->initChart();
+        }
+        if (const QScreen* screen = this->screen(); screen != nullptr && i == 0) {
+            next = screen->availableGeometry().topLeft();
+        }
+        window->show();
+        ui::moveOnScreen(window, next);
+        next = QPoint(window->frameGeometry().right() + 1, window->frameGeometry().top());
     }
 }
 

@@ -3,6 +3,8 @@
 #include "app/AppInfo.h"
 #include "app/MeterActions.h"
 #include "app/Services.h"
+#include "charts/Form_Chart.h"
+#include "charts/MainChart.h"
 #include "config/Form_Configure.h"
 #include "shell/Dialog_Password_Entry.h"
 #include "shell/Form_com_select.h"
@@ -11,6 +13,9 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+#include <array>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -49,6 +54,14 @@ public:
     [[nodiscard]] Form_com_select* portWindow() const { return m_comSelect; }
     [[nodiscard]] config::Form_Configure* configWindow() const { return m_config; }
     [[nodiscard]] Dialog_Password_Entry* passwordDialog() const { return m_passwordDialog; }
+    [[nodiscard]] charts::MainChart& mainChart(int index) const { return *m_charts.at(index); }
+    // The chart window of a chart index, while it is open.
+    [[nodiscard]] charts::Form_Chart* chartWindow(int index) const {
+        return m_chartWindows.at(index);
+    }
+
+    // "Charts": opens both chart windows side by side, or places them again.
+    void Check_chart_Click();
     // The logged-on user, read each time the window is activated.
     [[nodiscard]] QString userName() const {
         return m_userName.isEmpty() ? app::WindowsUserName() : m_userName;
@@ -78,6 +91,8 @@ private:
     void onPasswordEntered(const QString& password);
     void endPasswordDialog();
     void startExitSequence();
+    // Takes the samples that are due on this tick, for the main charts and open windows.
+    void sampleCharts(charts::DueTime::Clock::time_point now);
 
     app::Services& m_services;
     QTimer m_tmrCharts;
@@ -95,6 +110,8 @@ private:
     QLineEdit* m_txtElapsedTime = nullptr;
     QList<QLabel*> m_lblAlarms;
     QPushButton* m_checkSim = nullptr;
+    std::array<std::unique_ptr<charts::MainChart>, 2> m_charts;
+    std::array<QPointer<charts::Form_Chart>, 2> m_chartWindows;
 
     QPointer<Form_com_select> m_comSelect;
     QPointer<config::Form_Configure> m_config;

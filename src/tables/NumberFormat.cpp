@@ -179,8 +179,12 @@ QString MaskFormat(double x, QStringView mask, const QString& decimalSeparator) 
     if (d.negative && !isZero(d)) {
         out += u'-';
     }
+    // A mask whose whole part is all "#" writes no "0" before the point (".5" for "#.0").
+    const bool optionalWhole = hasPoint && !mask.left(point).contains(u'0');
     if (d.pointPos <= 0) {
-        out += u'0';
+        if (!optionalWhole) {
+            out += u'0';
+        }
     } else {
         for (int i = 0; i < d.pointPos; ++i) {
             out += QChar::fromLatin1(digitAt(d, i));

@@ -1,0 +1,58 @@
+#include "charts/MainChart.h"
+
+#include "charts/TrendChart.h"
+
+#include <QLabel>
+#include <QSettings>
+
+namespace charts {
+
+MainChart::MainChart(int index, TrendChart* view, QLabel* xLabel)
+    : settings(defaultSettings(index)), m_index(index), m_view(view), m_xLabel(xLabel) {}
+
+void MainChart::initMainCharts(QSettings& store) {
+    settings = loadSettings(store, m_index);
+    const QString label = timeAxisLabel(settings.NumPoints * settings.SampleTime, u"#.0");
+    setXLabel(label);
+    reset();
+    m_view->setXTitle(label);
+    showTitle();
+}
+
+void MainChart::initUpdateRates(QSettings& store, DueTime::Clock::time_point now) {
+    settings.SampleTime = loadSampleTime(store, m_index);
+    windowSampleTime = settings.SampleTime;
+    due.start(now, settings.SampleTime);
+}
+
+void MainChart::UpdateMainChart(double value) {
+    if (dropSample(value)) {
+        return;
+    }
+    const YRange samples = m_buffer.sampleMain(value, settings.NumPoints, m_refValue);
+    m_range = scaledRange(settings, m_refValue, samples.min, samples.max);
+    m_view->setRows(m_buffer.rows());
+    m_view->setYRange(m_range);
+}
+
+void MainChart::reset() {
+    m_buffer.reset();
+    m_view->setRows(m_buffer.rows());
+}
+
+void MainChart::setRows(std::vector<double> rows) {
+    m_buffer.setRows(std::move(rows));
+    m_view->setRows(m_buffer.rows());
+}
+
+void MainChart::showTitle() {
+    m_view->setTitleText(titleOf(settings.DataType));
+}
+
+void MainChart::setXLabel(const QString& text) {
+    if (m_xLabel != nullptr) {
+        m_xLabel->setText(text);
+    }
+}
+
+} // namespace charts

@@ -1,0 +1,227 @@
+#include "charts/Trend.h"
+
+#include "tables/NumberFormat.h"
+
+#include <QLocale>
+#include <QSettings>
+
+#include <algorithm>
+#include <cmath>
+
+namespace charts {
+
+namespace {
+
+constexpr double kRunningMin = 1000000;
+constexpr double kRunningMax = -1000000;
+
+// A stored number, or nothing when the key is absent or its text is not a number.
+bool storedNumber(QSettings& settings, const QString& key, double& value) {
+    const QVariant stored = settings.value(QStringLiteral("Chart Settings/") + key);
+    return stored.isValid() && readEntry(stored.toString(), value);
+}
+
+void widen(YRange& r, double v) {
+    r.min = std::min(r.min, v);
+    r.max = std::max(r.max, v);
+}
+
+} // namespace
+
+ChartSettings defaultSettings(int index) {
+    ChartSettings s;
+    s.DataType = index;
+    return s;
+}
+
+ChartSettings loadSettings(QSettings& settings, int index) {
+    ChartSettings s = defaultSettings(index);
+    const QString i = QString::number(index);
+    double v = 0;
+    if (storedNumber(settings, QStringLiteral("NumPoints") + i, v)) {
+        s.NumPoints = static_cast<int>(tables::RoundHalfEven(v));
+    }
+    s.SampleTime = loadSampleTime(settings, index);
+    if (storedNumber(settings, QStringLiteral("DataType") + i, v)) {
+        s.DataType = static_cast<int>(tables::RoundHalfEven(v));
+    }
+    if (storedNumber(settings, QStringLiteral("VerticalMarginFixed") + i, v)) {
+        s.ScaleMode = static_cast<int>(tables::RoundHalfEven(v));
+    }
+    if (storedNumber(settings, QStringLiteral("VerticalMargin") + i, v)) {
+        s.VerticalMargin = static_cast<float>(v);
+    }
+    if (storedNumber(settings, QStringLiteral("ChartMin") + i, v)) {
+        s.ChartMin = static_cast<float>(v);
+    }
+    if (storedNumber(settings, QStringLiteral("ChartMax") + i, v)) {
+        s.ChartMax = static_cast<float>(v);
+    }
+    return s;
+}
+
+double loadSampleTime(QSettings& settings, int index) {
+    double v = 2;
+    if (!storedNumber(settings, QStringLiteral("ChartSampleTime") + QString::number(index), v)) {
+        v = 2;
+    }
+    return v;
+}
+
+int parameterOf(int dataType) {
+    switch (dataType) {
+    case 1:
+        return 20;
+    case 2:
+        return 12;
+    default:
+        return 0;
+    }
+}
+
+QString titleOf(int dataType) {
+    switch (dataType) {
+    case 0:
+        return QStringLiteral("FLOW");
+    case 1:
+        return QStringLiteral("TOTAL");
+    case 2:
+        return QStringLiteral("TEMPERATURE");
+    default:
+        return {};
+    }
+}
+
+QString timeAxisLabel(double spanSeconds, QStringView mask) {
+    return QStringLiteral("TIME ( ") + tables::MaskFormat(spanSeconds, mask) +
+           QStringLiteral(" secs )");
+}
+
+bool dropSample(double value) {
+    return std::isnan(value) || tables::isNoAnswer(value);
+}
+
+YRange scaledRange(const ChartSettings& s, double refValue, double lo, double hi) {
+    switch (s.ScaleMode) {
+    case PercentScale: {
+        double m = static_cast<double>(s.VerticalMargin) * refValue / 200;
+        if (m == 0) {
+            m = 1;
+        }
+        return {refValue - m, refValue + m};
+    }
+    case ManualSettings:
+        return {s.ChartMin, s.ChartMax};
+    default:
+        return {lo, hi};
+    }
+}
+
+void TrendBuffer::setRows(std::vector<double> rows) {
+    m_rows = std::move(rows);
+    if (m_rows.empty()) {
+        reset();
+    }
+}
+
+YRange TrendBuffer::shift(double value) {
+    YRange r{kRunningMin, kRunningMax};
+    std::move(m_rows.begin() + 1, m_rows.end(), m_rows.begin());
+    for (size_t i = 0; i + 1 < m_rows.size(); ++i) {
+        widen(r, m_rows[i]);
+    }
+    m_rows.back() = value;
+    widen(r, value);
+    return r;
+}
+
+YRange TrendBuffer::sampleMain(double value, int n, double& refValue) {
+    const auto count = static_cast<size_t>(std::max(n, 1));
+    if (fresh()) {
+        m_rows.assign(count, value);
+        refValue = value;
+        return {value, value};
+    }
+    if (m_rows.size() < count) {
+        // Rows added at the end start as the newest sample so far; the shift moves them left.
+        m_rows.resize(count, m_rows.back());
+    }
+    if (m_rows.size() == count) {
+        return shift(value);
+    }
+    // More rows than points: a window's rows were handed over before it took its new size.
+    m_rows.back() = value;
+    return {value, value};
+}
+
+YRange TrendBuffer::sampleWindow(double value, int n) {
+    const auto count = static_cast<size_t>(std::max(n, 1));
+    if (fresh()) {
+        m_rows.assign(count, value);
+        return {value, value};
+    }
+    if (m_rows.size() == count) {
+        return shift(value);
+    }
+    const std::vector<double> old = std::move(m_rows);
+    const auto c = static_cast<long long>(old.size());
+    const auto nn = static_cast<long long>(count);
+    m_rows.assign(count, old.front()); // rows left of the old samples take the oldest one
+    YRange r{kRunningMin, kRunningMax};
+    for (long long row = 1; row <= nn - c - 1; ++row) {
+        widen(r, old.front());
+    }
+    for (long long j = 1; j <= c; ++j) {
+        const long long row = j + nn - c - 1;
+        if (row >= 1 && row <= nn - 1) {
+            m_rows[static_cast<size_t>(row - 1)] = old[static_cast<size_t>(j - 1)];
+            widen(r, old[static_cast<size_t>(j - 1)]);
+        }
+    }
+    m_rows.back() = value;
+    widen(r, value);
+    return r;
+}
+
+YRange TrendBuffer::marginPreview(float margin) const {
+    const auto [lo, hi] = std::minmax_element(m_rows.begin(), m_rows.end());
+    const auto m = static_cast<float>(m_rows.front() * static_cast<double>(margin) / 200);
+    return {*lo - static_cast<double>(m), *hi + static_cast<double>(m)};
+}
+
+void DueTime::start(Clock::time_point now, double sampleSeconds) {
+    setSampleTime(sampleSeconds);
+    m_next = now + m_period;
+}
+
+bool DueTime::due(Clock::time_point now) {
+    if (now <= m_next) {
+        return false;
+    }
+    m_next += m_period;
+    if (m_next <= now) {
+        // Fallen behind: one sample now, the next a whole sample time later.
+        m_next = now + m_period;
+    }
+    return true;
+}
+
+DueTime::Clock::duration DueTime::toDuration(double seconds) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+bool readEntry(const QString& text, double& value) {
+    const QString t = text.trimmed();
+    bool ok = false;
+    double v = QLocale::c().toDouble(t, &ok);
+    if (!ok) {
+        v = QLocale().toDouble(t, &ok);
+    }
+    if (ok && std::isfinite(v)) {
+        value = v;
+        return true;
+    }
+    return false;
+}
+
+} // namespace charts

@@ -1,0 +1,180 @@
+// Trend buffers, Y ranges, schedules and stored chart settings, without a window.
+
+#include "charts/Trend.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+using namespace charts;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::vector<double> sequence(int count, double first = 1) {
+    std::vector<double> v(static_cast<size_t>(count));
+    std::iota(v.begin(), v.end(), first);
+    return v;
+}
+
+TEST(TrendBuffer, FirstSampleAfterAResetFillsEveryRow) {
+    TrendBuffer b;
+    double ref = -5;
+    const YRange r = b.sampleMain(7.5, 20, ref);
+    EXPECT_EQ(b.rows(), std::vector<double>(20, 7.5));
+    EXPECT_EQ(ref, 7.5);
+    EXPECT_EQ(r, (YRange{7.5, 7.5}));
+
+    TrendBuffer w;
+    EXPECT_EQ(w.sampleWindow(3, 300), (YRange{3, 3}));
+    EXPECT_EQ(w.rows().size(), 300U);
+}
+
+TEST(TrendBuffer, MainChartShiftsAndTakesWindowRowsAsTheyAre) {
+    TrendBuffer b;
+    b.setRows(sequence(5));
+    double ref = 99;
+    EXPECT_EQ(b.sampleMain(0, 5, ref), (YRange{0, 5}));
+    EXPECT_EQ(b.rows(), (std::vector<double>{2, 3, 4, 5, 0}));
+    EXPECT_EQ(ref, 99); // only a reset chart's first sample sets the reference
+
+    // Fewer rows than points: grown to N, then shifted.
+    b.setRows(sequence(3));
+    (void)b.sampleMain(9, 5, ref);
+    ASSERT_EQ(b.rows().size(), 5U);
+    EXPECT_EQ(b.rows().back(), 9);
+    EXPECT_EQ(b.rows().front(), 2);
+
+    // More rows than points (a window's rows handed over): only the last row changes.
+    b.setRows(sequence(7));
+    EXPECT_EQ(b.sampleMain(-4, 5, ref), (YRange{-4, -4}));
+    EXPECT_EQ(b.rows(), (std::vector<double>{1, 2, 3, 4, 5, 6, -4}));
+}
+
+TEST(TrendBuffer, WindowResizeKeepsTheNewestSamples) {
+    TrendBuffer grow;
+    grow.setRows(sequence(100, 1));
+    const YRange r = grow.sampleWindow(500, 300);
+    ASSERT_EQ(grow.rows().size(), 300U);
+    for (size_t i = 0; i < 199; ++i) {
+        ASSERT_EQ(grow.rows()[i], 1) << i; // padded with the oldest
+    }
+    for (size_t i = 199; i < 299; ++i) {
+        ASSERT_EQ(grow.rows()[i], static_cast<double>(i - 198)) << i;
+    }
+    EXPECT_EQ(grow.rows()[299], 500);
+    EXPECT_EQ(r, (YRange{1, 500}));
+
+    TrendBuffer shrink;
+    shrink.setRows(sequence(300, 1));
+    (void)shrink.sampleWindow(0, 100);
+    ASSERT_EQ(shrink.rows().size(), 100U);
+    EXPECT_EQ(shrink.rows().front(), 202); // the newest 99 of the old samples
+    EXPECT_EQ(shrink.rows()[98], 300);
+    EXPECT_EQ(shrink.rows()[99], 0);
+
+    TrendBuffer byOne;
+    byOne.setRows(sequence(10));
+    (void)byOne.sampleWindow(42, 11);
+    std::vector<double> expected = sequence(10);
+    expected.push_back(42);
+    EXPECT_EQ(byOne.rows(), expected);
+}
+
+TEST(TrendBuffer, DroppedSamplesAndMarginPreview) {
+    EXPECT_TRUE(dropSample(-1e9));
+    EXPECT_TRUE(dropSample(-2e9));
+    EXPECT_TRUE(dropSample(std::nan("")));
+    EXPECT_FALSE(dropSample(-999999999));
+    EXPECT_FALSE(dropSample(0));
+
+    TrendBuffer b;
+    b.setRows({100, 90, 110});
+    EXPECT_EQ(b.marginPreview(0), (YRange{90, 110}));
+    EXPECT_EQ(b.marginPreview(2), (YRange{89, 111}));
+}
+
+TEST(YRanges, ThreeModes) {
+    ChartSettings s;
+    s.ScaleMode = PercentScale;
+    s.VerticalMargin = 2.0F;
+    EXPECT_EQ(scaledRange(s, 0, 5, 6), (YRange{-1, 1}));
+    EXPECT_EQ(scaledRange(s, 100, 5, 600), (YRange{99, 101}));
+    s.ScaleMode = ManualSettings;
+    EXPECT_EQ(scaledRange(s, 100, 5, 6), (YRange{25, 50}));
+    s.ScaleMode = Auto;
+    EXPECT_EQ(scaledRange(s, 100, 5, 6), (YRange{5, 6}));
+    s.ScaleMode = 7; // anything else scales automatically too
+    EXPECT_EQ(scaledRange(s, 100, 5, 6), (YRange{5, 6}));
+}
+
+TEST(DueTime, OneSampleAfterAStallAndNoBurst) {
+    DueTime due;
+    const auto t0 = DueTime::Clock::time_point{} + 1h;
+    due.start(t0, 0.5);
+    int samples = 0;
+    for (int tick = 1; tick <= 20; ++tick) { // 100 ms ticks: every fifth one samples
+        samples += due.due(t0 + tick * 100ms) ? 1 : 0;
+    }
+    EXPECT_EQ(samples, 3); // at 0.6, 1.1 and 1.6 s (a sample falls after its due time)
+
+    DueTime late;
+    late.start(t0, 2);
+    EXPECT_TRUE(late.due(t0 + 11s)); // five sample times missed: one sample
+    int burst = 0;
+    for (int tick = 1; tick <= 19; ++tick) {
+        burst += late.due(t0 + 11s + tick * 100ms) ? 1 : 0;
+    }
+    EXPECT_EQ(burst, 0);
+    EXPECT_TRUE(late.due(t0 + 13s + 100ms)); // the schedule restarted from the late sample
+}
+
+TEST(ChartSettings, DefaultsAndStoredValues) {
+    QTemporaryDir dir;
+    QSettings store(dir.filePath("settings.ini"), QSettings::IniFormat);
+    const ChartSettings chart0 = loadSettings(store, 0);
+    const ChartSettings chart1 = loadSettings(store, 1);
+    EXPECT_EQ(chart0.DataType, 0);
+    EXPECT_EQ(chart1.DataType, 1);
+    EXPECT_EQ(chart1.NumPoints, 20);
+    EXPECT_EQ(chart1.SampleTime, 2);
+    EXPECT_EQ(chart1.ScaleMode, Auto);
+    EXPECT_FLOAT_EQ(chart1.VerticalMargin, 0.2F);
+    EXPECT_EQ(chart1.ChartMin, 25);
+    EXPECT_EQ(chart1.ChartMax, 50);
+    EXPECT_EQ(titleOf(chart0.DataType), "FLOW");
+    EXPECT_EQ(titleOf(chart1.DataType), "TOTAL");
+    EXPECT_EQ(titleOf(2), "TEMPERATURE");
+    EXPECT_EQ(parameterOf(2), 12);
+    EXPECT_EQ(timeAxisLabel(chart0.NumPoints * chart0.SampleTime, u"#.0"),
+              "TIME ( 40" + QLocale().decimalPoint() + "0 secs )");
+
+    store.setValue("Chart Settings/NumPoints1", "300");
+    store.setValue("Chart Settings/ChartSampleTime1", "0.5");
+    store.setValue("Chart Settings/DataType1", "2");
+    store.setValue("Chart Settings/VerticalMarginFixed1", "abc"); // not a number: the default
+    store.setValue("Chart Settings/ChartMax1", "120.5");
+    const ChartSettings stored = loadSettings(store, 1);
+    EXPECT_EQ(stored.NumPoints, 300);
+    EXPECT_EQ(stored.SampleTime, 0.5);
+    EXPECT_EQ(stored.DataType, 2);
+    EXPECT_EQ(stored.ScaleMode, Auto);
+    EXPECT_EQ(stored.ChartMax, 120.5F);
+    EXPECT_EQ(loadSettings(store, 0).NumPoints, 20); // the other chart's keys are its own
+}
+
+TEST(Entries, WholeTextMustBeANumber) {
+    double v = 0;
+    EXPECT_TRUE(readEntry(" 500 ", v));
+    EXPECT_EQ(v, 500);
+    EXPECT_TRUE(readEntry("0.5", v));
+    EXPECT_EQ(v, 0.5);
+    for (const char* text : {"", "abc", "5x", "1.2.3"}) {
+        EXPECT_FALSE(readEntry(QString::fromLatin1(text), v)) << text;
+    }
+}
+
+} // namespace
