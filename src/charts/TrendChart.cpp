@@ -1,10 +1,71 @@
 #include "charts/TrendChart.h"
 
 #include <QChart>
+#include <QGraphicsItem>
 #include <QLineSeries>
+#include <QPainter>
 #include <QValueAxis>
 
+#include <cmath>
+
 namespace charts {
+
+// The trend line inside the chart's plot area, mapped from the rows and the axis ranges when
+// it is painted.
+class TrendLine : public QGraphicsItem {
+public:
+    explicit TrendLine(QChart* chart) : QGraphicsItem(chart), m_chart(chart) {
+        setZValue(10); // above the grid
+        QObject::connect(chart, &QChart::plotAreaChanged, chart, [this] {
+            prepareGeometryChange();
+            update();
+        });
+    }
+
+    void setRows(const std::vector<double>& rows) {
+        m_rows = rows;
+        update();
+    }
+    void setRange(double xLast, double yMin, double yMax) {
+        m_xLast = xLast;
+        m_yMin = yMin;
+        m_yMax = yMax;
+        update();
+    }
+    [[nodiscard]] qsizetype count() const { return static_cast<qsizetype>(m_rows.size()); }
+
+    [[nodiscard]] QRectF boundingRect() const override { return m_chart->plotArea(); }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* /*option*/,
+               QWidget* /*widget*/) override {
+        const QRectF area = m_chart->plotArea();
+        if (m_rows.empty() || area.isEmpty() || !(m_yMax > m_yMin) || !(m_xLast > 1)) {
+            return;
+        }
+        const double xScale = area.width() / (m_xLast - 1);
+        const double yScale = area.height() / (m_yMax - m_yMin);
+        m_points.resize(static_cast<qsizetype>(m_rows.size()));
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            m_points[static_cast<qsizetype>(i)] =
+                QPointF(area.left() + static_cast<double>(i) * xScale,
+                        area.bottom() - (m_rows[i] - m_yMin) * yScale);
+        }
+        painter->save();
+        painter->setClipRect(area.adjusted(-1, -1, 1, 1));
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setPen(QPen(QColor(0x20, 0x9f, 0xdf), 1));
+        painter->drawPolyline(m_points.constData(), static_cast<int>(m_points.size()));
+        painter->restore();
+    }
+
+private:
+    QChart* m_chart;
+    std::vector<double> m_rows;
+    double m_xLast = 2;
+    double m_yMin = 0;
+    double m_yMax = 1;
+    QList<QPointF> m_points; // kept so a paint reuses its memory
+};
 
 TrendChart::TrendChart(QWidget* parent) : QChartView(parent) {
     auto* chart = new QChart();
@@ -20,22 +81,23 @@ TrendChart::TrendChart(QWidget* parent) : QChartView(parent) {
     chart->addAxis(m_y, Qt::AlignLeft);
     m_series->attachAxis(m_x);
     m_series->attachAxis(m_y);
+    m_x->setRange(1, 2);
     m_y->setRange(m_range.min, m_range.max);
     setChart(chart);
-    setRenderHint(QPainter::Antialiasing, false);
+    m_line = new TrendLine(chart);
+    m_line->setRange(2, m_range.min, m_range.max);
 }
 
 void TrendChart::setRows(const std::vector<double>& rows) {
     // A chart with a single row is waiting for its first sample: nothing to draw yet.
-    const size_t shown = rows.size() > 1 ? rows.size() : 0;
-    m_points.resize(static_cast<qsizetype>(shown));
-    for (size_t i = 0; i < shown; ++i) {
-        m_points[static_cast<qsizetype>(i)] = QPointF(static_cast<double>(i + 1), rows[i]);
-    }
-    m_series->replace(m_points);
-    if (m_xCount != m_points.size() && !m_points.isEmpty()) {
-        m_xCount = m_points.size();
-        m_x->setRange(1, static_cast<double>(std::max<qsizetype>(m_xCount, 2)));
+    static const std::vector<double> kNothing;
+    const std::vector<double>& shown = rows.size() > 1 ? rows : kNothing;
+    m_line->setRows(shown);
+    const auto count = static_cast<qsizetype>(shown.size());
+    if (count > 1 && count != m_xCount) {
+        m_xCount = count;
+        m_x->setRange(1, static_cast<double>(count));
+        m_line->setRange(static_cast<double>(count), m_y->min(), m_y->max());
     }
 }
 
@@ -44,8 +106,9 @@ void TrendChart::setYRange(const YRange& range) {
         return;
     }
     m_range = range;
-    // The minimum is set before the maximum. An axis cannot draw a range of no width (all
-    // samples equal, or an upside-down % Scale band), so it gets one percent around the value.
+    // Both ends are set in one call, so the chart lays itself out once. An axis cannot draw a
+    // range of no width (all samples equal, or an upside-down % Scale band), so it gets one
+    // percent around the value.
     double lo = range.min;
     double hi = range.max;
     if (!(hi > lo)) {
@@ -53,8 +116,8 @@ void TrendChart::setYRange(const YRange& range) {
         hi = lo + pad;
         lo -= pad;
     }
-    m_y->setMin(lo);
-    m_y->setMax(hi);
+    m_y->setRange(lo, hi);
+    m_line->setRange(m_x->max(), lo, hi);
 }
 
 void TrendChart::setTitleText(const QString& title) {
@@ -77,7 +140,7 @@ QString TrendChart::xTitle() const {
 }
 
 qsizetype TrendChart::pointCount() const {
-    return m_series->count();
+    return m_line->count();
 }
 
 } // namespace charts

@@ -11,8 +11,12 @@ class QValueAxis;
 
 namespace charts {
 
-// One trend drawn as a line, row 1 at the left. Points are replaced in one call and an axis
-// is only touched when its range or title changes, so a sample costs little as N grows.
+class TrendLine;
+
+// One trend, row 1 at the left, in a chart with a title and two value axes. The line is drawn
+// straight from the rows at paint time: a sample hands over its rows in one call and costs no
+// geometry work, and an axis is only touched when its range or title changes, so a sample
+// stays cheap as N grows.
 class TrendChart : public QChartView {
     Q_OBJECT
 public:
@@ -26,15 +30,16 @@ public:
     [[nodiscard]] YRange yRange() const { return m_range; }
     [[nodiscard]] QString titleText() const;
     [[nodiscard]] QString xTitle() const;
+    // The points drawn: none while the chart waits for its first sample.
     [[nodiscard]] qsizetype pointCount() const;
 
 private:
-    QLineSeries* m_series = nullptr;
+    QLineSeries* m_series = nullptr; // empty: it gives the axes their domain
     QValueAxis* m_x = nullptr;
     QValueAxis* m_y = nullptr;
+    TrendLine* m_line = nullptr;
     YRange m_range{0, 1};
     qsizetype m_xCount = -1;
-    QList<QPointF> m_points; // kept so a sample reuses its memory
 };
 
 } // namespace charts

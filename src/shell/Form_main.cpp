@@ -86,11 +86,13 @@ void Form_main::buildWindow() {
     for (int i = 0; i < 2; ++i) {
         auto* chart = new charts::TrendChart(this);
         chart->setObjectName(QStringLiteral("chartMain(%1)").arg(i));
-        ui::placeTwips(chart, i == 0 ? -360 : 6240, 1800, 6600, 3375);
+        // The left chart starts at the window's edge rather than past it, so its axis labels
+        // are not cut off.
+        ui::placeTwips(chart, i == 0 ? 0 : 6240, 1800, i == 0 ? 6240 : 6600, 3375);
         auto* axis = new QLabel(QStringLiteral("TIME (secs)"), this);
         axis->setObjectName(QStringLiteral("lblXaxis(%1)").arg(i));
         axis->setAlignment(Qt::AlignCenter);
-        ui::placeTwips(axis, i == 0 ? -360 : 6240, 5280, 6495, 255);
+        ui::placeTwips(axis, i == 0 ? 0 : 6240, 5280, i == 0 ? 6240 : 6495, 255);
         m_charts.at(i) = std::make_unique<charts::MainChart>(i, chart, axis);
     }
 
