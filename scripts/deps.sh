@@ -9,6 +9,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   # Qt 6; Qt Charts' CMake package needs the OpenGL one
   qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
+  # the data-log workbook; reading workbooks back (tests, certificate)
+  libxlsxwriter-dev libzip-dev libpugixml-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev
   # programs the tests and run.sh start: a virtual display

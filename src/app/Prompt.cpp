@@ -37,6 +37,15 @@ std::optional<QString> Prompt::input(const QString& text, const QString& title, 
     return std::move(answer.text);
 }
 
+std::optional<QString> Prompt::openFile(const QString& preset, const QString& title) {
+    PromptAnswer answer =
+        ask({PromptRequest::Kind::OpenFile, QString(), title, PromptIcon::None, preset});
+    if (!answer.accepted) {
+        return std::nullopt;
+    }
+    return std::move(answer.text);
+}
+
 void ScriptedPrompt::show(PromptRequest request, std::function<void(PromptAnswer)> done) {
     PromptAnswer answer;
     {

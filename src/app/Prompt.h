@@ -16,12 +16,12 @@ namespace app {
 enum class PromptIcon { None, Information, Warning, Error, Question };
 
 struct PromptRequest {
-    enum class Kind { Message, YesNo, OkCancel, Input };
+    enum class Kind { Message, YesNo, OkCancel, Input, OpenFile };
     Kind kind = Kind::Message;
     QString text;
     QString title; // empty: the program's title
     PromptIcon icon = PromptIcon::None;
-    QString defaultText; // for input boxes
+    QString defaultText; // for input boxes; the preset name of a file dialog
     bool masked = false; // an input box that hides what is typed (passwords)
 };
 
@@ -53,6 +53,8 @@ public:
     // An input box; the typed text, or nothing when the user cancels.
     [[nodiscard]] std::optional<QString> input(const QString& text, const QString& title,
                                                bool masked = false);
+    // A file dialog with `preset` as the file name; the chosen name, or nothing on Cancel.
+    [[nodiscard]] std::optional<QString> openFile(const QString& preset, const QString& title = {});
 };
 
 // Answers prompts from a list prepared by a test and records what was asked.

@@ -62,6 +62,7 @@ Form_main::~Form_main() {
     for (QPointer<charts::Form_Chart>& window : m_chartWindows) {
         delete window;
     }
+    delete m_logger; // a run still going is saved first
     delete m_config;
     delete m_comSelect;
     delete m_passwordDialog;
@@ -414,6 +415,13 @@ void Form_main::RunAction(int action) {
                 emit actionFinished(action);
             });
         break;
+    case kActionLogger:
+        if (!m_logger) {
+            m_logger = new logger::Form_Datalog_Excel(m_services);
+        }
+        m_logger->load(this);
+        emit actionFinished(action);
+        break;
     case kActionSimulation:
         m_services.state.SimulationRequested = true;
         emit actionFinished(action);
@@ -440,6 +448,9 @@ void Form_main::closeEvent(QCloseEvent* event) {
     m_tmrCharts.stop();
     if (m_config) {
         m_config->unload(); // the program is ending: no waiting for its refresh
+    }
+    if (m_logger && m_logger->isVisible()) {
+        m_logger->close(); // a run is stopped and saved
     }
     setCursor(Qt::WaitCursor);
     // A refresh still on the wire finishes first, so the goodbye goes out in one piece.

@@ -3,6 +3,7 @@
 #include "app/AppInfo.h"
 
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -53,6 +54,21 @@ void WidgetPrompt::present(const app::PromptRequest& request,
     const QString title = request.title.isEmpty() ? app::AppTitle() : request.title;
     QWidget* parent =
         m_parentWindow && m_parentWindow->isVisible() ? m_parentWindow.data() : nullptr;
+    if (request.kind == app::PromptRequest::Kind::OpenFile) {
+        auto* dialog = new QFileDialog(parent, title);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::AnyFile); // a new file may be named too
+        dialog->selectFile(request.defaultText);
+        connect(dialog, &QDialog::finished, dialog, [dialog, done](int result) {
+            const QStringList chosen = dialog->selectedFiles();
+            done({result == QDialog::Accepted && !chosen.isEmpty(),
+                  chosen.isEmpty() ? QString() : chosen.first()});
+        });
+        m_open.emplace_back(dialog);
+        dialog->open();
+        return;
+    }
     if (request.kind == app::PromptRequest::Kind::Input) {
         auto* dialog = new QInputDialog(parent);
         dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,0 +1,130 @@
+#include "logger/LogModel.h"
+
+#include "tables/NumberFormat.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace logger {
+
+const std::array<int, 6>& offeredParameters() {
+    static constexpr std::array<int, 6> kOffered{15, 0, 8, 12, 20, 21};
+    return kOffered;
+}
+
+QString parameterTitle(int parameter, const tables::CurrentUnits& units,
+                       const tables::ParameterCatalogue& catalogue) {
+    const auto row = catalogue.row(parameter);
+    QString unit;
+    if (parameter == 21) {
+        unit = QStringLiteral("Hrs");
+    } else if (row) {
+        switch (row->unitKind) {
+        case tables::UnitKind::Flow:
+        case tables::UnitKind::Total:
+        case tables::UnitKind::Temperature:
+            unit = units.nameOf(row->unitKind);
+            break;
+        case tables::UnitKind::Own:
+            unit = row->unit;
+            break;
+        default:
+            break;
+        }
+    }
+    return (row ? row->name : QString::number(parameter)) + QStringLiteral(" [") + unit + u']';
+}
+
+SampleTimeParts splitSampleTime(long long seconds) {
+    SampleTimeParts p;
+    seconds = std::max(0LL, seconds);
+    p.hours = static_cast<int>(std::min(24LL, seconds / 3600));
+    seconds -= p.hours * 3600LL;
+    p.minutes = static_cast<int>(std::min(60LL, seconds / 60));
+    seconds -= p.minutes * 60LL;
+    p.seconds = static_cast<int>(std::min(60LL, seconds));
+    return p;
+}
+
+long long sampleTimeOf(int hours, int minutes, int seconds) {
+    return hours * 3600LL + minutes * 60LL + seconds;
+}
+
+QString defaultLogFileName() {
+#ifdef Q_OS_WIN
+    return QStringLiteral("c:\\users\\test1.xlsx");
+#else
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty()) {
+        folder = QDir::homePath();
+    }
+    return QDir(folder).filePath(QStringLiteral("test1.xlsx"));
+#endif
+}
+
+QString loadLogFileName(QSettings& settings) {
+    const QString stored = settings.value(QStringLiteral("Log_Setting/Filename")).toString();
+    return stored.isEmpty() ? defaultLogFileName() : workbookFileName(stored);
+}
+
+long long loadSampleTime(QSettings& settings) {
+    const QString stored =
+        settings.value(QStringLiteral("LogSetting/SampleTime"), QStringLiteral("5")).toString();
+    const long long seconds = tables::LeadingInteger(stored);
+    return seconds > 0 ? seconds : 5;
+}
+
+QString workbookFileName(const QString& chosen) {
+    return chosen.endsWith(QLatin1String(".xls")) ? chosen + u'x' : chosen;
+}
+
+bool LogCadence::tick(long long sampleTime) {
+    if (m_countdown == 0) {
+        m_countdown = sampleTime;
+    }
+    if (m_countdown > 0) {
+        --m_countdown;
+        if (m_countdown != 0 && !m_firstRow) {
+            return false;
+        }
+    }
+    m_firstRow = false;
+    return true;
+}
+
+void LogLines::push(const QString& line) {
+    m_slots.at(static_cast<size_t>(m_index)) = line;
+    ++m_index;
+    if (m_index > 8) {
+        for (size_t i = 0; i < 8; ++i) {
+            m_slots.at(i) = m_slots.at(i + 1);
+        }
+        m_index = 8;
+        m_slots.at(8).clear();
+    }
+}
+
+QString LogLines::text() const {
+    QString all;
+    for (const QString& slot : m_slots) {
+        all += slot;
+    }
+    return all;
+}
+
+QString logLine(const QDateTime& time, const std::vector<double>& values) {
+    QString line = time.toString(QStringLiteral("M/d/yy HH:mm:ss")) + QStringLiteral("  ");
+    for (const double v : values) {
+        line += tables::MaskFormat(v, u"0.0") + QStringLiteral("  ");
+    }
+    return line + QStringLiteral("\r\n");
+}
+
+double spreadsheetSerial(const QDateTime& time) {
+    static const QDate kEpoch(1899, 12, 30);
+    return static_cast<double>(kEpoch.daysTo(time.date())) +
+           static_cast<double>(time.time().msecsSinceStartOfDay()) / 86400000.0;
+}
+
+} // namespace logger
