@@ -424,11 +424,12 @@ void VirtualMeter::advanceLiveValues() {
     live(20, tables::LeadingNumber(m_values[20]) + flow * seconds / 60.0, 4);
     live(21, tables::LeadingNumber(m_values[21]) + seconds / 3600.0, 5);
     if (m_zTestRunning) {
-        const auto left = std::chrono::duration_cast<std::chrono::seconds>(m_zTestEnd - now);
+        // Whole seconds still to go, counted up: 0 only once the countdown is over.
+        const auto left = std::chrono::ceil<std::chrono::seconds>(m_zTestEnd - now);
         if (left.count() <= 0) {
             m_zTestRunning = false;
             m_values[268] = QStringLiteral("0");
-            m_values[266] = QStringLiteral("1");
+            m_values[266] = m_zTestResult;
         } else {
             m_values[268] = QString::number(left.count());
         }
@@ -475,8 +476,17 @@ QString VirtualMeter::writeValue(int parameter, const QString& value) {
     }
     if (m_rules.accepts(parameter, value)) {
         m_values[parameter] = value;
+        if (parameter >= 257 && parameter <= 262) {
+            m_values[parameter - 6] = value; // the date and time of the last Z-Test
+        }
     }
     return m_values[parameter];
+}
+
+void VirtualMeter::setZTest(int seconds, const QString& result) {
+    std::lock_guard lock(m_mutex);
+    m_zTestSeconds = seconds;
+    m_zTestResult = result;
 }
 
 void VirtualMeter::meterCommand(int code) {
@@ -496,9 +506,9 @@ void VirtualMeter::meterCommand(int code) {
         break;
     case 173:
         m_zTestRunning = true;
-        m_zTestEnd = Clock::now() + 30s;
-        m_values[266] = QStringLiteral("0");
-        m_values[268] = QStringLiteral("30");
+        m_zTestEnd = Clock::now() + std::chrono::seconds(m_zTestSeconds);
+        m_values[266] = m_zTestResult; // the difference is known early and held
+        m_values[268] = QString::number(m_zTestSeconds);
         break;
     case 174:
         m_zTestRunning = false;

@@ -59,6 +59,8 @@ public:
     // The next `count` replies misbehave (count < 0: until cleared).
     void injectFault(Fault fault, int count = 1);
     void clearFaults();
+    // The next Z-Test counts down from `seconds` and ends with `result` on parameter 266.
+    void setZTest(int seconds, const QString& result);
     // Reads of this parameter answer "NaN".
     void setNaN(int parameter, bool on);
     // Timing of a 115200-baud line: requests take their time to arrive, replies go out byte
@@ -114,6 +116,8 @@ private:
     std::chrono::steady_clock::time_point m_lastTick;
     std::chrono::steady_clock::time_point m_zTestEnd;
     bool m_zTestRunning = false;
+    int m_zTestSeconds = 30;
+    QString m_zTestResult = QStringLiteral("0.42");
     unsigned m_noise = 12345;
 
     QString m_dir;

@@ -28,7 +28,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     // --paced: answer with the timing of a 115200-baud line.
-    meter.setPaced(QCoreApplication::arguments().contains(QStringLiteral("--paced")));
+    const QStringList args = QCoreApplication::arguments();
+    meter.setPaced(args.contains(QStringLiteral("--paced")));
+    // --ztest-seconds N: the length of the meter's Z-Test countdown.
+    const auto zTest = args.indexOf(QStringLiteral("--ztest-seconds"));
+    if (zTest > 0 && zTest + 1 < args.size()) {
+        meter.setZTest(args.at(zTest + 1).toInt(), QStringLiteral("0.42"));
+    }
     QTextStream(stdout) << meter.devicePath() << Qt::endl;
     int received = 0;
     sigwait(&stop, &received);

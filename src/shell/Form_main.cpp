@@ -63,6 +63,7 @@ Form_main::~Form_main() {
         delete window;
     }
     delete m_logger; // a run still going is saved first
+    delete m_zTest;  // a run still polling ends without a record
     delete m_config;
     delete m_comSelect;
     delete m_passwordDialog;
@@ -422,6 +423,13 @@ void Form_main::RunAction(int action) {
         m_logger->load(this);
         emit actionFinished(action);
         break;
+    case kActionZTest:
+        if (!m_zTest) {
+            m_zTest = new validation::Form_ZCHK(m_services);
+        }
+        m_zTest->load(this);
+        emit actionFinished(action);
+        break;
     case kActionSimulation:
         m_services.state.SimulationRequested = true;
         emit actionFinished(action);
@@ -451,6 +459,10 @@ void Form_main::closeEvent(QCloseEvent* event) {
     }
     if (m_logger && m_logger->isVisible()) {
         m_logger->close(); // a run is stopped and saved
+    }
+    if (m_zTest) {
+        m_zTest->cancelRun(); // a run still polling ends without a record
+        m_zTest->close();
     }
     setCursor(Qt::WaitCursor);
     // A refresh still on the wire finishes first, so the goodbye goes out in one piece.

@@ -7,6 +7,7 @@
 #include "charts/MainChart.h"
 #include "config/Form_Configure.h"
 #include "logger/Form_Datalog_Excel.h"
+#include "validation/Form_ZCHK.h"
 #include "shell/Dialog_Password_Entry.h"
 #include "shell/Form_com_select.h"
 #include "shell/LiveSchedule.h"
@@ -56,6 +57,7 @@ public:
     [[nodiscard]] config::Form_Configure* configWindow() const { return m_config; }
     [[nodiscard]] Dialog_Password_Entry* passwordDialog() const { return m_passwordDialog; }
     [[nodiscard]] logger::Form_Datalog_Excel* loggerWindow() const { return m_logger; }
+    [[nodiscard]] validation::Form_ZCHK* zTestWindow() const { return m_zTest; }
     [[nodiscard]] charts::MainChart& mainChart(int index) const { return *m_charts.at(index); }
     // The chart window of a chart index, while it is open.
     [[nodiscard]] charts::Form_Chart* chartWindow(int index) const {
@@ -118,6 +120,7 @@ private:
     QPointer<Form_com_select> m_comSelect;
     QPointer<config::Form_Configure> m_config;
     QPointer<logger::Form_Datalog_Excel> m_logger;
+    QPointer<validation::Form_ZCHK> m_zTest;
     QPointer<Dialog_Password_Entry> m_passwordDialog;
 };
 

@@ -180,16 +180,20 @@ QString MaskFormat(double x, QStringView mask, const QString& decimalSeparator) 
         out += u'-';
     }
     // A mask whose whole part is all "#" writes no "0" before the point (".5" for "#.0").
-    const bool optionalWhole = hasPoint && !mask.left(point).contains(u'0');
+    const QStringView wholeMask = hasPoint ? mask.left(point) : mask;
+    const bool optionalWhole = hasPoint && !wholeMask.contains(u'0');
+    QString whole;
     if (d.pointPos <= 0) {
         if (!optionalWhole) {
-            out += u'0';
+            whole += u'0';
         }
     } else {
         for (int i = 0; i < d.pointPos; ++i) {
-            out += QChar::fromLatin1(digitAt(d, i));
+            whole += QChar::fromLatin1(digitAt(d, i));
         }
     }
+    // Each "0" of the whole part is a digit that always shows ("000" writes 7 as 007).
+    out += whole.rightJustified(wholeMask.count(u'0'), u'0');
     if (hasPoint) {
         out += decimalSeparator;
         QString frac;

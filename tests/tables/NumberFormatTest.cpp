@@ -77,9 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{-0.00001, "0.0", "0.0"},
                       MaskCase{123456789.125, "0.##", "123456789.13"},
                       MaskCase{0.1234567891, "0.#########", "0.123456789"},
-                      MaskCase{7.25, "0.000000", "7.250000"}, MaskCase{1e-7, "0.######", "0."},
-                      MaskCase{99.95, "0.0", "100.0"}, MaskCase{40, "#.0", "40.0"},
-                      MaskCase{0.5, "#.0", ".5"}));
+                      MaskCase{7.25, "0.000000", "7.250000"}, MaskCase{7, "000", "007"},
+                      MaskCase{1500, "000", "1500"}, MaskCase{-7, "000", "-007"},
+                      MaskCase{1e-7, "0.######", "0."}, MaskCase{99.95, "0.0", "100.0"},
+                      MaskCase{40, "#.0", "40.0"}, MaskCase{0.5, "#.0", ".5"}));
 
 TEST(MaskFormat, WritesTheGivenDecimalSeparator) {
     EXPECT_EQ(MaskFormat(2.5, u"0.00", QStringLiteral(",")), QStringLiteral("2,50"));

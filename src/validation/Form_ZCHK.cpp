@@ -1,0 +1,376 @@
+#include "validation/Form_ZCHK.h"
+
+#include "app/AppInfo.h"
+#include "app/Conversation.h"
+#include "app/Prompt.h"
+#include "link/ParameterAccess.h"
+#include "link/SerialLink.h"
+#include "tables/FileHelpers.h"
+#include "tables/NumberFormat.h"
+#include "ui/WindowLayout.h"
+#include "validation/Form_ZCHK_Log.h"
+#include "validation/ValidationLog.h"
+#include "validation/ZTest.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+
+namespace validation {
+
+namespace {
+
+// Carries a run's news from its conversation thread to the window. It lives on the window's
+// thread; a window that is gone simply no longer listens.
+class RunRelay : public QObject {
+    Q_OBJECT
+signals:
+    void started();
+    void polled(double value, qlonglong remaining, qlonglong first);
+};
+
+QLineEdit* displayBox(const char* name, QWidget* parent) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setAlignment(Qt::AlignCenter);
+    QPalette pal = box->palette();
+    pal.setColor(QPalette::Base, pal.color(QPalette::Inactive, QPalette::Window).darker(105));
+    box->setPalette(pal);
+    return box;
+}
+
+QFrame* frame(const char* name, QWidget* parent) {
+    auto* f = new QFrame(parent);
+    f->setObjectName(QLatin1String(name));
+    f->setFrameShape(QFrame::NoFrame);
+    return f;
+}
+
+} // namespace
+
+Form_ZCHK::Form_ZCHK(app::Services& services, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
+      m_services(services) {
+    setObjectName(QStringLiteral("Form_ZCHK"));
+    setWindowTitle(QStringLiteral("Z-Test"));
+    buildWindow();
+}
+
+Form_ZCHK::~Form_ZCHK() {
+    // The program is closing: a run still polling ends at its next poll, without a record.
+    if (m_run) {
+        m_run->cancel();
+    }
+    delete m_logWindow;
+}
+
+void Form_ZCHK::buildWindow() {
+    ui::setUpFixedWhiteWindow(this, 8190, 5325);
+    const auto label = [](const QString& text, QWidget* parent, int x, int y, int w) {
+        auto* l = new QLabel(text, parent);
+        ui::placeTwips(l, x, y, w, 300);
+        return l;
+    };
+    const auto textBox = [](const char* name, QWidget* parent, int x, int y, int w) {
+        auto* box = new QLineEdit(parent);
+        box->setObjectName(QLatin1String(name));
+        ui::placeTwips(box, x, y, w, 330);
+        return box;
+    };
+
+    QFrame* settings = frame("Frame_Z_CHK_Settings", this);
+    ui::placeTwips(settings, 120, 120, 7950, 1740);
+    ui::placeTwips(ui::boldLabel(QStringLiteral("Z-Test Settings"), settings), 0, 0, 3000, 300);
+    label(QStringLiteral("Performed By"), settings, 0, 420, 1260);
+    m_performedBy = textBox("Text_performed_by", settings, 1320, 390, 2520);
+    label(QStringLiteral("Meter TAG"), settings, 0, 870, 1260);
+    m_meterTag = textBox("Text_meter_tag", settings, 1320, 840, 2520);
+    label(QStringLiteral("Comments"), settings, 4080, 420, 1020);
+    m_comments = textBox("Text_comments", settings, 5160, 390, 2790);
+    label(QStringLiteral("Test Type"), settings, 4080, 870, 1020);
+    m_flowOption = new QComboBox(settings);
+    m_flowOption->setObjectName(QStringLiteral("Combo_flow_option"));
+    m_flowOption->addItem(QStringLiteral("Flow goes to zero"), 0);
+    m_flowOption->addItem(QStringLiteral("Hold last flow value"), 1);
+    ui::placeTwips(m_flowOption, 5160, 825, 2790, 360);
+    connect(m_flowOption, &QComboBox::activated, this, &Form_ZCHK::flowOptionChosen);
+    label(QStringLiteral("Log File"), settings, 0, 1335, 900);
+    m_logFile = textBox("Text_log_filename", settings, 960, 1305, 5280);
+    connect(m_logFile, &QLineEdit::textChanged, this, [this](const QString& path) {
+        m_logFile->setToolTip(path);
+        QSettings settings;
+        storeValidationLogPath(settings, path);
+    });
+    auto* browse =
+        ui::mainButton("Check_Browse", QStringLiteral("Browse File"), "#656565", settings);
+    ui::placeTwips(browse, 6360, 1260, 1590, 420);
+    connect(browse, &QPushButton::clicked, this, &Form_ZCHK::Check_Browse_Click);
+
+    QFrame* results = frame("Frame_Results", this);
+    ui::placeTwips(results, 120, 2040, 7950, 3165);
+    ui::placeTwips(ui::boldLabel(QStringLiteral("Test"), results), 0, 0, 3000, 300);
+    label(QStringLiteral("Z-Test Value"), results, 0, 420, 1560);
+    m_value = displayBox("Text_Z_CHK_Value", results);
+    ui::placeTwips(m_value, 1620, 390, 2220, 330);
+    label(QStringLiteral("Time Remaining"), results, 0, 870, 1560);
+    m_timeRemaining = displayBox("Text_Time_Remaining", results);
+    ui::placeTwips(m_timeRemaining, 1620, 840, 2220, 330);
+    // Readable from across the room: how much of the meter's countdown has gone by.
+    m_progress = new QProgressBar(results);
+    m_progress->setObjectName(QStringLiteral("ProgressBar_ZTest"));
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(true);
+    m_progress->setAlignment(Qt::AlignCenter);
+    m_progress->setFormat(QStringLiteral("%p %"));
+    QFont big = m_progress->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.8);
+    m_progress->setFont(big);
+    ui::placeTwips(m_progress, 4080, 390, 3870, 780);
+    label(QStringLiteral("Result"), results, 0, 1365, 1560);
+    m_result = displayBox("Text_Result", results);
+    ui::placeTwips(m_result, 1620, 1305, 6330, 420);
+
+    m_start =
+        ui::mainButton("Check_Start_ZCHK", QStringLiteral("Perform Z-Test"), "#123456", results);
+    ui::placeTwips(m_start, 0, 2160, 3360, 600);
+    connect(m_start, &QPushButton::clicked, this, &Form_ZCHK::Check_Start_ZCHK_Click);
+    m_stop = ui::mainButton("Check_Stop_ZCHK", QStringLiteral("Stop Z-Test"), "#123456", results);
+    ui::placeTwips(m_stop, 0, 2160, 3360, 600);
+    m_stop->setEnabled(false);
+    m_stop->hide();
+    connect(m_stop, &QPushButton::clicked, this, &Form_ZCHK::Check_Stop_ZCHK_Click);
+    m_log = ui::mainButton("Check_Log", QStringLiteral("View Z-Test Log"), "#656565", results);
+    ui::placeTwips(m_log, 3480, 2160, 2160, 600);
+    connect(m_log, &QPushButton::clicked, this, &Form_ZCHK::Check_Log_Click);
+    m_certificate =
+        ui::mainButton("Check_Certificate", QStringLiteral("View Certificate"), "#656565", results);
+    ui::placeTwips(m_certificate, 5790, 2160, 2160, 600);
+    connect(m_certificate, &QPushButton::clicked, this, &Form_ZCHK::certificateRequested);
+    m_startHome = m_start->y();
+}
+
+QString Form_ZCHK::logPath() const {
+    return m_logFile->text();
+}
+
+void Form_ZCHK::load(QWidget* mainWindow) {
+    setWindowTitle(app::AppTitle());
+    if (mainWindow != nullptr) {
+        const QRect main = mainWindow->frameGeometry();
+        ui::moveOnScreen(this, main.center() - QPoint(width() / 2, height() / 2));
+    }
+    QSettings settings;
+    m_logFile->setText(loadValidationLogPath(settings));
+    m_startHome = m_polling ? m_startHome : m_start->y();
+    show();
+    raise();
+    activateWindow();
+
+    auto& link = m_services.link;
+    m_services.conversations.run(
+        this,
+        [&link] {
+            QString reply;
+            (void)link.SendCommand(QStringLiteral("R 248\r"), reply);
+            return reply;
+        },
+        [this](const QString& reply) {
+            // The single character at position 7 is the behaviour's index.
+            const int index =
+                reply.size() >= 7 ? static_cast<int>(tables::LeadingNumber(reply.mid(6, 1))) : 0;
+            if (index >= 0 && index < m_flowOption->count()) {
+                m_flowOption->setCurrentIndex(index);
+            }
+            emit loaded();
+        });
+}
+
+void Form_ZCHK::flowOptionChosen(int index) {
+    auto& link = m_services.link;
+    auto& params = m_services.params;
+    m_services.conversations.run(
+        this,
+        [&link, &params, index] {
+            if (params.ReadNumber(248) == index) {
+                return false; // the meter already behaves so
+            }
+            QString reply;
+            (void)link.SendSetting(QStringLiteral("S 248 %1\r").arg(index), reply);
+            return true;
+        },
+        [this](bool written) { emit flowOptionChecked(written); });
+}
+
+void Form_ZCHK::Check_Start_ZCHK_Click() {
+    if (m_polling) {
+        return; // one run at a time, a stopped one included
+    }
+    m_start->setEnabled(false);
+    m_start->hide();
+    m_start->move(m_start->x(), 0);
+    m_stop->show();
+    m_stop->setEnabled(true);
+    Zero_Check_Verify();
+}
+
+void Form_ZCHK::Zero_Check_Verify() {
+    if (m_polling) {
+        return;
+    }
+    m_polling = true;
+    auto run = std::make_shared<ZTestRun>(m_services.link, m_services.prompt);
+    run->setSilenceLimit(m_silenceLimit);
+    m_run = run;
+    std::shared_ptr<RunRelay> relay(new RunRelay, [](RunRelay* r) { r->deleteLater(); });
+    connect(relay.get(), &RunRelay::started, this, [this] {
+        m_running = true;
+        m_start->setEnabled(false);
+        m_stop->setEnabled(true);
+        m_progress->setValue(0);
+        emit runStarted();
+    });
+    connect(relay.get(), &RunRelay::polled, this,
+            [this](double value, qlonglong remaining, qlonglong first) {
+                showProgress(ZTestProgress{value, remaining, first});
+            });
+    const ZTestEntries entries{m_performedBy->text(), m_meterTag->text(), m_comments->text(),
+                               m_logFile->text()};
+    m_services.conversations.run(
+        this,
+        [run, relay, entries] {
+            return run->run(
+                entries, [&relay] { emit relay->started(); },
+                [&relay](const ZTestProgress& p) {
+                    emit relay->polled(p.value, p.remaining, p.first);
+                });
+        },
+        [this, run](const ZTestOutcome& outcome) {
+            if (m_run == run) {
+                m_run.reset();
+            }
+            runFinished(outcome);
+        });
+}
+
+void Form_ZCHK::showProgress(const ZTestProgress& p) {
+    m_value->setText(tables::MaskFormat(p.value, u"0.##"));
+    m_timeRemaining->setText(timeRemainingText(p.remaining));
+    if (p.first > 0) {
+        const long long done = std::clamp(p.first - p.remaining, 0LL, p.first);
+        m_progress->setValue(static_cast<int>(done * 100 / p.first));
+    }
+    emit polled();
+}
+
+void Form_ZCHK::runFinished(const ZTestOutcome& outcome) {
+    m_polling = false;
+    if (!outcome.resultText.isEmpty()) {
+        m_result->setText(outcome.resultText);
+        m_progress->setValue(100);
+    }
+    if (outcome.end == ZTestOutcome::End::Recorded ||
+        outcome.end == ZTestOutcome::End::AppendFailed) {
+        m_performedBy->setText(outcome.entries.performedBy);
+        m_meterTag->setText(outcome.entries.meterTag);
+        m_comments->setText(outcome.entries.comments);
+    }
+    showReady();
+    emit runEnded(static_cast<int>(outcome.end));
+}
+
+void Form_ZCHK::showReady() {
+    m_running = false;
+    m_log->setEnabled(true);
+    m_certificate->setEnabled(true);
+    m_stop->hide();
+    m_start->move(m_start->x(), m_startHome);
+    m_start->show();
+    // A stopped run that still polls keeps Start unavailable until its polling ends.
+    m_start->setEnabled(!m_polling);
+}
+
+void Form_ZCHK::Check_Stop_ZCHK_Click() {
+    if (!m_running) {
+        return;
+    }
+    auto& link = m_services.link;
+    m_services.conversations.detach([&link] {
+        QString reply;
+        (void)link.SendSetting(QStringLiteral("S 57 174\r"), reply);
+    });
+    showReady();
+}
+
+void Form_ZCHK::Check_Browse_Click() {
+    auto& prompt = m_services.prompt;
+    const QString preset = m_logFile->text();
+    m_services.conversations.run(
+        this, [&prompt, preset] { return prompt.openFile(preset); },
+        [this, &prompt](const std::optional<QString>& chosen) {
+            if (!chosen) {
+                return;
+            }
+            if (chosen->isEmpty()) {
+                prompt.notify(
+                    QStringLiteral("Invalid or Write Protected Path Selected, Try Again"));
+                return;
+            }
+            m_logFile->setText(*chosen);
+            const QString name = *chosen;
+            m_services.conversations.run(
+                this,
+                [&prompt, name] {
+                    const QString folder = tables::folderOf(name);
+                    const QDir dir(folder);
+                    if (dir.exists() && !dir.entryList(QDir::Files).isEmpty()) {
+                        return true;
+                    }
+                    if (!prompt.question(
+                            QStringLiteral("Directory Does Dot Exist, Create a new one?"))) {
+                        return true;
+                    }
+                    const int code = tables::EnsureFolderPath(folder);
+                    if (code != tables::FolderReady || name.size() < 3) {
+                        prompt.message(QStringLiteral("Error in Creating Folder, Err =") +
+                                       QStringLiteral("%1").arg(code, 4, 10, QLatin1Char('0')));
+                        return false;
+                    }
+                    return true;
+                },
+                [](bool) {});
+        });
+}
+
+void Form_ZCHK::Check_Log_Click() {
+    if (m_logWindow && m_logWindow->isVisible()) {
+        m_logWindow->raise();
+        m_logWindow->activateWindow();
+        return;
+    }
+    m_logWindow = new Form_ZCHK_Log();
+    m_logWindow->load(m_logFile->text());
+    ui::moveOnScreen(m_logWindow, frameGeometry().center() -
+                                      QPoint(m_logWindow->width() / 2, m_logWindow->height() / 2));
+    m_logWindow->show();
+}
+
+void Form_ZCHK::closeEvent(QCloseEvent* event) {
+    // The window only hides: a run in progress goes on and is recorded.
+    event->accept();
+}
+
+} // namespace validation
+
+#include "Form_ZCHK.moc"

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "app/Services.h"
+#include "validation/Form_ZCHK_Log.h"
+#include "validation/ZTestRun.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QComboBox;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace validation {
+
+// The Z-Test window: who tests which meter, the flow behaviour during the test, the log file,
+// and the run with its countdown, value and verdict. The window stays alive between openings,
+// so a run goes on (and is recorded) when it is closed.
+class Form_ZCHK : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form_ZCHK(app::Services& services, QWidget* parent = nullptr);
+    ~Form_ZCHK() override;
+
+    // Restores the log path, reads the flow behaviour and shows the window over `mainWindow`.
+    void load(QWidget* mainWindow);
+    // Starts a validation run, as the Start button does.
+    void Zero_Check_Verify();
+
+    [[nodiscard]] bool running() const { return m_running; }
+    [[nodiscard]] bool polling() const { return m_polling; }
+    [[nodiscard]] QString logPath() const;
+    [[nodiscard]] Form_ZCHK_Log* logWindow() const { return m_logWindow; }
+    // Ends a run still polling at its next poll, without a record (the program is closing).
+    void cancelRun() {
+        if (m_run) {
+            m_run->cancel();
+        }
+    }
+    // Time without a usable poll reply before the operator is asked (shorter in tests).
+    void setSilenceLimit(std::chrono::milliseconds limit) { m_silenceLimit = limit; }
+
+signals:
+    void loaded();
+    void flowOptionChecked(bool written);
+    void runStarted();
+    void polled();
+    void runEnded(int end); // a ZTestOutcome::End
+    void certificateRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildWindow();
+    void Check_Start_ZCHK_Click();
+    void Check_Stop_ZCHK_Click();
+    void Check_Browse_Click();
+    void Check_Log_Click();
+    void flowOptionChosen(int index);
+    void showProgress(const ZTestProgress& p);
+    void runFinished(const ZTestOutcome& outcome);
+    void showReady();
+
+    app::Services& m_services;
+    QLineEdit* m_performedBy = nullptr;
+    QLineEdit* m_meterTag = nullptr;
+    QLineEdit* m_comments = nullptr;
+    QComboBox* m_flowOption = nullptr;
+    QLineEdit* m_logFile = nullptr;
+    QLineEdit* m_value = nullptr;
+    QLineEdit* m_timeRemaining = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLineEdit* m_result = nullptr;
+    QPushButton* m_start = nullptr;
+    QPushButton* m_stop = nullptr;
+    QPushButton* m_log = nullptr;
+    QPushButton* m_certificate = nullptr;
+    QPointer<Form_ZCHK_Log> m_logWindow;
+    int m_startHome = 0;
+    bool m_running = false; // from a passed log path check until the run ends or Stop
+    bool m_polling = false; // from Start until the run's conversation ends
+    std::chrono::milliseconds m_silenceLimit{30000};
+    std::shared_ptr<ZTestRun> m_run;
+};
+
+} // namespace validation

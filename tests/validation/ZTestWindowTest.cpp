@@ -1,0 +1,280 @@
+// The Z-Test window against the software meter: the run's exchanges, the record it leaves in
+// the validation log, Stop, a meter that falls silent, the flow behaviour and the log viewer.
+
+#include "../shell/MeterFixture.h"
+#include "../ui/TextFits.h"
+
+#include "validation/Form_ZCHK.h"
+#include "validation/ValidationLog.h"
+#include "validation/ZTestRun.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTemporaryDir>
+
+using validation::ZTestOutcome;
+using End = ZTestOutcome::End;
+
+class ZTestWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void runRecordsOneLine();
+    void firmwareGatesTheDateTimeWrites_data();
+    void firmwareGatesTheDateTimeWrites();
+    void stopStillRecordsAndBlocksASecondStart();
+    void silentMeterAsksInsteadOfFreezing();
+    void refusedLogPathSendsNothing();
+    void flowBehaviourWritesOnlyWhenTheMeterDiffers();
+    void viewerShowsColumns();
+};
+
+namespace {
+
+struct OpenZTest {
+    explicit OpenZTest(const QString& logPath) { QSettings().setValue("Z-Test/Filename", logPath); }
+    bool open() {
+        if (!f.startUp()) {
+            return false;
+        }
+        f.main->RunAction(shell::Form_main::kActionZTest);
+        window = f.main->zTestWindow();
+        if (window == nullptr) {
+            return false;
+        }
+        QSignalSpy loaded(window, &validation::Form_ZCHK::loaded);
+        return loaded.wait(3000) && window->isVisible();
+    }
+    template <typename T> T* child(const char* name) const {
+        return window->findChild<T*>(QLatin1String(name));
+    }
+    QString text(const char* name) const { return child<QLineEdit>(name)->text(); }
+    QPushButton* button(const char* name) const { return child<QPushButton>(name); }
+    // Presses Start and waits for the run to end; the run's end or -1.
+    int runToEnd(int timeoutMs = 15000) {
+        QSignalSpy ended(window, &validation::Form_ZCHK::runEnded);
+        button("Check_Start_ZCHK")->click();
+        if (!ended.wait(timeoutMs)) {
+            return -1;
+        }
+        return ended.first().first().toInt();
+    }
+
+    MeterFixture f;
+    validation::Form_ZCHK* window = nullptr;
+};
+
+// The run's own requests from `first` on, without the main window's live reads.
+QStringList requestsFrom(const QStringList& all, const QString& first) {
+    const auto at = all.indexOf(first);
+    static const QRegularExpression run("^(S |R (268|106|266|23|270|034|012|038)$)");
+    return at < 0 ? QStringList() : all.mid(at).filter(run);
+}
+
+} // namespace
+
+void ZTestWindowTest::runRecordsOneLine() {
+    QTemporaryDir dir;
+    const QString log = dir.filePath("logs/Z-Test_log.txt");
+    OpenZTest z(log);
+    z.f.meter.setZTest(4, "0.42");
+    z.f.meter.setValue(23, "KR420 V8.29");
+    z.f.meter.setValue(38, "1");
+    QVERIFY(z.open());
+    QCOMPARE(z.window->windowTitle(), app::AppTitle());
+    QCOMPARE(z.text("Text_log_filename"), log);
+    QCOMPARE(clippedTexts(z.window), QStringList());
+
+    z.f.state.ConfigActive = true; // the main window's readings pause: only the run talks
+    z.f.prompt.push({true, {}});   // create the log's folder
+    z.f.meter.clearLog();
+    QSignalSpy polled(z.window, &validation::Form_ZCHK::polled);
+    QCOMPARE(z.runToEnd(), static_cast<int>(End::Recorded));
+    QCOMPARE(z.f.prompt.askedTexts(), QStringList({"Directory Does Dot Exist, Create a new one?"}));
+
+    // Status and value are first read on the fourth poll; no date-time below firmware 8.3.
+    const QStringList sent = requestsFrom(z.f.meter.requests(), "S 57 173");
+    QVERIFY(sent.size() > 8);
+    QCOMPARE(sent.mid(1, 6), QStringList({"R 268", "R 268", "R 268", "R 268", "R 106", "R 266"}));
+    QVERIFY(!sent.join(',').contains("S 257"));
+    const QStringList tail = sent.mid(sent.lastIndexOf("R 23"));
+    QCOMPARE(tail, QStringList({"R 23", "R 106", "R 270", "R 034", "R 012", "R 038"}));
+
+    QCOMPARE(z.text("Text_Result"), QString("Z-Test Pass (0" + QLocale().decimalPoint() + "42)"));
+    QCOMPARE(z.text("Text_Time_Remaining"), QString("000 s"));
+    QCOMPARE(z.child<QProgressBar>("ProgressBar_ZTest")->value(), 100);
+    QVERIFY(!polled.isEmpty());
+    // Empty boxes are recorded, and shown, as a single space.
+    QCOMPARE(z.text("Text_performed_by"), QString(" "));
+    QCOMPARE(z.text("Text_comments"), QString(" "));
+    QVERIFY(z.button("Check_Start_ZCHK")->isVisible());
+    QVERIFY(z.button("Check_Start_ZCHK")->isEnabled());
+    QVERIFY(!z.button("Check_Stop_ZCHK")->isVisible());
+
+    auto lines = validation::readLogLines(log);
+    QVERIFY(lines.has_value());
+    QCOMPARE(lines->size(), 4);
+    const QStringList fields = lines->at(3).split('\t');
+    QCOMPARE(fields.size(), 9);
+    QCOMPARE(fields.at(0), QString("KR-004217"));
+    QCOMPARE(fields.at(3), QString("0" + QLocale().decimalPoint() + "42"));
+    QCOMPARE(fields.at(4), QString("Z-Test PASS "));
+    QVERIFY(fields.at(5).endsWith(" C"));
+    QCOMPARE(fields.mid(6), QStringList({" ", " ", " "}));
+
+    z.child<QLineEdit>("Text_performed_by")->setText("QA team");
+    QCOMPARE(z.runToEnd(), static_cast<int>(End::Recorded));
+    lines = validation::readLogLines(log);
+    QCOMPARE(lines->size(), 5); // one more line, the header not repeated
+    QCOMPARE(lines->at(4).split('\t').at(6), QString("QA team"));
+}
+
+void ZTestWindowTest::firmwareGatesTheDateTimeWrites_data() {
+    QTest::addColumn<QString>("firmware");
+    QTest::addColumn<bool>("stamped");
+    QTest::newRow("8.29") << "KR420 V8.29" << false;
+    QTest::newRow("8.3") << "KR420 V8.3" << true;
+}
+
+void ZTestWindowTest::firmwareGatesTheDateTimeWrites() {
+    QFETCH(QString, firmware);
+    QFETCH(bool, stamped);
+    QTemporaryDir dir;
+    OpenZTest z(dir.filePath("log.txt"));
+    z.f.meter.setZTest(0, "-2.0");
+    z.f.meter.setValue(23, firmware);
+    QVERIFY(z.open());
+    z.f.meter.clearLog();
+    QCOMPARE(z.runToEnd(), static_cast<int>(End::Recorded));
+    const QStringList sent = z.f.meter.requests();
+    const QString year = QString::number(QDate::currentDate().year()).mid(2);
+    QCOMPARE(sent.contains("S 257 " + year), stamped);
+    QCOMPARE(sent.filter(QRegularExpression("^S 2(5[7-9]|6[0-2]) ")).size(), stamped ? 6 : 0);
+    if (stamped) {
+        QCOMPARE(z.f.meter.value(251), year); // the meter keeps the stamp of its last test
+    }
+    // The countdown was over at the first poll: value and status were never polled, and the
+    // initial value 0 is judged.
+    QVERIFY(!sent.contains("R 266"));
+    QCOMPARE(z.text("Text_Result"), QString("Z-Test Pass (0" + QLocale().decimalPoint() + ")"));
+}
+
+void ZTestWindowTest::stopStillRecordsAndBlocksASecondStart() {
+    QTemporaryDir dir;
+    const QString log = dir.filePath("log.txt");
+    OpenZTest z(log);
+    z.f.meter.setZTest(60, "0.5");
+    QVERIFY(z.open());
+    QSignalSpy started(z.window, &validation::Form_ZCHK::runStarted);
+    QSignalSpy polled(z.window, &validation::Form_ZCHK::polled);
+    QSignalSpy ended(z.window, &validation::Form_ZCHK::runEnded);
+    z.button("Check_Start_ZCHK")->click();
+    QVERIFY(started.wait(3000));
+    QVERIFY(polled.wait(3000));
+    QVERIFY(z.button("Check_Stop_ZCHK")->isVisible());
+    QVERIFY(!z.button("Check_Start_ZCHK")->isVisible());
+    // The meter is asked to stop, but ignores it for a while: the countdown goes on.
+    z.f.meter.setValue(268, "5");
+    z.button("Check_Stop_ZCHK")->click();
+    QVERIFY(!z.window->running());
+    QVERIFY(z.window->polling());
+    QVERIFY(z.button("Check_Start_ZCHK")->isVisible());
+    QVERIFY(!z.button("Check_Start_ZCHK")->isEnabled()); // no second run while this one polls
+    z.window->Zero_Check_Verify();                       // nor by calling the run directly
+    QTRY_VERIFY(z.f.meter.requests().contains("S 57 174"));
+    QCOMPARE(z.f.meter.requests().count("S 57 173"), 1);
+    z.f.meter.setValue(268, "0");
+    QVERIFY(ended.wait(5000));
+    QCOMPARE(ended.first().first().toInt(), static_cast<int>(End::Recorded));
+    QVERIFY(z.button("Check_Start_ZCHK")->isEnabled());
+    QCOMPARE(validation::readLogLines(log)->size(), 4);
+}
+
+void ZTestWindowTest::silentMeterAsksInsteadOfFreezing() {
+    QTemporaryDir dir;
+    const QString log = dir.filePath("log.txt");
+    OpenZTest z(log);
+    z.f.meter.setZTest(60, "0.5");
+    QVERIFY(z.open());
+    z.window->setSilenceLimit(std::chrono::milliseconds(1500));
+    QSignalSpy polled(z.window, &validation::Form_ZCHK::polled);
+    QSignalSpy ended(z.window, &validation::Form_ZCHK::runEnded);
+    z.button("Check_Start_ZCHK")->click();
+    QVERIFY(polled.wait(3000));
+    z.f.state.ConfigActive = true; // the main window's readings pause: only the run asks
+    z.f.meter.injectFault(virtualmeter::Fault::NoReply, -1);
+    z.f.prompt.push({true, {}});  // keep waiting once
+    z.f.prompt.push({false, {}}); // then end the run
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(ended.first().first().toInt(), static_cast<int>(End::Abandoned));
+    const QStringList asked = z.f.prompt.askedTexts();
+    QCOMPARE(asked.size(), 2);
+    QVERIFY(asked.at(0).startsWith("The meter has not answered"));
+    QVERIFY(!QFileInfo::exists(log)); // nothing recorded
+    QVERIFY(z.button("Check_Start_ZCHK")->isEnabled());
+    QVERIFY(!z.window->running());
+}
+
+void ZTestWindowTest::refusedLogPathSendsNothing() {
+    QTemporaryDir dir;
+    OpenZTest z(dir.filePath("missing/log.txt"));
+    QVERIFY(z.open());
+    z.f.meter.clearLog();
+    z.f.prompt.push({false, {}}); // do not create the folder
+    QCOMPARE(z.runToEnd(), static_cast<int>(End::Refused));
+    QCOMPARE(z.f.meter.requests(), QStringList());
+    QVERIFY(z.button("Check_Start_ZCHK")->isEnabled());
+    QVERIFY(!z.button("Check_Stop_ZCHK")->isVisible());
+}
+
+void ZTestWindowTest::flowBehaviourWritesOnlyWhenTheMeterDiffers() {
+    QTemporaryDir dir;
+    OpenZTest z(dir.filePath("log.txt"));
+    z.f.meter.setValue(248, "1");
+    QVERIFY(z.open());
+    auto* list = z.child<QComboBox>("Combo_flow_option");
+    QCOMPARE(list->currentIndex(), 1);
+    QCOMPARE(list->currentData().toInt(), 1);
+    QSignalSpy checked(z.window, &validation::Form_ZCHK::flowOptionChecked);
+    emit list->activated(1);
+    QVERIFY(checked.wait(3000));
+    QCOMPARE(checked.takeFirst().first().toBool(), false);
+    list->setCurrentIndex(0);
+    emit list->activated(0);
+    QVERIFY(checked.wait(3000));
+    QCOMPARE(checked.takeFirst().first().toBool(), true);
+    QVERIFY(z.f.meter.requests().contains("S 248 0"));
+    QCOMPARE(z.f.meter.value(248), QString("0"));
+}
+
+void ZTestWindowTest::viewerShowsColumns() {
+    QTemporaryDir dir;
+    const QString log = dir.filePath("log.txt");
+    OpenZTest z(log);
+    QVERIFY(z.open());
+    z.button("Check_Log")->click();
+    QVERIFY(z.window->logWindow() != nullptr);
+    QCOMPARE(z.window->logWindow()->text(), QString("No Z-Test Log File Found"));
+    z.window->logWindow()->close();
+
+    QVERIFY(validation::appendRecord(log, {"A6049", "March 05 2024", "14:07:31", "0.42",
+                                           "Z-Test PASS ", " 21.3 C", "QA", "TI-204", " "}));
+    z.button("Check_Log")->click();
+    auto* viewer = z.window->logWindow();
+    QTRY_VERIFY(viewer->isVisible());
+    QCOMPARE(viewer->findChild<QPlainTextEdit*>("Text_log")->font().fixedPitch() ||
+                 QFontInfo(viewer->findChild<QPlainTextEdit*>("Text_log")->font()).fixedPitch(),
+             true);
+    const QStringList rows = viewer->text().split('\n');
+    QCOMPARE(rows.size(), 4);
+    QVERIFY(rows.at(0).startsWith("Ser.Nb   Date             Time"));
+    QVERIFY(rows.at(3).startsWith("A6049    March 05 2024    14:07:31  0.42      Z-Test PASS "));
+    // Opened again while open: brought to the front, its text unchanged.
+    QVERIFY(validation::appendRecord(log, {"B1", "", "", "", "", "", "", "", ""}));
+    z.button("Check_Log")->click();
+    QCOMPARE(z.window->logWindow(), viewer);
+    QCOMPARE(viewer->text().split('\n').size(), 4);
+}
+
+QTEST_MAIN(ZTestWindowTest)
+#include "ZTestWindowTest.moc"
