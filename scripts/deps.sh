@@ -15,6 +15,9 @@ packages=(
   libgtest-dev libgmock-dev
   # programs the tests and run.sh start: a virtual display
   xvfb xauth
+  # programs the program and its tests start: LibreOffice makes the certificate PDF (its
+  # spreadsheet part, without the desktop GUI); pdftotext reads it back in the tests
+  libreoffice-calc-nogui poppler-utils
 )
 
 if [ "${1:-}" = "--print" ]; then

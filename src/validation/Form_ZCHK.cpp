@@ -14,6 +14,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
@@ -22,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QUrl>
 
 namespace validation {
 
@@ -64,6 +66,9 @@ Form_ZCHK::Form_ZCHK(app::Services& services, QWidget* parent)
     setObjectName(QStringLiteral("Form_ZCHK"));
     setWindowTitle(QStringLiteral("Z-Test"));
     buildWindow();
+    m_certificateTemplate = findCertificateTemplate();
+    // The PDF opens in the desktop's PDF viewer, a workbook in its spreadsheet program.
+    m_openFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
 }
 
 Form_ZCHK::~Form_ZCHK() {
@@ -157,7 +162,7 @@ void Form_ZCHK::buildWindow() {
     m_certificate =
         ui::mainButton("Check_Certificate", QStringLiteral("View Certificate"), "#656565", results);
     ui::placeTwips(m_certificate, 5790, 2160, 2160, 600);
-    connect(m_certificate, &QPushButton::clicked, this, &Form_ZCHK::certificateRequested);
+    connect(m_certificate, &QPushButton::clicked, this, &Form_ZCHK::Check_Certificate_Click);
     m_startHome = m_start->y();
 }
 
@@ -364,6 +369,37 @@ void Form_ZCHK::Check_Log_Click() {
     ui::moveOnScreen(m_logWindow, frameGeometry().center() -
                                       QPoint(m_logWindow->width() / 2, m_logWindow->height() / 2));
     m_logWindow->show();
+}
+
+void Form_ZCHK::Check_Certificate_Click() {
+    if (m_makingCertificate) {
+        return;
+    }
+    m_makingCertificate = true;
+    setCursor(Qt::BusyCursor);
+    auto& link = m_services.link;
+    auto& params = m_services.params;
+    auto& prompt = m_services.prompt;
+    std::shared_ptr<OfficeConverter> office = m_office;
+    CertificateRequest request;
+    request.logPath = m_logFile->text();
+    request.templatePath = m_certificateTemplate;
+    request.sheetPassword = m_services.access.certificateSheetPassword;
+    m_services.conversations.run(
+        this,
+        [&link, &params, &prompt, office, request] {
+            return makeCertificate(link, params, prompt, *office, request);
+        },
+        [this](const CertificateOutcome& outcome) {
+            m_makingCertificate = false;
+            unsetCursor();
+            if (outcome.end == CertificateOutcome::End::Made) {
+                m_openFile(outcome.pdfPath);
+            } else if (!outcome.workbookPath.isEmpty()) {
+                m_openFile(outcome.workbookPath);
+            }
+            emit certificateFinished(static_cast<int>(outcome.end));
+        });
 }
 
 void Form_ZCHK::closeEvent(QCloseEvent* event) {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "app/Services.h"
+#include "validation/CertificateRun.h"
 #include "validation/Form_ZCHK_Log.h"
 #include "validation/ZTestRun.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -40,6 +42,12 @@ public:
             m_run->cancel();
         }
     }
+    // Where the certificate template is (found beside the program unless set), the office
+    // program that makes the PDF, and how a finished PDF or workbook is opened.
+    void setCertificateTemplate(const QString& path) { m_certificateTemplate = path; }
+    void setOfficeProgram(const QString& program) { m_office->setOffice(program); }
+    void setFileOpener(std::function<void(const QString&)> open) { m_openFile = std::move(open); }
+    [[nodiscard]] bool makingCertificate() const { return m_makingCertificate; }
     // Time without a usable poll reply before the operator is asked (shorter in tests).
     void setSilenceLimit(std::chrono::milliseconds limit) { m_silenceLimit = limit; }
 
@@ -49,7 +57,8 @@ signals:
     void runStarted();
     void polled();
     void runEnded(int end); // a ZTestOutcome::End
-    void certificateRequested();
+    // The certificate procedure ended (a CertificateOutcome::End).
+    void certificateFinished(int end);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -60,6 +69,7 @@ private:
     void Check_Stop_ZCHK_Click();
     void Check_Browse_Click();
     void Check_Log_Click();
+    void Check_Certificate_Click();
     void flowOptionChosen(int index);
     void showProgress(const ZTestProgress& p);
     void runFinished(const ZTestOutcome& outcome);
@@ -85,6 +95,10 @@ private:
     bool m_polling = false; // from Start until the run's conversation ends
     std::chrono::milliseconds m_silenceLimit{30000};
     std::shared_ptr<ZTestRun> m_run;
+    QString m_certificateTemplate;
+    std::shared_ptr<OfficeConverter> m_office = std::make_shared<OfficeConverter>();
+    std::function<void(const QString&)> m_openFile;
+    bool m_makingCertificate = false;
 };
 
 } // namespace validation
