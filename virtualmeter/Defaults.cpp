@@ -67,17 +67,17 @@ std::map<int, QString> defaultValues() {
         {274, "0"},
         {276, "0"},
         // field bus
-        {39, "0"},
-        {121, "1"},
-        {122, "3"},
-        {125, "0"},
-        {278, "0"},
-        {279, "0"},
-        {280, "0"},
-        {281, "0"},
-        {282, "0"},
-        {283, "0"},
-        {419, "0"},
+        {39, "1"},     // Modbus address
+        {121, "1"},    // 9600 baud
+        {122, "1"},    // even parity
+        {125, "1"},    // Modbus
+        {278, "1"},    // Modbus and BACnet fitted
+        {279, "1"},    // HART fitted
+        {280, "5"},    // BACnet MAC address
+        {281, "127"},  // BACnet Max Master
+        {282, "KR420"},
+        {283, "456789"},
+        {419, "0"},    // HART address
         // display screens
         {52, "0"},
         {53, "1"},

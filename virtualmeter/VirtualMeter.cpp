@@ -410,8 +410,14 @@ void VirtualMeter::advanceLiveValues() {
     double flow = 125.0 + jitter;
     double temp = 70.0 + jitter / 10.0;
     if (m_simulating) {
-        flow = tables::LeadingNumber(m_values[45]);
-        temp = tables::LeadingNumber(m_values[46]);
+        // The enable bits of 100 say which values are simulated.
+        const long long bits = tables::LeadingInteger(m_values[100]);
+        if ((bits & 2) != 0) {
+            flow = tables::LeadingNumber(m_values[45]);
+        }
+        if ((bits & 4) != 0) {
+            temp = tables::LeadingNumber(m_values[46]);
+        }
     }
     const auto live = [this](int parameter, double value, int decimals) {
         if (m_frozen.count(parameter) == 0) {
@@ -452,6 +458,15 @@ QString VirtualMeter::readValue(int parameter) {
     if (parameter == 24) {
         return QStringLiteral("0"); // the access password cannot be read back
     }
+    if (parameter == 106 && m_simulating) {
+        // The alarm word says so while the outputs are simulated.
+        return QString::number(tables::LeadingInteger(m_values[106]) | 256);
+    }
+    if (parameter == 121) {
+        // Each bus type keeps a baud rate of its own.
+        const auto it = m_busBaud.find(static_cast<int>(tables::LeadingInteger(m_values[125])));
+        return it == m_busBaud.end() ? m_values[121] : it->second;
+    }
     const auto it = m_values.find(parameter);
     return it == m_values.end() ? QStringLiteral("0") : it->second;
 }
@@ -473,6 +488,12 @@ QString VirtualMeter::writeValue(int parameter, const QString& value) {
             m_accessLevel = 0; // "?" and any wrong password log out
         }
         return value;
+    }
+    if (parameter == 121 && m_rules.accepts(parameter, value)) {
+        const QString code = QString::number(tables::LeadingInteger(value));
+        m_busBaud[static_cast<int>(tables::LeadingInteger(m_values[125]))] = code;
+        m_values[121] = code;
+        return code;
     }
     if (m_rules.accepts(parameter, value)) {
         m_values[parameter] = value;

@@ -102,6 +102,7 @@ private:
     std::map<int, QString> m_values;
     std::set<int> m_nan;
     std::set<int> m_frozen;
+    std::map<int, QString> m_busBaud; // bus type -> its baud code
     SettingRules m_rules;
     Fault m_fault = Fault::None;
     int m_faultCount = 0;

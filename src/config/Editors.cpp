@@ -172,7 +172,19 @@ EditorResult runEditor(const EditorRow& row, EditorContext& context) {
             QStringLiteral("R %1\r").arg(row.parameter, 3, 10, QLatin1Char('0')), reply);
         break;
     }
-    result.fieldText = shownValue(row, meterlink::valueField(reply), context);
+    switch (row.shown) {
+    case Shown::Integer:
+        result.fieldText = reply.isEmpty()
+                               ? QString()
+                               : QString::number(tables::LeadingInteger(QStringView(reply).mid(5)));
+        break;
+    case Shown::ReplyText:
+        result.fieldText = reply.mid(5);
+        break;
+    default:
+        result.fieldText = shownValue(row, meterlink::valueField(reply), context);
+        break;
+    }
     return result;
 }
 

@@ -32,7 +32,13 @@ enum class ReadBack {
 };
 
 // How the field shows the value read back.
-enum class Shown { Magnitude, NumberText, Masked };
+enum class Shown {
+    Magnitude,
+    NumberText,
+    Masked,
+    Integer,   // the whole number from the reply's 6th character on ("12")
+    ReplyText, // the reply from its 6th character on, as sent (" Boiler3")
+};
 
 // The unit text after the value.
 enum class FieldUnit {

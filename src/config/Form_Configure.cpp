@@ -6,6 +6,8 @@
 #include "app/MeterActions.h"
 #include "app/Prompt.h"
 #include "config/Editors.h"
+#include "config/Form_Display.h"
+#include "config/Form_Serial_Com.h"
 #include "link/ParameterAccess.h"
 #include "link/SerialLink.h"
 #include "tables/NumberFormat.h"
@@ -316,9 +318,9 @@ void Form_Configure::buildWindow() {
     connect(m_normalize, &QPushButton::clicked, this,
             &Form_Configure::Check_Normalize_Gas_Pct_Click);
     connect(findChild<QPushButton*>(QStringLiteral("Check_display")), &QPushButton::clicked, this,
-            &Form_Configure::displaySettingsRequested);
+            &Form_Configure::Check_display_Click);
     connect(findChild<QPushButton*>(QStringLiteral("Check_rs485")), &QPushButton::clicked, this,
-            &Form_Configure::busSettingsRequested);
+            &Form_Configure::Check_rs485_Click);
 }
 
 QLineEdit* Form_Configure::field(const char* name) const {
@@ -644,7 +646,47 @@ void Form_Configure::tmrShutDown_Timer() {
     unload();
 }
 
+void Form_Configure::Check_display_Click() {
+    if (m_subWindow) {
+        return;
+    }
+    auto* window = new Form_Display(m_services);
+    connect(window, &Form_Display::closed, this, &Form_Configure::subWindowClosed);
+    window->load();
+    openSubWindow(window);
+}
+
+void Form_Configure::Check_rs485_Click() {
+    if (m_subWindow) {
+        return;
+    }
+    auto* window = new Form_Serial_Com(m_services);
+    connect(window, &Form_Serial_Com::closed, this, &Form_Configure::subWindowClosed);
+    window->load();
+    openSubWindow(window);
+}
+
+void Form_Configure::openSubWindow(QWidget* window) {
+    // Over this window (left and top), on top of all others; this one waits until it closes.
+    m_subWindow = window;
+    ui::moveOnScreen(window,
+                     frameGeometry().center() - QPoint(window->width() / 2, window->height() / 2));
+    window->show();
+    window->raise();
+    window->activateWindow();
+    setEnabled(false);
+    emit subWindowOpened(window);
+}
+
+void Form_Configure::subWindowClosed() {
+    m_subWindow = nullptr;
+    setEnabled(true);
+}
+
 void Form_Configure::unload() {
+    if (m_subWindow) {
+        m_subWindow->close();
+    }
     m_tmrShutDown.stop();
     m_timerPageUpdate.stop();
     m_services.state.ConfigActive = false;

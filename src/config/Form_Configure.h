@@ -5,6 +5,7 @@
 #include "config/ConfigReads.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -62,15 +63,22 @@ signals:
     void editorFinished(const QString& control);
     // The window has gone after a close; the main window resumes its readings.
     void unloaded();
-    void displaySettingsRequested();
-    void busSettingsRequested();
+    // The display or serial-bus window has been opened over this one.
+    void subWindowOpened(QWidget* window);
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+public:
+    [[nodiscard]] QWidget* subWindow() const { return m_subWindow; }
+    void Check_display_Click();
+    void Check_rs485_Click();
+
 private:
+    void openSubWindow(QWidget* window);
+    void subWindowClosed();
     void buildWindow();
     QFrame* addFrame(const char* name, const QString& header, int x, int y, int w, int h);
     QLineEdit* addField(QWidget* frame, const char* caption, const char* name, int x, int y,
@@ -137,6 +145,8 @@ private:
     QList<QLabel*> m_mixCaptions;
     QLabel* m_mixTotal = nullptr;
     QList<QLabel*> m_alarmSlots;
+    // The display or serial-bus window while it is open: this window is disabled meanwhile.
+    QPointer<QWidget> m_subWindow;
 };
 
 } // namespace config

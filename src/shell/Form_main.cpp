@@ -64,6 +64,7 @@ Form_main::~Form_main() {
     }
     delete m_logger; // a run still going is saved first
     delete m_zTest;  // a run still polling ends without a record
+    delete m_simulation;
     delete m_config;
     delete m_comSelect;
     delete m_passwordDialog;
@@ -109,6 +110,16 @@ void Form_main::buildWindow() {
         ui::placeTwips(line, 0, 360 + 360 * i, 6135, 375);
         m_lblAlarms << line;
     }
+
+    // Shown while the meter simulates its outputs.
+    m_simulationBanner =
+        new QLabel(QStringLiteral("SIMULATION MODE: the readings are simulated values"), this);
+    m_simulationBanner->setObjectName(QStringLiteral("lblSimulation"));
+    m_simulationBanner->setAlignment(Qt::AlignCenter);
+    m_simulationBanner->setStyleSheet(
+        QStringLiteral("QLabel { background-color: #c00000; color: white; font-weight: bold; }"));
+    ui::placeTwips(m_simulationBanner, 360, 5235, 6255, 390);
+    m_simulationBanner->hide();
 
     addButton("Check_reset_total", QStringLiteral("Reset Total and Elapsed Time"), 7920, 1200, 3495,
               495, "#123456", kActionResetTotal);
@@ -231,9 +242,29 @@ void Form_main::tmrCharts_Timer() {
     }
     sampleCharts(now);
     if (m_services.state.SimulationRequested.exchange(false)) {
-        m_services.state.SimulationOpen = true;
-        emit windowRequested(kActionSimulation);
+        openSimulation();
     }
+}
+
+void Form_main::openSimulation() {
+    // The live readings wait while the window logs in and reads; they go on once it is loaded.
+    m_services.state.SimulationOpen = true;
+    m_tmrCharts.stop();
+    if (!m_simulation) {
+        m_simulation = new simulation::Form_simulation(m_services);
+        connect(m_simulation, &simulation::Form_simulation::loaded, this, [this] {
+            if (!m_exiting) {
+                m_tmrCharts.start();
+            }
+        });
+        connect(m_simulation, &simulation::Form_simulation::closed, this, [this] {
+            if (!m_exiting) {
+                m_tmrCharts.start();
+            }
+        });
+    }
+    m_simulation->load(this);
+    emit windowRequested(kActionSimulation);
 }
 
 void Form_main::sampleCharts(charts::DueTime::Clock::time_point now) {
@@ -314,6 +345,20 @@ void Form_main::showReadings(const app::LiveReadings& readings) {
     }
     showBoxes(readings.flow, readings.temperature, readings.total, readings.elapsed);
     ui::showAlarmLines(m_lblAlarms, readings.alarms);
+    if (readings.alarms.clearAll || !readings.alarms.lines.isEmpty()) {
+        bool simulating = false;
+        for (const app::AlarmLine& line : readings.alarms.lines) {
+            simulating = simulating || line.text == QLatin1String("In simulation mode");
+        }
+        showSimulating(simulating);
+    }
+}
+
+void Form_main::showSimulating(bool simulating) {
+    // Simulated readings must never pass for real ones: the title and a banner say so.
+    m_simulationBanner->setVisible(simulating);
+    setWindowTitle(simulating ? app::AppTitle() + QStringLiteral(" - SIMULATION MODE")
+                              : app::AppTitle());
 }
 
 void Form_main::Start_Dialog(int caller, int action) {
@@ -463,6 +508,9 @@ void Form_main::closeEvent(QCloseEvent* event) {
     if (m_zTest) {
         m_zTest->cancelRun(); // a run still polling ends without a record
         m_zTest->close();
+    }
+    if (m_simulation) {
+        m_simulation->close(); // the goodbye below halts a running simulation
     }
     setCursor(Qt::WaitCursor);
     // A refresh still on the wire finishes first, so the goodbye goes out in one piece.

@@ -7,10 +7,11 @@
 #include "charts/MainChart.h"
 #include "config/Form_Configure.h"
 #include "logger/Form_Datalog_Excel.h"
-#include "validation/Form_ZCHK.h"
 #include "shell/Dialog_Password_Entry.h"
 #include "shell/Form_com_select.h"
 #include "shell/LiveSchedule.h"
+#include "simulation/Form_simulation.h"
+#include "validation/Form_ZCHK.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -52,12 +53,15 @@ public:
 
     // One tick of the 100 ms live-loop timer.
     void tmrCharts_Timer();
+    // The live readings' timer runs (it stops while the simulation window loads).
+    [[nodiscard]] bool liveTimerActive() const { return m_tmrCharts.isActive(); }
 
     [[nodiscard]] Form_com_select* portWindow() const { return m_comSelect; }
     [[nodiscard]] config::Form_Configure* configWindow() const { return m_config; }
     [[nodiscard]] Dialog_Password_Entry* passwordDialog() const { return m_passwordDialog; }
     [[nodiscard]] logger::Form_Datalog_Excel* loggerWindow() const { return m_logger; }
     [[nodiscard]] validation::Form_ZCHK* zTestWindow() const { return m_zTest; }
+    [[nodiscard]] simulation::Form_simulation* simulationWindow() const { return m_simulation; }
     [[nodiscard]] charts::MainChart& mainChart(int index) const { return *m_charts.at(index); }
     // The chart window of a chart index, while it is open.
     [[nodiscard]] charts::Form_Chart* chartWindow(int index) const {
@@ -97,6 +101,8 @@ private:
     void startExitSequence();
     // Takes the samples that are due on this tick, for the main charts and open windows.
     void sampleCharts(charts::DueTime::Clock::time_point now);
+    void openSimulation();
+    void showSimulating(bool simulating);
 
     app::Services& m_services;
     QTimer m_tmrCharts;
@@ -121,6 +127,8 @@ private:
     QPointer<config::Form_Configure> m_config;
     QPointer<logger::Form_Datalog_Excel> m_logger;
     QPointer<validation::Form_ZCHK> m_zTest;
+    QPointer<simulation::Form_simulation> m_simulation;
+    QLabel* m_simulationBanner = nullptr;
     QPointer<Dialog_Password_Entry> m_passwordDialog;
 };
 

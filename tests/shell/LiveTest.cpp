@@ -245,6 +245,8 @@ void LiveTest::passwordIsAskedOncePerRun() {
     enterPassword(f, "Check_sim", "8651");
     QVERIFY(done.wait(5000));
     QVERIFY(f.state.SimulationRequested || f.state.SimulationOpen);
+    // The simulation window opens and logs in on its own; then nothing asks again.
+    QTRY_VERIFY(f.main->simulationWindow() != nullptr && !f.main->simulationWindow()->busy());
     f.meter.clearLog();
     f.child<QPushButton>("Check_reset_total")->click();
     QVERIFY(f.main->passwordDialog() == nullptr);

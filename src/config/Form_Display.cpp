@@ -1,0 +1,123 @@
+#include "config/Form_Display.h"
+
+#include "app/AppInfo.h"
+#include "app/Conversation.h"
+#include "link/SerialLink.h"
+#include "tables/NumberFormat.h"
+#include "ui/WindowLayout.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+
+#include <vector>
+
+namespace config {
+
+namespace {
+
+constexpr std::array<const char*, 5> kNames{"Combo_dsp1l1", "Combo_dsp1l2", "Combo_dsp2l1",
+                                            "Combo_dsp2l2", "Combo_dsp_alt"};
+constexpr std::array<const char*, 4> kLabels{"Display 1 Line 1", "Display 1 Line 2",
+                                             "Display 2 Line 1", "Display 2 Line 2"};
+constexpr int kFirstParameter = 52;
+
+} // namespace
+
+Form_Display::Form_Display(app::Services& services, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowStaysOnTopHint),
+      m_services(services) {
+    setObjectName(QStringLiteral("Form_Display"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildWindow();
+}
+
+void Form_Display::buildWindow() {
+    ui::setUpFixedWhiteWindow(this, 4260, 2820);
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    frame->setFrameShape(QFrame::NoFrame);
+    ui::placeTwips(frame, 120, 60, 4020, 2700);
+    ui::placeTwips(ui::boldLabel(QStringLiteral("Flow Meter Display Screens"), frame), 0, 0, 4020,
+                   300);
+    const QStringList lineEntries = {QStringLiteral("Flow"), QStringLiteral("Total"),
+                                     QStringLiteral("Elapsed Time"), QStringLiteral("Temperature"),
+                                     QStringLiteral("Alarm")};
+    for (int i = 0; i < 5; ++i) {
+        auto* list = new QComboBox(frame);
+        list->setObjectName(QLatin1String(kNames.at(static_cast<size_t>(i))));
+        if (i < 4) {
+            list->addItems(lineEntries);
+            ui::placeTwips(new QLabel(QLatin1String(kLabels.at(static_cast<size_t>(i))), frame), 0,
+                           420 + i * 420, 1860, 330);
+            ui::placeTwips(list, 1920, 405 + i * 420, 2100, 360);
+        } else {
+            list->addItems({QStringLiteral("Alternate = Off"), QStringLiteral("Alternate = On")});
+            ui::placeTwips(list, 1920, 2250, 2100, 360);
+        }
+        connect(list, &QComboBox::activated, this, [this, i](int index) { chosen(i, index); });
+        m_lists.at(static_cast<size_t>(i)) = list;
+    }
+}
+
+void Form_Display::load() {
+    setWindowTitle(app::AppTitle());
+    auto& link = m_services.link;
+    m_services.conversations.run(
+        this,
+        [&link] {
+            std::vector<int> values;
+            for (int i = 0; i < 5; ++i) {
+                QString reply;
+                (void)link.SendCommand(
+                    QStringLiteral("R %1\r").arg(kFirstParameter + i, 3, 10, QLatin1Char('0')),
+                    reply);
+                values.push_back(static_cast<int>(tables::LeadingNumber(reply.mid(5, 1))));
+            }
+            return values;
+        },
+        [this](const std::vector<int>& values) {
+            for (size_t i = 0; i < values.size(); ++i) {
+                QComboBox* list = m_lists.at(i);
+                // A value with no entry leaves the list blank.
+                list->setCurrentIndex(values.at(i) < list->count() ? values.at(i) : -1);
+            }
+            emit loaded();
+        });
+}
+
+void Form_Display::chosen(int list, int index) {
+    QComboBox* box = m_lists.at(static_cast<size_t>(list));
+    box->setEnabled(false);
+    auto& link = m_services.link;
+    const int parameter = kFirstParameter + list;
+    m_services.conversations.run(
+        this,
+        [&link, parameter, index] {
+            QString reply;
+            (void)link.SendSetting(QStringLiteral("S %1 %2\r").arg(parameter).arg(index), reply);
+            return true;
+        },
+        [this, box, parameter](bool) {
+            box->setEnabled(true);
+            emit written(parameter);
+        });
+}
+
+bool Form_Display::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) {
+        setWindowTitle(app::AppTitle());
+        setFocus();
+    }
+    return QWidget::event(event);
+}
+
+void Form_Display::closeEvent(QCloseEvent* event) {
+    event->accept();
+    emit closed();
+}
+
+} // namespace config

@@ -1,0 +1,344 @@
+#include "config/Form_Serial_Com.h"
+
+#include "app/AppInfo.h"
+#include "app/Conversation.h"
+#include "config/BusSettings.h"
+#include "config/Editors.h"
+#include "link/SerialLink.h"
+#include "tables/NumberFormat.h"
+#include "ui/WindowLayout.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+
+namespace config {
+
+namespace {
+
+const QColor kEnabledBack(0xFA, 0xFA, 0xFA);
+
+QString command(meterlink::SerialLink& link, const QString& request) {
+    QString reply;
+    (void)link.SendCommand(request, reply);
+    return reply;
+}
+
+// What the load reads.
+struct BusRead {
+    int modbusBacnet = 0;
+    int hart = 0;
+    int busType = 0;
+    bool baudAnswered = false;
+    int baudCode = 0;
+    int parity = 0;
+    std::optional<QString> address;
+    QString maxMaster;
+    QString bacnetId;
+    QString bacnetName;
+};
+
+// The address box's text: the whole number from the reply's 6th character on.
+std::optional<QString> readAddress(meterlink::SerialLink& link, int busType) {
+    const int parameter = addressParameter(busType);
+    if (parameter == 0) {
+        return std::nullopt;
+    }
+    const QString reply =
+        command(link, QStringLiteral("R %1\r").arg(parameter, 3, 10, QLatin1Char('0')));
+    return QString::number(tables::LeadingInteger(QStringView(reply).mid(5)));
+}
+
+} // namespace
+
+Form_Serial_Com::Form_Serial_Com(app::Services& services, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+      m_services(services) {
+    setObjectName(QStringLiteral("Form_Serial_Com"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildWindow();
+    // The guard: list choices do nothing until its first tick, a second after the window
+    // was made.
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setSingleShot(true);
+    m_timer1->setInterval(std::chrono::milliseconds(1000));
+    m_timer1->start();
+}
+
+void Form_Serial_Com::buildWindow() {
+    ui::setUpFixedWhiteWindow(this, 6795, 2475);
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    frame->setFrameShape(QFrame::NoFrame);
+    ui::placeTwips(frame, 120, 60, 6555, 2355);
+    ui::placeTwips(ui::boldLabel(QStringLiteral("Serial Communications"), frame), 0, 0, 4000, 300);
+    const auto labelled = [frame](QWidget* field, const char* caption, int x, int y, int w) {
+        ui::placeTwips(new QLabel(QLatin1String(caption), frame), x, y, w, 285);
+        ui::placeTwips(field, x, y + 285, w, 345);
+    };
+    const auto list = [frame](const char* name) {
+        auto* box = new QComboBox(frame);
+        box->setObjectName(QLatin1String(name));
+        return box;
+    };
+    const auto textBox = [this, frame](const char* name, const QString& text) {
+        auto* box = new QLineEdit(text, frame);
+        box->setObjectName(QLatin1String(name));
+        box->setReadOnly(true);
+        box->setCursor(Qt::PointingHandCursor);
+        box->installEventFilter(this);
+        return box;
+    };
+
+    m_busTypeList = list("Combo_bus_type");
+    m_busTypeList->addItem(QStringLiteral("None"), BusNone);
+    m_busTypeList->addItem(QStringLiteral("Modbus"), BusModbus);
+    m_busTypeList->addItem(QStringLiteral("HART"), BusHart);
+    m_busTypeList->setCurrentIndex(1);
+    labelled(m_busTypeList, "Bus Type", 0, 390, 2100);
+    m_baud = list("Combo_baud");
+    fillBaudList(BusModbus);
+    m_baud->setCurrentIndex(3);
+    labelled(m_baud, "Baud Rate", 2220, 390, 2100);
+    m_parity = list("Combo_parity");
+    m_parity->addItems({QStringLiteral("Odd"), QStringLiteral("Even"), QStringLiteral("None")});
+    m_parity->setCurrentIndex(1);
+    labelled(m_parity, "Parity", 4440, 390, 2100);
+
+    m_address = textBox("Text_Address", QStringLiteral("01"));
+    labelled(m_address, "Address", 0, 1320, 1500);
+    m_maxMaster = textBox("Text_bacnet_max_master", QStringLiteral("127"));
+    labelled(m_maxMaster, "Max Master", 1620, 1320, 1500);
+    m_bacnetId = textBox("Text_bacnet_id", QStringLiteral("123456"));
+    labelled(m_bacnetId, "BACnet ID", 3240, 1320, 1500);
+    m_bacnetName = textBox("Text_bacnet_name", QStringLiteral("KR420"));
+    labelled(m_bacnetName, "Name", 4860, 1320, 1695);
+    for (QWidget* field : {static_cast<QWidget*>(m_address), static_cast<QWidget*>(m_maxMaster),
+                           static_cast<QWidget*>(m_bacnetId), static_cast<QWidget*>(m_bacnetName),
+                           static_cast<QWidget*>(m_busTypeList), static_cast<QWidget*>(m_baud),
+                           static_cast<QWidget*>(m_parity)}) {
+        setFieldEnabled(field, true);
+    }
+
+    connect(m_busTypeList, &QComboBox::activated, this, &Form_Serial_Com::busTypeChosen);
+    connect(m_baud, &QComboBox::activated, this, &Form_Serial_Com::baudChosen);
+    connect(m_parity, &QComboBox::activated, this, &Form_Serial_Com::parityChosen);
+}
+
+void Form_Serial_Com::setFieldEnabled(QWidget* field, bool enabled) {
+    field->setEnabled(enabled);
+    QPalette pal = field->palette();
+    pal.setColor(QPalette::Base,
+                 enabled ? kEnabledBack : pal.color(QPalette::Inactive, QPalette::Window));
+    field->setPalette(pal);
+}
+
+void Form_Serial_Com::fillBaudList(int busType) {
+    m_baud->clear();
+    const std::vector<QString> entries = baudEntries(busType);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        m_baud->addItem(entries.at(i), baudCodeAt(static_cast<int>(i)));
+    }
+}
+
+int Form_Serial_Com::GetListIndex(int busType) const {
+    const int index = m_busTypeList->findData(busType);
+    return index < 0 ? 0 : index;
+}
+
+void Form_Serial_Com::selectBaudCode(int code) {
+    // A code with no list position leaves the list blank.
+    m_baud->setCurrentIndex(m_baud->findData(code));
+}
+
+void Form_Serial_Com::load() {
+    setWindowTitle(app::AppTitle());
+    m_busy = true;
+    auto& link = m_services.link;
+    m_services.conversations.run(
+        this,
+        [&link] {
+            BusRead read;
+            read.modbusBacnet = digitAt7(command(link, QStringLiteral("R 278\r")));
+            read.hart = digitAt7(command(link, QStringLiteral("R 279\r")));
+            read.busType = digitAt7(command(link, QStringLiteral("R 125\r")));
+            if (read.modbusBacnet == 0 && read.hart == 0) {
+                read.busType = BusNone;
+            }
+            const QString baud = command(link, QStringLiteral("R 121\r"));
+            if (baud.isEmpty()) {
+                return read; // the rest keeps what the window was made with
+            }
+            read.baudAnswered = true;
+            read.baudCode = digitAt7(baud);
+            read.parity = digitAt7(command(link, QStringLiteral("R 122\r")));
+            read.address = readAddress(link, read.busType);
+            if (read.busType == BusBacnet) {
+                read.maxMaster = command(link, QStringLiteral("R 281\r")).mid(5);
+                read.bacnetId = command(link, QStringLiteral("R 283\r")).mid(5);
+                read.bacnetName = command(link, QStringLiteral("R 282\r")).mid(5);
+            }
+            return read;
+        },
+        [this](const BusRead& read) {
+            m_busType = read.busType;
+            if (const auto list = busTypeList(read.modbusBacnet, read.hart)) {
+                m_busTypeList->clear();
+                for (const auto& [text, code] : list->entries) {
+                    m_busTypeList->addItem(text, code);
+                }
+                setFieldEnabled(m_busTypeList, list->enabled);
+            }
+            m_busTypeList->setCurrentIndex(GetListIndex(m_busType));
+            if (m_busType == BusBacnet || m_busType == BusModbus) {
+                fillBaudList(m_busType);
+            }
+            if (read.baudAnswered) {
+                selectBaudCode(read.baudCode);
+                m_parity->setCurrentIndex(read.parity <= 2 ? read.parity : -1);
+                if (read.address) {
+                    m_address->setText(*read.address);
+                }
+                if (m_busType == BusBacnet) {
+                    m_maxMaster->setText(read.maxMaster);
+                    m_bacnetId->setText(read.bacnetId);
+                    m_bacnetName->setText(read.bacnetName);
+                }
+                applyFields();
+            }
+            m_busy = false;
+            emit loaded();
+        });
+}
+
+void Form_Serial_Com::applyFields() {
+    const BusFields fields = busFields(m_busType);
+    setFieldEnabled(m_baud, fields.baud);
+    setFieldEnabled(m_address, fields.address);
+    setFieldEnabled(m_parity, fields.parity);
+    setFieldEnabled(m_maxMaster, fields.bacnet);
+    setFieldEnabled(m_bacnetId, fields.bacnet);
+    setFieldEnabled(m_bacnetName, fields.bacnet);
+}
+
+void Form_Serial_Com::busTypeChosen(int index) {
+    if (guarded() || index < 0) {
+        return;
+    }
+    m_busy = true;
+    const int code = m_busTypeList->itemData(index).toInt();
+    auto& link = m_services.link;
+    m_services.conversations.run(
+        this,
+        [&link, code] {
+            QString reply;
+            (void)link.SendSetting(QStringLiteral("S 125 ") + tables::NumberText(code) + u'\r',
+                                   reply);
+            const int busType = digitAt7(command(link, QStringLiteral("R 125\r")));
+            return std::make_pair(busType, readAddress(link, busType));
+        },
+        [this](const std::pair<int, std::optional<QString>>& result) {
+            m_busType = result.first;
+            m_busTypeList->setCurrentIndex(GetListIndex(m_busType));
+            applyFields();
+            if (result.second) {
+                m_address->setText(*result.second);
+            }
+            m_busy = false;
+            emit changed(QStringLiteral("Combo_bus_type"));
+        });
+}
+
+void Form_Serial_Com::baudChosen(int index) {
+    if (guarded() || index < 0) {
+        return;
+    }
+    const std::optional<int> code = baudCodeToWrite(m_busType, m_baud->itemData(index).toInt());
+    if (!code) {
+        emit changed(QStringLiteral("Combo_baud"));
+        return;
+    }
+    m_busy = true;
+    auto& link = m_services.link;
+    const int write = *code;
+    m_services.conversations.run(
+        this,
+        [&link, write] {
+            QString reply;
+            (void)link.SendSetting(QStringLiteral("S 121 ") + tables::NumberText(write) + u'\r',
+                                   reply);
+            return digitAt7(command(link, QStringLiteral("R 121\r")));
+        },
+        [this](int reported) {
+            selectBaudCode(reported);
+            m_busy = false;
+            emit changed(QStringLiteral("Combo_baud"));
+        });
+}
+
+void Form_Serial_Com::parityChosen(int index) {
+    if (guarded() || index < 0) {
+        return;
+    }
+    m_busy = true;
+    auto& link = m_services.link;
+    m_services.conversations.run(
+        this,
+        [&link, index] {
+            QString reply;
+            (void)link.SendSetting(QStringLiteral("S 122 ") + tables::NumberText(index) + u'\r',
+                                   reply);
+            return digitAt7(command(link, QStringLiteral("R 122\r")));
+        },
+        [this](int reported) {
+            m_parity->setCurrentIndex(reported <= 2 ? reported : -1);
+            m_busy = false;
+            emit changed(QStringLiteral("Combo_parity"));
+        });
+}
+
+bool Form_Serial_Com::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* box = qobject_cast<QLineEdit*>(watched);
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (box != nullptr && box->isEnabled() && mouse->button() == Qt::LeftButton) {
+            if (const EditorRow* row = busEditorRow(box->objectName(), m_busType)) {
+                runEditor(*row, box);
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form_Serial_Com::runEditor(const EditorRow& row, QLineEdit* box) {
+    if (m_busy) {
+        return; // one exchange of this window at a time
+    }
+    m_busy = true;
+    EditorContext context{m_services.link, m_services.prompt, {}, 0, {}};
+    const EditorRow* rowPtr = &row;
+    QPointer<QLineEdit> target = box;
+    m_services.conversations.run(
+        this, [rowPtr, context]() mutable { return config::runEditor(*rowPtr, context); },
+        [this, target](const EditorResult& result) {
+            m_busy = false;
+            if (result.written && target) {
+                target->setText(result.fieldText);
+            }
+            emit changed(target ? target->objectName() : QString());
+        });
+}
+
+void Form_Serial_Com::closeEvent(QCloseEvent* event) {
+    event->accept();
+    emit closed();
+}
+
+} // namespace config

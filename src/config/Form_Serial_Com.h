@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app/Services.h"
+
+#include <QTimer>
+#include <QWidget>
+
+class QComboBox;
+class QLineEdit;
+
+namespace config {
+
+struct EditorRow;
+
+// The meter's field bus: type, baud rate, parity, address and the BACnet device data. Every
+// choice is written at once and the list or box shows what the meter then reports.
+class Form_Serial_Com : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form_Serial_Com(app::Services& services, QWidget* parent = nullptr);
+
+    // Reads the meter's bus settings and fills the window.
+    void load();
+    // The list position of a bus type code (the first entry when none has it).
+    [[nodiscard]] int GetListIndex(int busType) const;
+    [[nodiscard]] int busType() const { return m_busType; }
+
+signals:
+    void loaded();
+    // A list choice or an editor has finished its exchanges.
+    void changed(const QString& control);
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildWindow();
+    void fillBaudList(int busType);
+    void applyFields();
+    void busTypeChosen(int index);
+    void baudChosen(int index);
+    void parityChosen(int index);
+    void runEditor(const EditorRow& row, QLineEdit* box);
+    void selectBaudCode(int code);
+    void setFieldEnabled(QWidget* field, bool enabled);
+    [[nodiscard]] bool guarded() const { return m_timer1->isActive() || m_busy; }
+
+    app::Services& m_services;
+    QComboBox* m_busTypeList = nullptr;
+    QComboBox* m_baud = nullptr;
+    QComboBox* m_parity = nullptr;
+    QLineEdit* m_address = nullptr;
+    QLineEdit* m_maxMaster = nullptr;
+    QLineEdit* m_bacnetId = nullptr;
+    QLineEdit* m_bacnetName = nullptr;
+    QTimer* m_timer1 = nullptr;
+    int m_busType = 1;
+    bool m_busy = false; // an exchange of this window is under way
+};
+
+} // namespace config

@@ -1,0 +1,285 @@
+// The serial-bus and display windows against the software meter: what the load reads and
+// shows, the writes a choice or an editor makes, and how they sit over the configuration window.
+
+#include "../shell/MeterFixture.h"
+#include "../ui/TextFits.h"
+
+#include "config/Form_Configure.h"
+#include "config/Form_Display.h"
+#include "config/Form_Serial_Com.h"
+
+#include <QLineEdit>
+#include <QRegularExpression>
+
+class BusWindowsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void optionFlagsAndBusType_data();
+    void optionFlagsAndBusType();
+    void baudReplacements_data();
+    void baudReplacements();
+    void busTypeChoiceRereadsTheAddress();
+    void editorsShowTheReadBack();
+    void cancelledEditorSendsNothing();
+    void displayReadsFiveAndWritesAChoice();
+    void subWindowsSitOverTheConfigurationWindow();
+};
+
+namespace {
+
+struct OpenBus {
+    bool open() {
+        if (!f.startUp()) {
+            return false;
+        }
+        f.state.ConfigActive = true; // as under the configuration window: no live reads
+        f.meter.clearLog();
+        window = std::make_unique<config::Form_Serial_Com>(*f.services);
+        QSignalSpy loaded(window.get(), &config::Form_Serial_Com::loaded);
+        window->load();
+        window->show();
+        if (!loaded.wait(5000)) {
+            return false;
+        }
+        // List choices count once the guard timer has had its tick.
+        return QTest::qWaitFor([this] { return !child<QTimer>("Timer1")->isActive(); }, 3000);
+    }
+    template <typename T> T* child(const char* name) const {
+        return window->findChild<T*>(QLatin1String(name));
+    }
+    QString text(const char* name) const { return child<QLineEdit>(name)->text(); }
+    bool on(const char* name) const { return child<QWidget>(name)->isEnabled(); }
+    bool choose(const char* name, int index) {
+        QSignalSpy changed(window.get(), &config::Form_Serial_Com::changed);
+        auto* list = child<QComboBox>(name);
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+        return changed.wait(5000);
+    }
+    bool click(const char* name) {
+        QSignalSpy changed(window.get(), &config::Form_Serial_Com::changed);
+        QTest::mouseClick(child<QWidget>(name), Qt::LeftButton);
+        return changed.wait(5000);
+    }
+
+    MeterFixture f;
+    std::unique_ptr<config::Form_Serial_Com> window;
+};
+
+QStringList writes(const QStringList& requests) {
+    return requests.filter(QRegularExpression("^S "));
+}
+
+} // namespace
+
+void BusWindowsTest::optionFlagsAndBusType_data() {
+    QTest::addColumn<QString>("modbusBacnet");
+    QTest::addColumn<QString>("hart");
+    QTest::addColumn<QString>("busType");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("selected");
+    // Enabled: bus type list, baud, address, parity, BACnet fields.
+    QTest::addColumn<QList<bool>>("enabled");
+    QTest::newRow("a=1 b=1 HART") << "1"
+                                  << "1"
+                                  << "4" << QStringList{"None", "Modbus", "BACnet", "HART"}
+                                  << "HART" << QList<bool>{true, false, true, false, false};
+    QTest::newRow("a=0 b=0") << "0"
+                             << "0"
+                             << "1" << QStringList{"None"} << "None"
+                             << QList<bool>{false, false, false, false, false};
+    QTest::newRow("a=1 b=0 BACnet") << "1"
+                                    << "0"
+                                    << "5" << QStringList{"None", "Modbus", "BACnet"} << "BACnet"
+                                    << QList<bool>{true, true, true, false, true};
+    QTest::newRow("a=0 b=1 Modbus not offered") << "0"
+                                                << "1"
+                                                << "1" << QStringList{"None", "HART"} << "None"
+                                                << QList<bool>{true, true, true, true, false};
+}
+
+void BusWindowsTest::optionFlagsAndBusType() {
+    QFETCH(QString, modbusBacnet);
+    QFETCH(QString, hart);
+    QFETCH(QString, busType);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, selected);
+    QFETCH(QList<bool>, enabled);
+    OpenBus b;
+    b.f.meter.setValue(278, modbusBacnet);
+    b.f.meter.setValue(279, hart);
+    b.f.meter.setValue(125, busType);
+    QVERIFY(b.open());
+    QCOMPARE(b.window->windowTitle(), app::AppTitle());
+    auto* list = b.child<QComboBox>("Combo_bus_type");
+    QStringList shown;
+    for (int i = 0; i < list->count(); ++i) {
+        shown << list->itemText(i);
+    }
+    QCOMPARE(shown, entries);
+    QCOMPARE(list->currentText(), selected);
+    QCOMPARE(QList<bool>({b.on("Combo_bus_type"), b.on("Combo_baud"), b.on("Text_Address"),
+                          b.on("Combo_parity"), b.on("Text_bacnet_id")}),
+             enabled);
+    QCOMPARE(b.on("Text_bacnet_name"), enabled.at(4));
+    QCOMPARE(writes(b.f.meter.requests()), QStringList()); // the load writes nothing
+    if (busType == "5" && modbusBacnet == "1") {
+        QCOMPARE(b.child<QComboBox>("Combo_baud")->itemText(0), QString(" "));
+        QCOMPARE(b.text("Text_bacnet_id"), QString(" 456789")); // from the 6th character
+        QCOMPARE(b.text("Text_bacnet_name"), QString(" KR420"));
+        QCOMPARE(b.text("Text_bacnet_max_master"), QString(" 127"));
+        QCOMPARE(b.text("Text_Address"), QString("5"));
+    }
+    QCOMPARE(clippedTexts(b.window.get()), QStringList());
+}
+
+void BusWindowsTest::baudReplacements_data() {
+    QTest::addColumn<QString>("busType");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("Modbus 76800") << "1" << 7 << "S 121  0"
+                                  << "19200";
+    QTest::newRow("Modbus 4800") << "1" << 2 << "S 121  2"
+                                 << "4800";
+    QTest::newRow("BACnet blank") << "5" << 1 << "S 121  1"
+                                  << "9600";
+    QTest::newRow("BACnet 115200") << "5" << 8 << "S 121  8"
+                                   << "115200";
+}
+
+void BusWindowsTest::baudReplacements() {
+    QFETCH(QString, busType);
+    QFETCH(int, position);
+    QFETCH(QString, write);
+    QFETCH(QString, shown);
+    OpenBus b;
+    b.f.meter.setValue(125, busType);
+    QVERIFY(b.open());
+    b.f.meter.clearLog();
+    QVERIFY(b.choose("Combo_baud", position));
+    QCOMPARE(b.f.meter.requests(), QStringList({write, "R 121"}));
+    QCOMPARE(b.child<QComboBox>("Combo_baud")->currentText(), shown);
+
+    b.f.meter.clearLog(); // parity: written, then what the meter reports
+    QVERIFY(b.choose("Combo_parity", 2));
+    if (busType == "1") {
+        QCOMPARE(b.f.meter.requests(), QStringList({"S 122  2", "R 122"}));
+        QCOMPARE(b.child<QComboBox>("Combo_parity")->currentText(), QString("None"));
+    }
+}
+
+void BusWindowsTest::busTypeChoiceRereadsTheAddress() {
+    OpenBus b;
+    QVERIFY(b.open());
+    QCOMPARE(b.text("Text_Address"), QString("1"));
+    b.f.meter.clearLog();
+    QVERIFY(b.choose("Combo_bus_type", b.window->GetListIndex(5)));
+    QCOMPARE(b.f.meter.requests(), QStringList({"S 125  5", "R 125", "R 280"}));
+    QCOMPARE(b.window->busType(), 5);
+    QCOMPARE(b.text("Text_Address"), QString("5"));
+    QVERIFY(b.on("Text_bacnet_id"));
+    QVERIFY(!b.on("Combo_parity"));
+    // Each bus type keeps its own baud rate in the meter.
+    b.f.meter.clearLog();
+    QVERIFY(b.choose("Combo_bus_type", b.window->GetListIndex(0)));
+    QCOMPARE(b.f.meter.requests(), QStringList({"S 125  0", "R 125"}));
+    QVERIFY(!b.on("Text_Address"));
+    QVERIFY(!b.on("Combo_baud"));
+}
+
+void BusWindowsTest::editorsShowTheReadBack() {
+    OpenBus b;
+    b.f.meter.setValue(125, "5");
+    QVERIFY(b.open());
+    b.f.meter.clearLog();
+    b.f.prompt.push({true, "456789"});
+    QVERIFY(b.click("Text_bacnet_id"));
+    QCOMPARE(b.f.meter.requests(), QStringList({"S 283 456789", "R 283"}));
+    QCOMPARE(b.text("Text_bacnet_id"), QString("456789")); // a whole number after an edit
+    QCOMPARE(b.f.prompt.asked().back().title, QString("BACnet MAC Address"));
+
+    b.f.prompt.push({true, "Boiler3"});
+    QVERIFY(b.click("Text_bacnet_name"));
+    QCOMPARE(b.text("Text_bacnet_name"), QString(" Boiler3"));
+
+    b.f.meter.clearLog();
+    b.f.prompt.push({true, "12"});
+    QVERIFY(b.click("Text_Address"));
+    QCOMPARE(b.f.meter.requests(), QStringList({"S 280 12", "R 280"}));
+    QCOMPARE(b.text("Text_Address"), QString("12"));
+    QCOMPARE(b.f.prompt.asked().back().text, QString("Enter MAC address"));
+}
+
+void BusWindowsTest::cancelledEditorSendsNothing() {
+    OpenBus b;
+    QVERIFY(b.open());
+    b.f.meter.clearLog();
+    b.f.prompt.push({false, {}});
+    QVERIFY(b.click("Text_Address"));
+    b.f.prompt.push({true, ""}); // an empty answer likewise
+    QVERIFY(b.click("Text_Address"));
+    QCOMPARE(b.f.meter.requests(), QStringList());
+    QCOMPARE(b.text("Text_Address"), QString("1"));
+}
+
+void BusWindowsTest::displayReadsFiveAndWritesAChoice() {
+    MeterFixture f;
+    f.meter.setValue(52, "3");
+    f.meter.setValue(56, "1");
+    f.meter.setValue(55, "7"); // no such entry
+    QVERIFY(f.startUp());
+    f.state.ConfigActive = true;
+    f.meter.clearLog();
+    auto window = std::make_unique<config::Form_Display>(*f.services);
+    QSignalSpy loaded(window.get(), &config::Form_Display::loaded);
+    window->load();
+    window->show();
+    QVERIFY(loaded.wait(5000));
+    QCOMPARE(f.meter.requests(), QStringList({"R 052", "R 053", "R 054", "R 055", "R 056"}));
+    const auto list = [&window](const char* name) {
+        return window->findChild<QComboBox*>(QLatin1String(name));
+    };
+    QCOMPARE(list("Combo_dsp1l1")->currentText(), QString("Temperature"));
+    QCOMPARE(list("Combo_dsp_alt")->currentText(), QString("Alternate = On"));
+    QCOMPARE(list("Combo_dsp2l2")->currentIndex(), -1);
+    QCOMPARE(clippedTexts(window.get()), QStringList());
+
+    f.meter.clearLog();
+    QSignalSpy written(window.get(), &config::Form_Display::written);
+    for (const auto& [name, index] :
+         {std::pair{"Combo_dsp2l1", 4}, std::pair{"Combo_dsp_alt", 0}}) {
+        list(name)->setCurrentIndex(index);
+        emit list(name)->activated(index);
+        QVERIFY(!list(name)->isEnabled()); // until its write is done
+        QVERIFY(written.wait(5000));
+        QVERIFY(list(name)->isEnabled());
+    }
+    QCOMPARE(f.meter.requests(), QStringList({"S 54 4", "S 56 0"}));
+    QCOMPARE(f.meter.value(54), QString("4"));
+}
+
+void BusWindowsTest::subWindowsSitOverTheConfigurationWindow() {
+    MeterFixture f;
+    QVERIFY(f.startUp());
+    auto* configWindow = f.main->configWindow();
+    QSignalSpy activated(configWindow, &config::Form_Configure::activated);
+    configWindow->showWindow(f.main.get());
+    QVERIFY(activated.wait(10000));
+    for (const char* button : {"Check_rs485", "Check_display"}) {
+        QSignalSpy opened(configWindow, &config::Form_Configure::subWindowOpened);
+        configWindow->findChild<QPushButton*>(QLatin1String(button))->click();
+        QCOMPARE(opened.size(), 1);
+        auto* sub = opened.first().first().value<QWidget*>();
+        QVERIFY(sub->isVisible());
+        QVERIFY(sub->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(!configWindow->isEnabled());
+        configWindow->findChild<QPushButton*>(QLatin1String(button))->click(); // no second one
+        QCOMPARE(opened.size(), 1);
+        sub->close();
+        QTRY_VERIFY(configWindow->isEnabled());
+    }
+}
+
+QTEST_MAIN(BusWindowsTest)
+#include "BusWindowsTest.moc"
