@@ -51,7 +51,12 @@ void ScriptedPrompt::show(PromptRequest request, std::function<void(PromptAnswer
     {
         std::lock_guard lock(m_mutex);
         m_asked.push_back(std::move(request));
-        if (m_script.empty()) {
+        if (m_closed) {
+            answer = {};
+        } else if (m_holding) {
+            m_open.push_back(std::move(done));
+            return;
+        } else if (m_script.empty()) {
             answer = m_fallback;
         } else {
             answer = m_script.front();
@@ -59,6 +64,35 @@ void ScriptedPrompt::show(PromptRequest request, std::function<void(PromptAnswer
         }
     }
     done(answer);
+}
+
+void ScriptedPrompt::dismissOpen() {
+    std::vector<std::function<void(PromptAnswer)>> open;
+    {
+        std::lock_guard lock(m_mutex);
+        open.swap(m_open);
+    }
+    for (auto& done : open) {
+        done({});
+    }
+}
+
+void ScriptedPrompt::closeAll() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+    }
+    dismissOpen();
+}
+
+void ScriptedPrompt::holdAnswers(bool on) {
+    std::lock_guard lock(m_mutex);
+    m_holding = on;
+}
+
+int ScriptedPrompt::openCount() const {
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_open.size());
 }
 
 void ScriptedPrompt::push(PromptAnswer answer) {

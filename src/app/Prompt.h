@@ -39,6 +39,12 @@ public:
     // Shows the request and later calls `done` with the answer. Never blocks the caller.
     virtual void show(PromptRequest request, std::function<void(PromptAnswer)> done) = 0;
 
+    // Answers every open box with its default (OK, No, Cancel), so a conversation waiting for
+    // it goes on: a window that closes does not wait for a box nobody will answer.
+    virtual void dismissOpen() = 0;
+    // The same, and every later request is answered so at once (the program is ending).
+    virtual void closeAll() = 0;
+
     // For conversation threads: shows the request and waits for the answer.
     [[nodiscard]] PromptAnswer ask(PromptRequest request);
 
@@ -61,6 +67,13 @@ public:
 class ScriptedPrompt : public Prompt {
 public:
     void show(PromptRequest request, std::function<void(PromptAnswer)> done) override;
+    void dismissOpen() override;
+    void closeAll() override;
+
+    // While on, requests stay open (as a box on the screen does) until dismissed; the
+    // number of requests waiting so.
+    void holdAnswers(bool on);
+    [[nodiscard]] int openCount() const;
 
     // Queue the answer to a later prompt; prompts without a queued answer get OK/Yes.
     void push(PromptAnswer answer);
@@ -74,6 +87,9 @@ private:
     std::deque<PromptAnswer> m_script;
     PromptAnswer m_fallback{true, {}};
     std::vector<PromptRequest> m_asked;
+    bool m_holding = false;
+    bool m_closed = false;
+    std::vector<std::function<void(PromptAnswer)>> m_open;
 };
 
 // The link's questions and messages, routed to a prompt that outlives the link's reads.

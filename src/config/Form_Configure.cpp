@@ -636,6 +636,8 @@ void Form_Configure::closeEvent(QCloseEvent* event) {
     if (!m_closing) {
         m_closing = true;
         m_tmrShutDown.start();
+        // A tick waiting for a box would hold the close for ever: the box gets its default.
+        m_services.prompt.dismissOpen();
     }
 }
 

@@ -82,6 +82,12 @@ bool replyMatches(const QByteArray& request, const QByteArray& replyLine) {
     if (replyLine.at(0) != request.at(0) || replyLine.indexOf(' ') != 1) {
         return false;
     }
+    // The meter speaks printable ASCII: a control or 8-bit character makes a bad reply.
+    for (const char c : replyLine) {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) {
+            return false;
+        }
+    }
     const auto second = replyLine.indexOf(' ', 2);
     if (second < 3 || second > 5) { // 1-based positions 4..6
         return false;

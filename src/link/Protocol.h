@@ -15,6 +15,9 @@ inline constexpr auto kRetryPause = 10ms;
 inline constexpr int kAttempts = 4;
 inline constexpr auto kSettlePause = 100ms; // after each write, twice
 inline constexpr int kMaxLineLength = 30;
+// Bytes the receive assembly keeps before it gives the reply up as bad: a meter that sends
+// without end never makes it grow further.
+inline constexpr int kMaxAssembly = 4 * kMaxLineLength;
 inline constexpr int kMaxParameter = 800;
 inline constexpr char kCR = '\r';
 
@@ -33,7 +36,8 @@ void CutAtCR(QString& text);
 }
 
 // True when a reply line (without CR and checksum) answers the request: same letter, the
-// same parameter number (compared as numbers), spaces in place, not over-long.
+// same parameter number (compared as numbers), spaces in place, not over-long, printable
+// ASCII only.
 [[nodiscard]] bool replyMatches(const QByteArray& request, const QByteArray& replyLine);
 
 // Receive assembly: a reply is complete at its CR plus two checksum characters, or at the CR

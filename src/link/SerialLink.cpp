@@ -231,12 +231,14 @@ void LinkEngine::onReadyRead() {
     }
     wireBytes += data.size();
     m_rxAssembly += data;
-    if (!isReplyComplete(m_rxAssembly, checksumDisabled)) {
+    const bool overflow = m_rxAssembly.size() > kMaxAssembly;
+    if (!overflow && !isReplyComplete(m_rxAssembly, checksumDisabled)) {
         return;
     }
-    m_lastReply = m_rxAssembly;
+    // No reply is that long: a failed attempt now, not a buffer that grows until the timeout.
+    m_lastReply = overflow ? QByteArray() : m_rxAssembly;
     m_rxAssembly.clear();
-    m_replyComplete = true;
+    m_replyComplete = !overflow;
     m_port.clear(QSerialPort::Input);
     receiveReply();
 }

@@ -499,6 +499,9 @@ void Form_main::closeEvent(QCloseEvent* event) {
     }
     m_exiting = true;
     m_tmrCharts.stop();
+    // A conversation waiting for a box (a unit-string error, the not-a-number question) gets
+    // its default answer, so the refresh ends and the goodbye can go out.
+    m_services.prompt.closeAll();
     if (m_config) {
         m_config->unload(); // the program is ending: no waiting for its refresh
     }

@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
         rc = QApplication::exec();
         // Let conversations still in flight end quickly: no more exchanges, no open boxes.
         link.shutdown();
-        prompt.cancelAll();
+        prompt.closeAll();
         conversations.waitForDone();
     }
     return rc;

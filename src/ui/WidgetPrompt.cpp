@@ -105,19 +105,23 @@ void WidgetPrompt::present(const app::PromptRequest& request,
     box->open();
 }
 
-void WidgetPrompt::cancelAll() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_closed = true;
-    }
-    // Requests already on their way are answered now rather than never.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+void WidgetPrompt::dismissOpen() {
     for (auto& w : m_open) {
         if (auto* dialog = qobject_cast<QDialog*>(w.data())) {
             dialog->reject();
         }
     }
     m_open.clear();
+}
+
+void WidgetPrompt::closeAll() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+    }
+    // Requests already on their way are answered now rather than never.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    dismissOpen();
 }
 
 } // namespace ui

@@ -22,10 +22,11 @@ public:
 
     // The window boxes are centred on.
     void setParentWindow(QWidget* window) { m_parentWindow = window; }
-    // Closes every open box, answering it with Cancel/No, and answers every later request the
-    // same way at once (used when the program ends, so no conversation waits for a box that
-    // will never be shown).
-    void cancelAll();
+    // Closes every open box, answering it with OK/No/Cancel.
+    void dismissOpen() override;
+    // The same, and answers every later request so at once (used when the program ends, so no
+    // conversation waits for a box that will never be shown).
+    void closeAll() override;
 
 private:
     void present(const app::PromptRequest& request,

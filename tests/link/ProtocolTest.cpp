@@ -67,6 +67,28 @@ TEST(Reply, EchoIsComparedAsANumber) {
     EXPECT_FALSE(replyMatches("R 801\r", "R 801 1"));
 }
 
+TEST(Reply, AbsurdRepliesAreBad) {
+    const QByteArray longValue(4000, '7');
+    const QByteArray manyDigits(400, '9');
+    const QByteArray cases[] = {
+        "R 59 " + longValue, // a 4,000-character value
+        "R 0 " + manyDigits, // a number with 400 digits
+        "R 59 KR\x01"
+        "420",          // a control character
+        "R 59 KR\t420", // a tab
+        "R 59 KR\x7f"
+        "420",          // delete
+        "R 59 caf\xe9", // 8-bit text
+        QByteArray("R 59 KR\0"
+                   "420",
+                   10), // a NUL inside
+    };
+    for (const QByteArray& reply : cases) {
+        EXPECT_FALSE(replyMatches("R 059\r", reply)) << reply.left(20).toStdString();
+    }
+    EXPECT_TRUE(replyMatches("R 059\r", "R 59 ~KR-420 V2.10!"));
+}
+
 TEST(Reply, CompleteAtCarriageReturnPlusTwo) {
     EXPECT_FALSE(isReplyComplete("R 0 1", false));
     EXPECT_FALSE(isReplyComplete("R 0 1\r", false));

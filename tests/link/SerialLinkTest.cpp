@@ -47,6 +47,25 @@ TEST_F(SerialLinkTest, WritesTheRequestWithItsChecksumAndAcceptsTheNumericEcho) 
     EXPECT_FALSE(link.LinkBusy());
 }
 
+// Valid frames with absurd contents fail like any bad reply, quickly and without growing
+// buffers; the next ordinary reply is fine.
+TEST_F(SerialLinkTest, AbsurdRepliesFailLikeBadOnes) {
+    for (const QString& value :
+         {QString(4000, u'7'), QString(400, u'9'), QStringLiteral("KR\u0001\u0002420"),
+          QStringLiteral("caf\u00e9")}) {
+        meter.setValue(59, value);
+        meter.clearLog();
+        bool ok = true;
+        EXPECT_EQ(command("R 059\r", &ok), "");
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(meter.requests().size(), 4); // four attempts, as for any bad reply
+    }
+    meter.setValue(59, "KR420");
+    bool ok = false;
+    EXPECT_EQ(command("R 059\r", &ok), "R 59 KR420");
+    EXPECT_TRUE(ok);
+}
+
 struct FaultCase {
     const char* name;
     Fault fault;

@@ -274,6 +274,7 @@ void LoggerTest::failedSaveLetsLoggingGoOn() {
     QVERIFY(l.start());
     QSignalSpy rows(l.window, &logger::Form_Datalog_Excel::rowLogged);
     QSignalSpy saved(l.window, &logger::Form_Datalog_Excel::saveFinished);
+    QVERIFY(rows.wait(3000)); // the workbook has begun
     l.window->Timer_save_to_file_Timer();
     QVERIFY(saved.wait(5000));
     QCOMPARE(saved.first().first().toBool(), false);

@@ -14,7 +14,7 @@ class PromptTest : public QObject {
     Q_OBJECT
 private slots:
     void questionFromAConversationIsAnsweredByTheUser();
-    void cancelAllAnswersPendingAndLaterRequests();
+    void closeAllAnswersPendingAndLaterRequests();
 };
 
 namespace {
@@ -43,7 +43,7 @@ void PromptTest::questionFromAConversationIsAnsweredByTheUser() {
     QVERIFY(answer.get());
 }
 
-void PromptTest::cancelAllAnswersPendingAndLaterRequests() {
+void PromptTest::closeAllAnswersPendingAndLaterRequests() {
     ui::WidgetPrompt prompt;
     auto open = std::async(std::launch::async, [&] { return prompt.question("First?"); });
     QTRY_VERIFY_WITH_TIMEOUT(openBox() != nullptr, 3000);
@@ -53,7 +53,7 @@ void PromptTest::cancelAllAnswersPendingAndLaterRequests() {
         prompt.show({app::PromptRequest::Kind::YesNo, "Second?", {}, {}, {}},
                     [&second](app::PromptAnswer a) { second.set_value(a); });
     }).join();
-    prompt.cancelAll();
+    prompt.closeAll();
     QVERIFY(!open.get());
     auto secondAnswer = second.get_future();
     QCOMPARE(secondAnswer.wait_for(std::chrono::seconds(0)), std::future_status::ready);
