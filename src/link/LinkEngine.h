@@ -52,6 +52,7 @@ public:
     std::atomic<bool> checksumDisabled{false};
     std::atomic<bool> busy{false};
     std::atomic<long long> wireBytes{0};
+    std::atomic<long long> goodReplies{0}; // exchanges that ended with a valid reply
 
 private:
     void next();

@@ -3,6 +3,7 @@
 #include "link/LinkEngine.h"
 #include "link/Protocol.h"
 
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QThread>
 
@@ -16,6 +17,18 @@ namespace {
 
 QByteArray wireText(const QString& text) {
     return text.toLatin1();
+}
+
+// True when the device is plainly not there (a pulled USB adapter): opening it would only make
+// and remove a lock file for nothing, four times an exchange while the cable is out.
+bool deviceMissing(const QString& device) {
+#if defined(Q_OS_UNIX)
+    const QString path = device.startsWith(u'/') ? device : QStringLiteral("/dev/") + device;
+    return !QFileInfo::exists(path);
+#else
+    Q_UNUSED(device);
+    return false;
+#endif
 }
 
 template <typename F> void onEngine(LinkEngine* engine, F&& f) {
@@ -154,6 +167,9 @@ bool LinkEngine::openLinkPort(const QString& device) {
     if (device.isEmpty()) {
         return false;
     }
+    if (deviceMissing(device)) {
+        return false;
+    }
     configure(m_port, device);
     if (!m_port.open(QIODevice::ReadWrite)) {
         qCDebug(lcLink) << "cannot open" << device << m_port.errorString();
@@ -170,9 +186,13 @@ void LinkEngine::onPortError(QSerialPort::SerialPortError error) {
     if (error == QSerialPort::NoError) {
         return;
     }
+    // A pulled cable shows as a resource error, or as read or write errors (EIO) on the open
+    // device; either way the port is closed so its notifier cannot spin, and the next request
+    // reopens it.
     const bool lost = error == QSerialPort::ResourceError ||
                       error == QSerialPort::DeviceNotFoundError ||
-                      error == QSerialPort::PermissionError;
+                      error == QSerialPort::PermissionError || error == QSerialPort::ReadError ||
+                      error == QSerialPort::WriteError;
     if (!lost) {
         return;
     }
@@ -217,6 +237,12 @@ void LinkEngine::startAttempt() {
     ++m_current.attempt;
     m_state = State::WaitingForReply;
     if (!isValidRequest(m_current.request) || !sendRequest(m_current.request)) {
+        if (!m_port.isOpen() && deviceMissing(m_device)) {
+            // The cable is out: more attempts cannot reach the meter, and retrying would keep
+            // the link busy for nothing while it stays out.
+            finish({false, {}});
+            return;
+        }
         attemptFailed();
     }
 }
@@ -270,6 +296,7 @@ void LinkEngine::receiveReply() {
         return;
     }
     if (complete && replyMatches(m_current.request, line)) {
+        ++goodReplies;
         finish({true, line});
     } else {
         attemptFailed();
@@ -482,6 +509,10 @@ bool SerialLink::ChecksumDisabled() const {
 
 bool SerialLink::LinkBusy() const {
     return m_engine->busy;
+}
+
+long long SerialLink::goodReplies() const {
+    return m_engine->goodReplies;
 }
 
 long long SerialLink::bytesOnWire() const {

@@ -71,6 +71,8 @@ public:
 
     // Number of bytes written and read by the link; used by benchmarks.
     [[nodiscard]] long long bytesOnWire() const;
+    // Exchanges so far that ended with a valid reply (for measurements).
+    [[nodiscard]] long long goodReplies() const;
 
 private:
     std::unique_ptr<QThread> m_thread;
