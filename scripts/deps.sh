@@ -11,8 +11,8 @@ packages=(
   qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   # the data-log workbook; reading workbooks back (tests, certificate)
   libxlsxwriter-dev libzip-dev libpugixml-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev
+  # tests and benchmarks; the reply fuzzer is built with clang's libFuzzer
+  libgtest-dev libgmock-dev clang-15 libfuzzer-15-dev
   # programs the tests and run.sh start: a virtual display
   xvfb xauth
   # programs the program and its tests start: LibreOffice makes the certificate PDF (its

@@ -20,3 +20,6 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$top/build-sanitize" --output-on-failure --parallel 2 --timeout 900
+
+echo "== fuzzing the reply parsers for 30 s"
+"$top/scripts/fuzz.sh" 30
