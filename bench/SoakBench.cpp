@@ -101,10 +101,15 @@ int main(int argc, char** argv) {
             return 1;
         }
         QTest::qWait(1500); // settled: the live loop and its conversations are running
-        // Idle pool threads are let go first, before and after, so only what stays is counted.
-        f.conversations.waitForDone(5000);
-        fdsBefore = entries("/proc/self/fd");
-        threadsBefore = entries("/proc/self/task");
+        const auto count = [&f](int& fds, int& threads) {
+            // The readings pause and idle pool threads are let go, so only what stays counts.
+            f.state.MeterConnected = false;
+            f.conversations.waitForDone(5000);
+            fds = entries("/proc/self/fd");
+            threads = entries("/proc/self/task");
+            f.state.MeterConnected = true;
+        };
+        count(fdsBefore, threadsBefore);
 
         for (int i = 0; i < pulls / 2; ++i) {
             pull(f, std::chrono::milliseconds(outageMs(random)), live);
@@ -121,9 +126,7 @@ int main(int argc, char** argv) {
         unloaded.wait(10000);
 
         QTest::qWait(1500);
-        f.conversations.waitForDone(5000);
-        fdsAfter = entries("/proc/self/fd");
-        threadsAfter = entries("/proc/self/task");
+        count(fdsAfter, threadsAfter);
         QSignalSpy quit(f.main.get(), &shell::Form_main::quitRequested);
         f.main->close();
         ended = quit.wait(10000);

@@ -1,0 +1,302 @@
+#include "config/MeterConfig.h"
+
+#include "config/GasMix.h"
+#include "tables/NumberFormat.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <array>
+#include <set>
+
+namespace config {
+
+namespace {
+
+const QString kFormat = QStringLiteral("KR420 View meter configuration");
+constexpr int kVersion = 1;
+
+// clang-format off
+constexpr std::array kBefore{
+    // units first
+    SettingInfo{22, "Flow unit"}, SettingInfo{38, "Temperature unit"},
+    SettingInfo{36, "Pressure unit"},
+    // values in those units
+    SettingInfo{32, "Pipe inside diameter"}, SettingInfo{29, "Low-flow cutoff"},
+    SettingInfo{300, "Filter"}, SettingInfo{37, "Reference temperature"},
+    SettingInfo{35, "Reference pressure"}, SettingInfo{231, "K factor"},
+    SettingInfo{102, "High flow alarm"}, SettingInfo{103, "Low flow alarm"},
+    SettingInfo{104, "High temperature alarm"}, SettingInfo{105, "Low temperature alarm"},
+    // outputs: the data a 4-20 mA output carries before its range
+    SettingInfo{31, "4-20 mA data"}, SettingInfo{25, "Value at 20 mA"},
+    SettingInfo{26, "Value at 4 mA"}, SettingInfo{249, "NAMUR fault action"},
+    SettingInfo{243, "Digital output"}, SettingInfo{30, "Maximum frequency"},
+    SettingInfo{44, "Flow at maximum frequency"}, SettingInfo{114, "Pulses per unit of flow"},
+    SettingInfo{115, "Units of total per pulse"},
+    // the gas before its mix
+    SettingInfo{28, "Gas"},
+};
+constexpr std::array kAfter{
+    // the bus type before its settings
+    SettingInfo{125, "Bus type"}, SettingInfo{121, "Baud rate"}, SettingInfo{122, "Parity"},
+    SettingInfo{39, "Modbus address"}, SettingInfo{280, "BACnet MAC address"},
+    SettingInfo{419, "HART address"}, SettingInfo{281, "BACnet Max Master"},
+    SettingInfo{282, "BACnet device name"}, SettingInfo{283, "BACnet device ID"},
+    // display
+    SettingInfo{52, "Display 1 line 1"}, SettingInfo{53, "Display 1 line 2"},
+    SettingInfo{54, "Display 2 line 1"}, SettingInfo{55, "Display 2 line 2"},
+    SettingInfo{56, "Alternate displays"},
+};
+// clang-format on
+
+const std::array<const char*, 12> kMixNames{
+    "Gas mix component 1", "Gas mix component 2",  "Gas mix component 3",  "Gas mix component 4",
+    "Gas mix component 5", "Gas mix component 6",  "Gas mix component 7",  "Gas mix component 8",
+    "Gas mix component 9", "Gas mix component 10", "Gas mix component 11", "Gas mix component 12"};
+
+QString csvField(const QString& text) {
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') &&
+        !text.contains(u'\r')) {
+        return text;
+    }
+    QString quoted = text;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+} // namespace
+
+std::vector<SettingInfo> configSettings(double firmwareVersion) {
+    std::vector<SettingInfo> list(kBefore.begin(), kBefore.end());
+    const int base = mixBase(firmwareVersion);
+    for (int i = 0; i < 12; ++i) {
+        list.push_back({base + i, kMixNames.at(static_cast<size_t>(i))});
+    }
+    list.insert(list.end(), kAfter.begin(), kAfter.end());
+    return list;
+}
+
+QString settingName(int parameter) {
+    if (parameter == kPasswordParameter) {
+        return QStringLiteral("Meter password");
+    }
+    for (const auto& table : {std::vector<SettingInfo>(kBefore.begin(), kBefore.end()),
+                              std::vector<SettingInfo>(kAfter.begin(), kAfter.end())}) {
+        for (const SettingInfo& s : table) {
+            if (s.parameter == parameter) {
+                return QLatin1String(s.name);
+            }
+        }
+    }
+    for (const int base : {184, 496}) {
+        if (parameter >= base && parameter < base + 12) {
+            return QLatin1String(kMixNames.at(static_cast<size_t>(parameter - base)));
+        }
+    }
+    return QStringLiteral("Parameter %1").arg(parameter);
+}
+
+QString modelOf(const QString& firmwareText) {
+    if (firmwareText.contains(QLatin1String("KR420"))) {
+        return QStringLiteral("KR420");
+    }
+    return firmwareText.trimmed().section(u' ', 0, 0);
+}
+
+QString passwordHash(const QString& salt, const QString& password) {
+    const QByteArray data = QByteArray::fromBase64(salt.toLatin1()) + password.toUtf8();
+    return QString::fromLatin1(
+        QCryptographicHash::hash(data, QCryptographicHash::Sha256).toBase64());
+}
+
+QString newSalt() {
+    QByteArray salt(16, '\0');
+    for (char& c : salt) {
+        c = static_cast<char>(QRandomGenerator::system()->bounded(256));
+    }
+    return QString::fromLatin1(salt.toBase64());
+}
+
+QByteArray toJson(const MeterConfig& config) {
+    QJsonObject meter{{QStringLiteral("model"), config.model},
+                      {QStringLiteral("modelCheck"), config.modelCheck},
+                      {QStringLiteral("firmware"), config.firmware},
+                      {QStringLiteral("serial"), config.serial},
+                      {QStringLiteral("boardSerials"), QJsonArray::fromStringList(config.boardSerials)}};
+    QJsonObject units{{QStringLiteral("flow"), config.flowUnit},
+                      {QStringLiteral("temperature"), config.temperatureUnit},
+                      {QStringLiteral("pressure"), config.pressureUnit}};
+    QJsonArray settings;
+    for (const SettingValue& s : config.settings) {
+        settings.append(QJsonObject{{QStringLiteral("parameter"), s.parameter},
+                                    {QStringLiteral("name"), settingName(s.parameter)},
+                                    {QStringLiteral("value"), s.value}});
+    }
+    QJsonObject root{{QStringLiteral("format"), kFormat},
+                     {QStringLiteral("version"), kVersion},
+                     {QStringLiteral("saved"), config.saved.toString(Qt::ISODate)},
+                     {QStringLiteral("user"), config.user},
+                     {QStringLiteral("program"), config.program},
+                     {QStringLiteral("meter"), meter},
+                     {QStringLiteral("units"), units},
+                     {QStringLiteral("settings"), settings}};
+    if (!config.passwordHash.isEmpty()) {
+        root.insert(QStringLiteral("password"),
+                    QJsonObject{{QStringLiteral("salt"), config.passwordSalt},
+                                {QStringLiteral("sha256"), config.passwordHash}});
+    }
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+std::optional<MeterConfig> fromJson(const QByteArray& json, QString& error) {
+    QJsonParseError parse{};
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &parse);
+    if (parse.error != QJsonParseError::NoError) {
+        // Where: line and column of the offset.
+        const QByteArray before = json.left(parse.offset);
+        const auto line = before.count('\n') + 1;
+        const auto column = parse.offset - (before.lastIndexOf('\n') + 1) + 1;
+        error = QStringLiteral("The file is damaged: %1 at line %2, column %3.")
+                    .arg(parse.errorString())
+                    .arg(line)
+                    .arg(column);
+        return std::nullopt;
+    }
+    const QJsonObject root = doc.object();
+    if (!doc.isObject() || root.value(QStringLiteral("format")).toString() != kFormat) {
+        error = QStringLiteral("This is not a KR420 View meter configuration file (its \"format\" "
+                               "is missing or different).");
+        return std::nullopt;
+    }
+    if (root.value(QStringLiteral("version")).toInt() != kVersion) {
+        error = QStringLiteral("The file's version %1 is not one this program reads (it reads "
+                               "version %2).")
+                    .arg(root.value(QStringLiteral("version")).toVariant().toString())
+                    .arg(kVersion);
+        return std::nullopt;
+    }
+    MeterConfig c;
+    const QJsonObject meter = root.value(QStringLiteral("meter")).toObject();
+    c.model = meter.value(QStringLiteral("model")).toString();
+    if (c.model.isEmpty()) {
+        error = QStringLiteral("The file names no meter model (\"meter\" / \"model\").");
+        return std::nullopt;
+    }
+    c.modelCheck = meter.value(QStringLiteral("modelCheck")).toBool();
+    c.firmware = meter.value(QStringLiteral("firmware")).toString();
+    c.serial = meter.value(QStringLiteral("serial")).toString();
+    for (const QJsonValue v : meter.value(QStringLiteral("boardSerials")).toArray()) {
+        c.boardSerials << v.toString();
+    }
+    const QJsonObject units = root.value(QStringLiteral("units")).toObject();
+    c.flowUnit = units.value(QStringLiteral("flow")).toString();
+    c.temperatureUnit = units.value(QStringLiteral("temperature")).toString();
+    c.pressureUnit = units.value(QStringLiteral("pressure")).toString();
+    c.saved = QDateTime::fromString(root.value(QStringLiteral("saved")).toString(), Qt::ISODate);
+    c.user = root.value(QStringLiteral("user")).toString();
+    c.program = root.value(QStringLiteral("program")).toString();
+    const QJsonValue settingsValue = root.value(QStringLiteral("settings"));
+    if (!settingsValue.isArray()) {
+        error = QStringLiteral("The file has no list of settings (\"settings\").");
+        return std::nullopt;
+    }
+    std::set<int> seen;
+    const QJsonArray settings = settingsValue.toArray();
+    for (qsizetype i = 0; i < settings.size(); ++i) {
+        const QJsonObject s = settings.at(i).toObject();
+        const QJsonValue parameter = s.value(QStringLiteral("parameter"));
+        const QJsonValue value = s.value(QStringLiteral("value"));
+        const int number = parameter.toInt(-1);
+        if (!parameter.isDouble() || number < 0 || number > 800 ||
+            parameter.toDouble() != number) {
+            error = QStringLiteral("Setting %1 of the file has no valid parameter number "
+                                   "(\"settings\"[%2] / \"parameter\").")
+                        .arg(i + 1)
+                        .arg(i);
+            return std::nullopt;
+        }
+        if (!value.isString()) {
+            error = QStringLiteral("Setting %1 (parameter %2) of the file has no value text "
+                                   "(\"settings\"[%3] / \"value\").")
+                        .arg(i + 1)
+                        .arg(number)
+                        .arg(i);
+            return std::nullopt;
+        }
+        // A value goes into a request as it is: it must be one the protocol can carry.
+        static const QRegularExpression printable(QStringLiteral("^[ -~]{0,20}$"));
+        if (!printable.match(value.toString()).hasMatch()) {
+            error = QStringLiteral("Setting %1 (parameter %2) of the file has a value the meter "
+                                   "cannot take: \"%3\".")
+                        .arg(i + 1)
+                        .arg(number)
+                        .arg(value.toString().left(40));
+            return std::nullopt;
+        }
+        if (number == kPasswordParameter || !seen.insert(number).second) {
+            error = QStringLiteral("Setting %1 (parameter %2) of the file is not allowed there "
+                                   "or comes twice.")
+                        .arg(i + 1)
+                        .arg(number);
+            return std::nullopt;
+        }
+        c.settings.push_back({number, value.toString()});
+    }
+    const QJsonObject password = root.value(QStringLiteral("password")).toObject();
+    c.passwordSalt = password.value(QStringLiteral("salt")).toString();
+    c.passwordHash = password.value(QStringLiteral("sha256")).toString();
+    return c;
+}
+
+bool sameValue(const QString& a, const QString& b) {
+    if (a.trimmed() == b.trimmed()) {
+        return true;
+    }
+    static const QRegularExpression number(
+        QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
+    return number.match(a).hasMatch() && number.match(b).hasMatch() &&
+           tables::LeadingNumber(a) == tables::LeadingNumber(b);
+}
+
+std::vector<Difference> compareConfigs(const MeterConfig& left, const MeterConfig& right) {
+    std::vector<Difference> rows;
+    for (const SettingValue& s : left.settings) {
+        Difference d;
+        d.parameter = s.parameter;
+        d.name = settingName(s.parameter);
+        d.left = s.value;
+        const auto it = std::find_if(right.settings.begin(), right.settings.end(),
+                                     [&s](const SettingValue& r) { return r.parameter == s.parameter; });
+        d.right = it == right.settings.end() ? QString() : it->value;
+        d.differs = it == right.settings.end() || !sameValue(d.left, d.right);
+        rows.push_back(d);
+    }
+    if (!left.passwordHash.isEmpty() && !right.passwordHash.isEmpty()) {
+        Difference d;
+        d.parameter = kPasswordParameter;
+        d.name = settingName(kPasswordParameter);
+        d.left = QStringLiteral("(hidden)");
+        d.right = QStringLiteral("(hidden)");
+        d.differs = left.passwordSalt != right.passwordSalt || left.passwordHash != right.passwordHash;
+        rows.push_back(d);
+    }
+    return rows;
+}
+
+QString differencesCsv(const std::vector<Difference>& rows, const QString& leftTitle,
+                       const QString& rightTitle) {
+    QString csv = QStringLiteral("Parameter,Name,") + csvField(leftTitle) + u',' +
+                  csvField(rightTitle) + QStringLiteral(",Differs\r\n");
+    for (const Difference& d : rows) {
+        csv += QString::number(d.parameter) + u',' + csvField(d.name) + u',' + csvField(d.left) +
+               u',' + csvField(d.right) + u',' +
+               (d.differs ? QStringLiteral("yes") : QStringLiteral("no")) + QStringLiteral("\r\n");
+    }
+    return csv;
+}
+
+} // namespace config

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace config {
+
+// A meter's configuration as a file: its identity, the units in force and every setting the
+// configuration, gas-mix, output, field-bus and display windows can write, each value exactly
+// as the meter reported it. The meter's password is never kept in clear: the file holds a
+// salted hash of it, so a comparison can tell whether it differs.
+
+// One setting of the file: the parameter and its value text (the reply's value field).
+struct SettingValue {
+    int parameter = 0;
+    QString value;
+};
+
+struct MeterConfig {
+    QString model;    // "KR420" when the model check passed
+    bool modelCheck = false;
+    QString firmware; // the firmware version text
+    QString serial;   // parameter 34
+    QStringList boardSerials; // parameters 391 to 393
+    QString flowUnit;
+    QString temperatureUnit;
+    QString pressureUnit;
+    QDateTime saved;
+    QString user;
+    QString program;
+    std::vector<SettingValue> settings; // in the order a restore writes them
+    QString passwordSalt;  // base64
+    QString passwordHash;  // base64 of SHA-256(salt + password); empty when not read
+};
+
+// The settings a file holds, in the safe order a restore writes them: units first, then the
+// values that depend on them, the gas code before the mix, the bus type before its settings.
+struct SettingInfo {
+    int parameter;
+    const char* name;
+};
+[[nodiscard]] std::vector<SettingInfo> configSettings(double firmwareVersion);
+[[nodiscard]] QString settingName(int parameter);
+inline constexpr int kPasswordParameter = 42;
+
+// The model a firmware text names: "KR420" when it holds it, else its first word.
+[[nodiscard]] QString modelOf(const QString& firmwareText);
+
+// The password's salted hash (base64), and whether a password matches one.
+[[nodiscard]] QString passwordHash(const QString& salt, const QString& password);
+[[nodiscard]] QString newSalt();
+
+// The file: readable, diffable JSON.
+[[nodiscard]] QByteArray toJson(const MeterConfig& config);
+// Reads a file; on failure `error` says what is wrong and where.
+[[nodiscard]] std::optional<MeterConfig> fromJson(const QByteArray& json, QString& error);
+
+// Two values the same? Texts alike, or numbers of equal value ("1000" and "1000.000").
+[[nodiscard]] bool sameValue(const QString& a, const QString& b);
+
+// One row of a comparison.
+struct Difference {
+    int parameter = 0;
+    QString name;
+    QString left;  // value in the file
+    QString right; // value in the meter (or in a second file)
+    bool differs = false;
+};
+// Every setting of `left`, against `right`; the password row shows no values, only whether it
+// differs.
+[[nodiscard]] std::vector<Difference> compareConfigs(const MeterConfig& left,
+                                                     const MeterConfig& right);
+// The rows as CSV text (RFC 4180 quoting).
+[[nodiscard]] QString differencesCsv(const std::vector<Difference>& rows, const QString& leftTitle,
+                                     const QString& rightTitle);
+
+} // namespace config
