@@ -46,6 +46,15 @@ std::optional<QString> Prompt::openFile(const QString& preset, const QString& ti
     return std::move(answer.text);
 }
 
+std::optional<QString> Prompt::saveFile(const QString& preset, const QString& title) {
+    PromptAnswer answer =
+        ask({PromptRequest::Kind::SaveFile, QString(), title, PromptIcon::None, preset});
+    if (!answer.accepted) {
+        return std::nullopt;
+    }
+    return std::move(answer.text);
+}
+
 void ScriptedPrompt::show(PromptRequest request, std::function<void(PromptAnswer)> done) {
     PromptAnswer answer;
     {

@@ -16,7 +16,7 @@ namespace app {
 enum class PromptIcon { None, Information, Warning, Error, Question };
 
 struct PromptRequest {
-    enum class Kind { Message, YesNo, OkCancel, Input, OpenFile };
+    enum class Kind { Message, YesNo, OkCancel, Input, OpenFile, SaveFile };
     Kind kind = Kind::Message;
     QString text;
     QString title; // empty: the program's title
@@ -61,6 +61,8 @@ public:
                                                bool masked = false);
     // A file dialog with `preset` as the file name; the chosen name, or nothing on Cancel.
     [[nodiscard]] std::optional<QString> openFile(const QString& preset, const QString& title = {});
+    // A file dialog that names a file to write; the chosen name, or nothing on Cancel.
+    [[nodiscard]] std::optional<QString> saveFile(const QString& preset, const QString& title = {});
 };
 
 // Answers prompts from a list prepared by a test and records what was asked.

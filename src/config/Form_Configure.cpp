@@ -5,7 +5,9 @@
 #include "app/Conversation.h"
 #include "app/MeterActions.h"
 #include "app/Prompt.h"
+#include "config/ConfigTransfer.h"
 #include "config/Editors.h"
+#include "config/Form_Config_Compare.h"
 #include "config/Form_Display.h"
 #include "config/Form_Serial_Com.h"
 #include "link/ParameterAccess.h"
@@ -17,12 +19,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QStandardPaths>
 
 #include <array>
 
@@ -300,11 +305,17 @@ void Form_Configure::buildWindow() {
                                    "Recalculates the checksum of the meter's critical data"},
                             Button{"Check_Normalize_Gas_Pct", "Normalize Gas %", 2160, "#656565",
                                    "Scales the gas mix to 100 %"},
+                            Button{"Check_save_config", "Save Configuration…", 3360, "#123456",
+                                   "Saves every setting of the meter to a file"},
+                            Button{"Check_compare_config", "Compare with File…", 4320, "#123456",
+                                   "Shows which settings differ from a saved file"},
+                            Button{"Check_restore_config", "Restore from File…", 5280, "#123456",
+                                   "Writes the settings of a saved file that differ"},
                             Button{"Check_display", "Display Setting", 8400, "#123456",
                                    "What the meter's display shows"},
                             Button{"Check_rs485", "Serial COM Settings", 9360, "#123456",
                                    "The meter's field-bus settings"}}) {
-        auto* button = ui::mainButton(b.name, QLatin1String(b.caption), b.background, this);
+        auto* button = ui::mainButton(b.name, QString::fromUtf8(b.caption), b.background, this);
         button->setToolTip(QLatin1String(b.tip));
         ui::placeTwips(button, 14160, b.y, 3060, 675);
     }
@@ -321,6 +332,12 @@ void Form_Configure::buildWindow() {
             &Form_Configure::Check_display_Click);
     connect(findChild<QPushButton*>(QStringLiteral("Check_rs485")), &QPushButton::clicked, this,
             &Form_Configure::Check_rs485_Click);
+    connect(findChild<QPushButton*>(QStringLiteral("Check_save_config")), &QPushButton::clicked,
+            this, &Form_Configure::Check_save_config_Click);
+    connect(findChild<QPushButton*>(QStringLiteral("Check_compare_config")), &QPushButton::clicked,
+            this, [this] { openConfigFile(false); });
+    connect(findChild<QPushButton*>(QStringLiteral("Check_restore_config")), &QPushButton::clicked,
+            this, [this] { openConfigFile(true); });
 }
 
 QLineEdit* Form_Configure::field(const char* name) const {
@@ -678,6 +695,131 @@ void Form_Configure::openSubWindow(QWidget* window) {
     window->activateWindow();
     setEnabled(false);
     emit subWindowOpened(window);
+}
+
+void Form_Configure::Check_save_config_Click() {
+    if (m_editorRunning) {
+        return;
+    }
+    m_editorRunning = true;
+    auto& params = m_services.params;
+    auto& prompt = m_services.prompt;
+    const QString preset = defaultConfigFileName();
+    m_services.conversations.run(
+        this,
+        [&params, &prompt, preset] {
+            const std::optional<QString> name =
+                prompt.saveFile(preset, QStringLiteral("Save Configuration"));
+            if (!name) {
+                return false;
+            }
+            QString error;
+            const std::optional<MeterConfig> config = readMeterConfig(params, newSalt(), error);
+            if (!config) {
+                prompt.message(error + QStringLiteral("\rNothing was saved."),
+                               app::PromptIcon::Error, QStringLiteral("Error"));
+                return false;
+            }
+            // Written whole or not at all: a failed save leaves an older file as it was.
+            QSaveFile file(*name);
+            const QByteArray json = toJson(*config);
+            if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() ||
+                !file.commit()) {
+                prompt.message(QStringLiteral("The configuration could not be saved to ") + *name,
+                               app::PromptIcon::Error, QStringLiteral("Error"));
+                return false;
+            }
+            prompt.message(QStringLiteral("The meter's configuration is saved in ") + *name);
+            return true;
+        },
+        [this](bool) {
+            m_editorRunning = false;
+            emit editorFinished(QStringLiteral("Check_save_config"));
+        });
+}
+
+void Form_Configure::openConfigFile(bool restore) {
+    if (m_editorRunning) {
+        return;
+    }
+    m_editorRunning = true;
+    auto& params = m_services.params;
+    auto& prompt = m_services.prompt;
+    struct Opened {
+        QString name;
+        MeterConfig file;
+        MeterConfig meter;
+    };
+    m_services.conversations.run(
+        this,
+        [&params, &prompt, restore]() -> std::optional<Opened> {
+            const std::optional<QString> name = prompt.openFile(
+                defaultConfigFileName(), restore ? QStringLiteral("Restore from File")
+                                                 : QStringLiteral("Compare with File"));
+            if (!name) {
+                return std::nullopt;
+            }
+            QString error;
+            std::optional<MeterConfig> file;
+            QFile input(*name);
+            if (input.open(QIODevice::ReadOnly)) {
+                file = fromJson(input.readAll(), error);
+            } else {
+                error = QStringLiteral("The file cannot be read.");
+            }
+            const QString nothing =
+                restore ? QStringLiteral("\rNothing was written to the meter.") : QString();
+            if (!file) {
+                prompt.message(*name + QStringLiteral(":\r") + error + nothing,
+                               app::PromptIcon::Error, QStringLiteral("Error"));
+                return std::nullopt;
+            }
+            const QString salt = file->passwordSalt.isEmpty() ? newSalt() : file->passwordSalt;
+            const std::optional<MeterConfig> meter = readMeterConfig(params, salt, error);
+            if (!meter) {
+                prompt.message(error + nothing, app::PromptIcon::Error, QStringLiteral("Error"));
+                return std::nullopt;
+            }
+            if (restore && file->model != meter->model) {
+                prompt.message(QStringLiteral("This file was made from a %1 meter; the connected "
+                                              "meter is a %2.")
+                                       .arg(file->model, meter->model) +
+                                   nothing,
+                               app::PromptIcon::Error, QStringLiteral("Error"));
+                return std::nullopt;
+            }
+            return Opened{*name, *file, *meter};
+        },
+        [this, restore](const std::optional<Opened>& opened) {
+            m_editorRunning = false;
+            if (opened) {
+                auto* window = new Form_Config_Compare(m_services);
+                if (restore) {
+                    window->showPlan(opened->file, opened->meter);
+                } else {
+                    window->showComparison(opened->name, opened->file,
+                                           QStringLiteral("Meter ") + opened->meter.serial,
+                                           opened->meter);
+                }
+                ui::moveOnScreen(window, frameGeometry().center() -
+                                             QPoint(window->width() / 2, window->height() / 2));
+                window->show();
+                window->raise();
+                emit configFileOpened(window);
+            }
+            emit editorFinished(restore ? QStringLiteral("Check_restore_config")
+                                        : QStringLiteral("Check_compare_config"));
+        });
+}
+
+QString Form_Configure::defaultConfigFileName() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty()) {
+        folder = QDir::homePath();
+    }
+    return QDir(folder).filePath(QStringLiteral("KR420-configuration-") +
+                                 QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                                 QStringLiteral(".json"));
 }
 
 void Form_Configure::subWindowClosed() {

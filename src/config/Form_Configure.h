@@ -65,6 +65,8 @@ signals:
     void unloaded();
     // The display or serial-bus window has been opened over this one.
     void subWindowOpened(QWidget* window);
+    // A comparison or a restore list has been opened from a file.
+    void configFileOpened(QWidget* window);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -75,6 +77,10 @@ public:
     [[nodiscard]] QWidget* subWindow() const { return m_subWindow; }
     void Check_display_Click();
     void Check_rs485_Click();
+    void Check_save_config_Click();
+    // Compare with a file, or restore from one.
+    void openConfigFile(bool restore);
+    [[nodiscard]] static QString defaultConfigFileName();
 
 private:
     void openSubWindow(QWidget* window);

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <set>
 
@@ -122,11 +123,12 @@ QString newSalt() {
 }
 
 QByteArray toJson(const MeterConfig& config) {
-    QJsonObject meter{{QStringLiteral("model"), config.model},
-                      {QStringLiteral("modelCheck"), config.modelCheck},
-                      {QStringLiteral("firmware"), config.firmware},
-                      {QStringLiteral("serial"), config.serial},
-                      {QStringLiteral("boardSerials"), QJsonArray::fromStringList(config.boardSerials)}};
+    QJsonObject meter{
+        {QStringLiteral("model"), config.model},
+        {QStringLiteral("modelCheck"), config.modelCheck},
+        {QStringLiteral("firmware"), config.firmware},
+        {QStringLiteral("serial"), config.serial},
+        {QStringLiteral("boardSerials"), QJsonArray::fromStringList(config.boardSerials)}};
     QJsonObject units{{QStringLiteral("flow"), config.flowUnit},
                       {QStringLiteral("temperature"), config.temperatureUnit},
                       {QStringLiteral("pressure"), config.pressureUnit}};
@@ -211,8 +213,7 @@ std::optional<MeterConfig> fromJson(const QByteArray& json, QString& error) {
         const QJsonValue parameter = s.value(QStringLiteral("parameter"));
         const QJsonValue value = s.value(QStringLiteral("value"));
         const int number = parameter.toInt(-1);
-        if (!parameter.isDouble() || number < 0 || number > 800 ||
-            parameter.toDouble() != number) {
+        if (!parameter.isDouble() || number < 0 || number > 800 || parameter.toDouble() != number) {
             error = QStringLiteral("Setting %1 of the file has no valid parameter number "
                                    "(\"settings\"[%2] / \"parameter\").")
                         .arg(i + 1)
@@ -269,8 +270,9 @@ std::vector<Difference> compareConfigs(const MeterConfig& left, const MeterConfi
         d.parameter = s.parameter;
         d.name = settingName(s.parameter);
         d.left = s.value;
-        const auto it = std::find_if(right.settings.begin(), right.settings.end(),
-                                     [&s](const SettingValue& r) { return r.parameter == s.parameter; });
+        const auto it =
+            std::find_if(right.settings.begin(), right.settings.end(),
+                         [&s](const SettingValue& r) { return r.parameter == s.parameter; });
         d.right = it == right.settings.end() ? QString() : it->value;
         d.differs = it == right.settings.end() || !sameValue(d.left, d.right);
         rows.push_back(d);
@@ -280,8 +282,12 @@ std::vector<Difference> compareConfigs(const MeterConfig& left, const MeterConfi
         d.parameter = kPasswordParameter;
         d.name = settingName(kPasswordParameter);
         d.left = QStringLiteral("(hidden)");
-        d.right = QStringLiteral("(hidden)");
-        d.differs = left.passwordSalt != right.passwordSalt || left.passwordHash != right.passwordHash;
+        if (left.passwordSalt == right.passwordSalt) {
+            d.right = QStringLiteral("(hidden)");
+            d.differs = left.passwordHash != right.passwordHash;
+        } else {
+            d.right = QStringLiteral("(hidden, cannot be compared)");
+        }
         rows.push_back(d);
     }
     return rows;

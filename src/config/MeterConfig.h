@@ -22,10 +22,10 @@ struct SettingValue {
 };
 
 struct MeterConfig {
-    QString model;    // "KR420" when the model check passed
+    QString model; // "KR420" when the model check passed
     bool modelCheck = false;
-    QString firmware; // the firmware version text
-    QString serial;   // parameter 34
+    QString firmware;         // the firmware version text
+    QString serial;           // parameter 34
     QStringList boardSerials; // parameters 391 to 393
     QString flowUnit;
     QString temperatureUnit;
@@ -34,8 +34,8 @@ struct MeterConfig {
     QString user;
     QString program;
     std::vector<SettingValue> settings; // in the order a restore writes them
-    QString passwordSalt;  // base64
-    QString passwordHash;  // base64 of SHA-256(salt + password); empty when not read
+    QString passwordSalt;               // base64
+    QString passwordHash;               // base64 of SHA-256(salt + password); empty when not read
 };
 
 // The settings a file holds, in the safe order a restore writes them: units first, then the

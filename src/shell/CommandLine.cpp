@@ -21,7 +21,23 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Show the version and exit."));
-    parser.addOptions({port, demo, help, version});
+    const QCommandLineOption read(
+        QStringLiteral("read"),
+        QStringLiteral("Without a window: print the meter's value of each parameter named after "
+                       "the options, one a line (--read 0 12 106)."));
+    const QCommandLineOption saveConfig(
+        QStringLiteral("save-config"),
+        QStringLiteral("Without a window: save the meter's configuration to FILE."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption compare(
+        QStringLiteral("compare"),
+        QStringLiteral("Without a window: print the settings that differ from FILE; exit code 0 "
+                       "when none do, 1 when some do, 2 on an error."),
+        QStringLiteral("FILE"));
+    parser.addOptions({port, demo, read, saveConfig, compare, help, version});
+    parser.addPositionalArgument(QStringLiteral("PARAMETER"),
+                                 QStringLiteral("Parameter numbers for --read."),
+                                 QStringLiteral("[PARAMETER...]"));
 
     CommandLine result;
     if (!parser.parse(arguments)) {
@@ -29,7 +45,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         result.message = parser.errorText();
         return result;
     }
-    if (!parser.positionalArguments().isEmpty()) {
+    if (!parser.positionalArguments().isEmpty() && !parser.isSet(read)) {
         result.action = CommandLine::Action::Error;
         result.message =
             QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
@@ -49,6 +65,39 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     if (parser.isSet(port)) {
         result.port = QFileInfo(parser.value(port)).absoluteFilePath();
     }
+    const int batch = (parser.isSet(read) ? 1 : 0) + (parser.isSet(saveConfig) ? 1 : 0) +
+                      (parser.isSet(compare) ? 1 : 0);
+    if (batch == 0) {
+        return result;
+    }
+    const auto error = [&result](const QString& text) {
+        result.action = CommandLine::Action::Error;
+        result.message = text;
+        return result;
+    };
+    if (batch > 1) {
+        return error(QStringLiteral("Use one of --read, --save-config and --compare at a time."));
+    }
+    if (result.port.isEmpty() && !result.demo) {
+        return error(QStringLiteral("Name the meter's port with --port DEVICE (or use --demo)."));
+    }
+    result.action = CommandLine::Action::Batch;
+    if (parser.isSet(read)) {
+        if (parser.positionalArguments().isEmpty()) {
+            return error(QStringLiteral("--read needs parameter numbers."));
+        }
+        for (const QString& text : parser.positionalArguments()) {
+            bool ok = false;
+            const int parameter = text.toInt(&ok);
+            if (!ok || parameter < 0 || parameter > 800) {
+                return error(
+                    QStringLiteral("'%1' is not a parameter number (0 to 800).").arg(text));
+            }
+            result.reads << parameter;
+        }
+    }
+    result.saveConfig = parser.value(saveConfig);
+    result.compare = parser.value(compare);
     return result;
 }
 

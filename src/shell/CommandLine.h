@@ -6,14 +6,19 @@
 namespace shell {
 
 struct CommandLine {
-    enum class Action { Run, Help, Version, Error };
+    // Batch: no window, reads only (--read, --save-config, --compare).
+    enum class Action { Run, Batch, Help, Version, Error };
     Action action = Action::Run;
     QString port; // a serial device path to list and probe first
     bool demo = false;
-    QString message; // help text, version text or the error
+    QList<int> reads;   // --read: parameters to print
+    QString saveConfig; // --save-config FILE
+    QString compare;    // --compare FILE
+    QString message;    // help text, version text or the error
 };
 
-// Reads the program's options: --port PATH, --demo, --help, --version.
+// Reads the program's options: --port PATH, --demo, --read N..., --save-config FILE,
+// --compare FILE, --help, --version.
 [[nodiscard]] CommandLine parseCommandLine(const QStringList& arguments);
 
 } // namespace shell

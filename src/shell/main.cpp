@@ -3,6 +3,7 @@
 #include "app/SettingsName.h"
 #include "link/ParameterAccess.h"
 #include "link/SerialLink.h"
+#include "shell/Batch.h"
 #include "shell/CommandLine.h"
 #include "shell/Form_main.h"
 #include "ui/WidgetPrompt.h"
@@ -49,7 +50,30 @@ int main(int argc, char** argv) {
                             << "Try 'kr420-view --help'." << Qt::endl;
         return 2;
     case shell::CommandLine::Action::Run:
+    case shell::CommandLine::Action::Batch:
         break;
+    }
+    if (options.action == shell::CommandLine::Action::Batch) {
+        // No window: the work is done on the meter and printed.
+        QCoreApplication app(argc, argv);
+        app::useSettingsName();
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        QString device = options.port;
+#ifdef KR420_HAS_VIRTUAL_METER
+        std::unique_ptr<virtualmeter::VirtualMeter> demoMeter;
+        if (device.isEmpty() && options.demo) {
+            const app::AccessSettings access = app::AccessSettings::load();
+            demoMeter = std::make_unique<virtualmeter::VirtualMeter>(
+                virtualmeter::MeterOptions{access.factoryPassword, access.level1Password});
+            if (!demoMeter->start()) {
+                err << "kr420-view: cannot start the demo meter" << Qt::endl;
+                return 2;
+            }
+            device = demoMeter->devicePath();
+        }
+#endif
+        return shell::runBatch(options, device, out, err);
     }
     if (!displayAvailable()) {
         QTextStream(stderr)

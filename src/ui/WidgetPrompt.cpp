@@ -54,10 +54,12 @@ void WidgetPrompt::present(const app::PromptRequest& request,
     const QString title = request.title.isEmpty() ? app::AppTitle() : request.title;
     QWidget* parent =
         m_parentWindow && m_parentWindow->isVisible() ? m_parentWindow.data() : nullptr;
-    if (request.kind == app::PromptRequest::Kind::OpenFile) {
+    if (request.kind == app::PromptRequest::Kind::OpenFile ||
+        request.kind == app::PromptRequest::Kind::SaveFile) {
         auto* dialog = new QFileDialog(parent, title);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        const bool save = request.kind == app::PromptRequest::Kind::SaveFile;
+        dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog->setFileMode(QFileDialog::AnyFile); // a new file may be named too
         dialog->selectFile(request.defaultText);
         connect(dialog, &QDialog::finished, dialog, [dialog, done](int result) {

@@ -1,0 +1,276 @@
+#include "config/Form_Config_Compare.h"
+
+#include "app/AppInfo.h"
+#include "app/Conversation.h"
+#include "app/Prompt.h"
+#include "link/ParameterAccess.h"
+#include "ui/WindowLayout.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTableWidget>
+
+namespace config {
+
+namespace {
+
+const QColor kDiffers(0xFF, 0xF0, 0xB0);
+
+QTableWidgetItem* cell(const QString& text, bool marked) {
+    auto* item = new QTableWidgetItem(text);
+    if (marked) {
+        item->setBackground(kDiffers);
+        QFont font = item->font();
+        font.setBold(true);
+        item->setFont(font);
+    }
+    return item;
+}
+
+} // namespace
+
+Form_Config_Compare::Form_Config_Compare(app::Services& services, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_services(services) {
+    setObjectName(QStringLiteral("Form_Config_Compare"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(app::AppTitle());
+    buildWindow();
+}
+
+void Form_Config_Compare::buildWindow() {
+    ui::setUpFixedWhiteWindow(this, 10500, 7200);
+    m_title = ui::boldLabel(QString(), this);
+    m_title->setObjectName(QStringLiteral("lblCompareTitle"));
+    m_title->setWordWrap(true);
+    ui::placeTwips(m_title, 120, 60, 10260, 600);
+    m_grid = new QTableWidget(this);
+    m_grid->setObjectName(QStringLiteral("GridCompare"));
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->verticalHeader()->hide();
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    ui::placeTwips(m_grid, 120, 720, 10260, 5400);
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("lblCompareSummary"));
+    ui::placeTwips(m_summary, 120, 6180, 5000, 300);
+    m_password = new QCheckBox(QStringLiteral("Also write the meter password"), this);
+    m_password->setObjectName(QStringLiteral("Check_restore_password"));
+    ui::placeTwips(m_password, 5220, 6180, 5160, 300);
+    m_password->hide();
+
+    m_write = ui::mainButton("Check_restore_write", QStringLiteral("Write These Settings"),
+                             "#123456", this);
+    ui::placeTwips(m_write, 120, 6540, 3300, 540);
+    connect(m_write, &QPushButton::clicked, this, &Form_Config_Compare::Check_restore_write_Click);
+    m_file2 = ui::mainButton("Check_compare_file2", QStringLiteral("Compare With Another File…"),
+                             "#656565", this);
+    ui::placeTwips(m_file2, 120, 6540, 3300, 540);
+    connect(m_file2, &QPushButton::clicked, this, &Form_Config_Compare::Check_compare_file2_Click);
+    m_csv = ui::mainButton("Check_save_csv", QStringLiteral("Save as CSV…"), "#656565", this);
+    ui::placeTwips(m_csv, 3540, 6540, 3300, 540);
+    connect(m_csv, &QPushButton::clicked, this, &Form_Config_Compare::Check_save_csv_Click);
+    auto* close = ui::mainButton("Check_close", QStringLiteral("Close"), "#656565", this);
+    ui::placeTwips(close, 7080, 6540, 3300, 540);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void Form_Config_Compare::showComparison(const QString& leftTitle, const MeterConfig& left,
+                                         const QString& rightTitle, const MeterConfig& right) {
+    m_leftTitle = leftTitle;
+    m_rightTitle = rightTitle;
+    m_left = left;
+    m_right = right;
+    m_write->hide();
+    m_file2->show();
+    m_csv->show();
+    m_password->hide();
+    fillComparison();
+}
+
+void Form_Config_Compare::fillComparison() {
+    m_rows = compareConfigs(m_left, m_right);
+    const auto differing =
+        std::count_if(m_rows.begin(), m_rows.end(), [](const Difference& d) { return d.differs; });
+    m_title->setText(QStringLiteral("%1 against %2").arg(m_leftTitle, m_rightTitle));
+    m_grid->clear();
+    m_grid->setColumnCount(5);
+    m_grid->setHorizontalHeaderLabels({QStringLiteral("Parameter"), QStringLiteral("Name"),
+                                       m_leftTitle.section(u'/', -1),
+                                       m_rightTitle.section(u'/', -1), QStringLiteral("Differs")});
+    m_grid->setRowCount(static_cast<int>(m_rows.size()));
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const Difference& d = m_rows.at(i);
+        const int r = static_cast<int>(i);
+        m_grid->setItem(r, 0, cell(QString::number(d.parameter), d.differs));
+        m_grid->setItem(r, 1, cell(d.name, d.differs));
+        m_grid->setItem(r, 2, cell(d.left, d.differs));
+        m_grid->setItem(r, 3, cell(d.right, d.differs));
+        m_grid->setItem(r, 4, cell(d.differs ? QStringLiteral("yes") : QString(), d.differs));
+    }
+    m_grid->resizeColumnsToContents();
+    m_summary->setText(differing == 0 ? QStringLiteral("No differences")
+                                      : QStringLiteral("%1 difference(s)").arg(differing));
+}
+
+void Form_Config_Compare::showPlan(const MeterConfig& file, const MeterConfig& meter) {
+    m_left = file;
+    m_right = meter;
+    m_leftTitle = QStringLiteral("File");
+    m_rightTitle = QStringLiteral("Meter");
+    m_file2->hide();
+    m_csv->hide();
+    m_write->show();
+    const std::vector<SettingValue> plan = restorePlan(file, meter);
+    m_title->setText(QStringLiteral("These settings of the meter will be changed to the file's "
+                                    "values. Press \"Write These Settings\" to write them."));
+    m_grid->clear();
+    m_grid->setColumnCount(4);
+    m_grid->setHorizontalHeaderLabels({QStringLiteral("Parameter"), QStringLiteral("Name"),
+                                       QStringLiteral("Meter now"),
+                                       QStringLiteral("From the file")});
+    m_grid->setRowCount(static_cast<int>(plan.size()));
+    for (size_t i = 0; i < plan.size(); ++i) {
+        const SettingValue& s = plan.at(i);
+        const auto held =
+            std::find_if(meter.settings.begin(), meter.settings.end(),
+                         [&s](const SettingValue& m) { return m.parameter == s.parameter; });
+        const int r = static_cast<int>(i);
+        m_grid->setItem(r, 0, cell(QString::number(s.parameter), false));
+        m_grid->setItem(r, 1, cell(settingName(s.parameter), false));
+        m_grid->setItem(r, 2, cell(held == meter.settings.end() ? QString() : held->value, false));
+        m_grid->setItem(r, 3, cell(s.value, true));
+    }
+    m_grid->resizeColumnsToContents();
+    // The password is offered only when the file's differs from the meter's; it is typed, since
+    // the file does not hold it.
+    const bool passwordDiffers = !file.passwordHash.isEmpty() &&
+                                 file.passwordSalt == meter.passwordSalt &&
+                                 file.passwordHash != meter.passwordHash;
+    m_password->setChecked(false);
+    m_password->setVisible(passwordDiffers);
+    m_write->setText(QStringLiteral("Write These Settings"));
+    m_write->setEnabled(!plan.empty() || passwordDiffers);
+    m_summary->setText(QStringLiteral("%1 setting(s) to write").arg(plan.size()));
+}
+
+void Form_Config_Compare::Check_restore_write_Click() {
+    if (m_busy) {
+        return;
+    }
+    m_busy = true;
+    m_write->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    auto& params = m_services.params;
+    auto& prompt = m_services.prompt;
+    const MeterConfig file = m_left;
+    const MeterConfig meter = m_right;
+    const bool withPassword = m_password->isVisible() && m_password->isChecked();
+    m_services.conversations.run(
+        this,
+        [&params, &prompt, file, meter, withPassword] {
+            std::optional<QString> password;
+            if (withPassword) {
+                password = prompt.input(QStringLiteral("Enter the meter password to write"),
+                                        QStringLiteral("Meter password"), true);
+            }
+            return restoreSettings(params, file, meter, password);
+        },
+        [this](const std::vector<RestoreRow>& results) {
+            m_busy = false;
+            unsetCursor();
+            m_results = results;
+            const auto accepted = std::count_if(results.begin(), results.end(),
+                                                [](const RestoreRow& r) { return r.accepted; });
+            m_title->setText(QStringLiteral("Written to the meter and read back"));
+            m_grid->clear();
+            m_grid->setColumnCount(5);
+            m_grid->setHorizontalHeaderLabels(
+                {QStringLiteral("Parameter"), QStringLiteral("Name"), QStringLiteral("Written"),
+                 QStringLiteral("Read back"), QStringLiteral("Result")});
+            m_grid->setRowCount(static_cast<int>(results.size()));
+            for (size_t i = 0; i < results.size(); ++i) {
+                const RestoreRow& row = results.at(i);
+                const int r = static_cast<int>(i);
+                m_grid->setItem(r, 0, cell(QString::number(row.parameter), !row.accepted));
+                m_grid->setItem(r, 1, cell(row.name, !row.accepted));
+                m_grid->setItem(r, 2, cell(row.target, !row.accepted));
+                m_grid->setItem(r, 3, cell(row.readBack, !row.accepted));
+                m_grid->setItem(
+                    r, 4,
+                    cell(row.accepted ? QStringLiteral("accepted") : QStringLiteral("refused"),
+                         !row.accepted));
+            }
+            m_grid->resizeColumnsToContents();
+            m_write->hide();
+            m_password->hide();
+            m_summary->setText(QStringLiteral("%1 written: %2 accepted, %3 refused")
+                                   .arg(results.size())
+                                   .arg(accepted)
+                                   .arg(static_cast<long long>(results.size()) - accepted));
+            emit restoreFinished();
+        });
+}
+
+void Form_Config_Compare::Check_save_csv_Click() {
+    auto& prompt = m_services.prompt;
+    const QString csv = differencesCsv(m_rows, m_leftTitle, m_rightTitle);
+    m_services.conversations.run(
+        this,
+        [&prompt, csv] {
+            const std::optional<QString> name =
+                prompt.saveFile(QString(), QStringLiteral("Save as CSV"));
+            if (!name) {
+                return false;
+            }
+            QSaveFile file(*name);
+            if (!file.open(QIODevice::WriteOnly) || file.write(csv.toUtf8()) < 0 ||
+                !file.commit()) {
+                prompt.message(QStringLiteral("The comparison could not be saved to ") + *name,
+                               app::PromptIcon::Error, QStringLiteral("Error"));
+                return false;
+            }
+            return true;
+        },
+        [this](bool ok) { emit csvSaved(ok); });
+}
+
+void Form_Config_Compare::Check_compare_file2_Click() {
+    auto& prompt = m_services.prompt;
+    m_services.conversations.run(
+        this,
+        [&prompt]() -> std::optional<std::pair<QString, MeterConfig>> {
+            const std::optional<QString> name =
+                prompt.openFile(QString(), QStringLiteral("Compare with another file"));
+            if (!name) {
+                return std::nullopt;
+            }
+            QFile file(*name);
+            QString error;
+            std::optional<MeterConfig> config;
+            if (file.open(QIODevice::ReadOnly)) {
+                config = fromJson(file.readAll(), error);
+            } else {
+                error = QStringLiteral("The file cannot be read.");
+            }
+            if (!config) {
+                prompt.message(*name + QStringLiteral(":\r") + error, app::PromptIcon::Error,
+                               QStringLiteral("Error"));
+                return std::nullopt;
+            }
+            return std::make_pair(*name, *config);
+        },
+        [this](const std::optional<std::pair<QString, MeterConfig>>& second) {
+            if (second) {
+                m_rightTitle = second->first;
+                m_right = second->second;
+                fillComparison();
+            }
+            emit comparedAgain();
+        });
+}
+
+} // namespace config

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/Services.h"
+#include "config/ConfigTransfer.h"
+#include "config/MeterConfig.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace config {
+
+// A comparison of a configuration file with the meter (or with a second file), and the
+// restore that writes the differing settings: first the list of what will change, then what
+// the meter accepted and refused.
+class Form_Config_Compare : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form_Config_Compare(app::Services& services, QWidget* parent = nullptr);
+
+    // Compare: `left` is the file, `right` the meter or a second file.
+    void showComparison(const QString& leftTitle, const MeterConfig& left,
+                        const QString& rightTitle, const MeterConfig& right);
+    // Restore: lists what will change and waits for "Write".
+    void showPlan(const MeterConfig& file, const MeterConfig& meter);
+
+    [[nodiscard]] const std::vector<Difference>& rows() const { return m_rows; }
+    [[nodiscard]] const std::vector<RestoreRow>& results() const { return m_results; }
+
+signals:
+    void restoreFinished();
+    void csvSaved(bool ok);
+    void comparedAgain();
+
+private:
+    void buildWindow();
+    void fillComparison();
+    void Check_restore_write_Click();
+    void Check_save_csv_Click();
+    void Check_compare_file2_Click();
+
+    app::Services& m_services;
+    QLabel* m_title = nullptr;
+    QTableWidget* m_grid = nullptr;
+    QCheckBox* m_password = nullptr;
+    QPushButton* m_write = nullptr;
+    QPushButton* m_csv = nullptr;
+    QPushButton* m_file2 = nullptr;
+    QLabel* m_summary = nullptr;
+    QString m_leftTitle;
+    QString m_rightTitle;
+    MeterConfig m_left;
+    MeterConfig m_right;
+    std::vector<Difference> m_rows;
+    std::vector<RestoreRow> m_results;
+    bool m_busy = false;
+};
+
+} // namespace config
