@@ -2,6 +2,8 @@
 // meter paced like a 115200-baud line: the first conversion of the program's run (cold: the
 // office profile is made) and the ones after it (warm), with where the time goes.
 
+#include "PacedMeter.h"
+
 #include "app/AccessSettings.h"
 #include "app/Prompt.h"
 #include "link/ParameterAccess.h"
@@ -12,7 +14,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -21,21 +22,13 @@ int main(int argc, char** argv) {
     const int warmRuns = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 3;
     QTextStream out(stdout);
 
-    QProcess meterProcess;
-    meterProcess.start(QCoreApplication::applicationDirPath() +
-                           QStringLiteral("/../virtualmeter/kr420-virtualmeter"),
-                       {QStringLiteral("--paced")});
-    if (!meterProcess.waitForReadyRead(5000)) {
-        QTextStream(stderr) << "cannot start kr420-virtualmeter\n";
+    PacedLink bench;
+    if (!bench.open()) {
         return 1;
     }
-    const QString device = QString::fromLocal8Bit(meterProcess.readLine()).trimmed();
-    meterlink::SerialLink link;
-    app::ScriptedPrompt prompt;
-    meterlink::ParameterAccess params(link, app::userDialogs(prompt));
-    if (!link.openPort(device)) {
-        return 1;
-    }
+    meterlink::SerialLink& link = bench.link;
+    app::ScriptedPrompt& prompt = bench.prompt;
+    meterlink::ParameterAccess& params = bench.params;
 
     QTemporaryDir dir;
     validation::CertificateRequest request;
@@ -79,8 +72,5 @@ int main(int argc, char** argv) {
         }
         out << Qt::endl;
     }
-    link.shutdown();
-    meterProcess.terminate();
-    meterProcess.waitForFinished(2000);
     return met ? 0 : 1;
 }

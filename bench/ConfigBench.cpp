@@ -3,6 +3,8 @@
 // time of its bytes), beside the link's own figure for plain reads. The meter runs as a
 // separate process so its work is not counted as the program's.
 
+#include "PacedMeter.h"
+
 #include "app/MeterActions.h"
 #include "app/Prompt.h"
 #include "config/ConfigReads.h"
@@ -10,7 +12,6 @@
 #include "link/SerialLink.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QTextStream>
 
 #include <algorithm>
@@ -63,22 +64,13 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 30;
     QTextStream out(stdout);
 
-    QProcess meterProcess;
-    meterProcess.start(QCoreApplication::applicationDirPath() +
-                           QStringLiteral("/../virtualmeter/kr420-virtualmeter"),
-                       {QStringLiteral("--paced")});
-    if (!meterProcess.waitForReadyRead(5000)) {
-        QTextStream(stderr) << "cannot start kr420-virtualmeter\n";
+    PacedLink bench;
+    if (!bench.open()) {
         return 1;
     }
-    const QString device = QString::fromLocal8Bit(meterProcess.readLine()).trimmed();
+    meterlink::SerialLink& link = bench.link;
+    meterlink::ParameterAccess& params = bench.params;
 
-    meterlink::SerialLink link;
-    app::ScriptedPrompt prompt;
-    meterlink::ParameterAccess params(link, app::userDialogs(prompt));
-    if (!link.openPort(device)) {
-        return 1;
-    }
     params.RefreshUnitNames();
 
     out << "Configuration window reads, " << runs << " runs each, meter paced at 115200 baud\n";
@@ -110,8 +102,5 @@ int main(int argc, char** argv) {
                                      [&link, &mix] { (void)config::writeMix(link, 496, mix); });
     print(out, "  normalisation (11 writes) ", normalise, 1.10);
 
-    link.shutdown();
-    meterProcess.terminate();
-    meterProcess.waitForFinished(2000);
     return 0;
 }

@@ -3,6 +3,8 @@
 // of ten changed settings against its floor (two 100 ms pauses per write plus the wire time of
 // everything it sends and receives). The meter runs as a separate process.
 
+#include "PacedMeter.h"
+
 #include "app/Prompt.h"
 #include "config/ConfigTransfer.h"
 #include "link/ParameterAccess.h"
@@ -10,17 +12,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTextStream>
 
 #include <algorithm>
 #include <vector>
 
 namespace {
-
-double wireMs(long long bytes) {
-    return static_cast<double>(bytes) * 10.0 / 115200.0 * 1000.0;
-}
 
 bool print(QTextStream& out, const char* what, double median, double floor) {
     const double ratio = median / floor;
@@ -37,21 +34,13 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5;
     QTextStream out(stdout);
-    QProcess meterProcess;
-    meterProcess.start(QCoreApplication::applicationDirPath() +
-                           QStringLiteral("/../virtualmeter/kr420-virtualmeter"),
-                       {QStringLiteral("--paced")});
-    if (!meterProcess.waitForReadyRead(5000)) {
-        QTextStream(stderr) << "cannot start kr420-virtualmeter\n";
+    PacedLink bench;
+    if (!bench.open()) {
         return 1;
     }
-    const QString device = QString::fromLocal8Bit(meterProcess.readLine()).trimmed();
-    meterlink::SerialLink link;
-    app::ScriptedPrompt prompt;
-    meterlink::ParameterAccess params(link, app::userDialogs(prompt));
-    if (!link.openPort(device)) {
-        return 1;
-    }
+    meterlink::SerialLink& link = bench.link;
+    meterlink::ParameterAccess& params = bench.params;
+
     const QString salt = config::newSalt();
     QString error;
 
@@ -108,8 +97,5 @@ int main(int argc, char** argv) {
     std::sort(restores.begin(), restores.end());
     met &= print(out, "  restore, 10 settings       ", restores.at(restores.size() / 2),
                  floors.front());
-    link.shutdown();
-    meterProcess.terminate();
-    meterProcess.waitForFinished(2000);
     return met ? 0 : 1;
 }

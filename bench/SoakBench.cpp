@@ -114,10 +114,11 @@ int main(int argc, char** argv) {
         for (int i = 0; i < pulls / 2; ++i) {
             pull(f, std::chrono::milliseconds(outageMs(random)), live);
         }
-        auto* configWindow = f.main->configWindow();
-        QSignalSpy activated(configWindow, &config::Form_Configure::activated);
-        configWindow->showWindow(f.main.get());
-        activated.wait(10000);
+        auto* configWindow = f.openConfig();
+        if (configWindow == nullptr) {
+            out << "the configuration window did not open\n";
+            return 1;
+        }
         for (int i = pulls / 2; i < pulls; ++i) {
             pull(f, std::chrono::milliseconds(outageMs(random)), configured);
         }

@@ -2,6 +2,8 @@
 // a 115200-baud line: the time from the window's load to its filled state, against its floor
 // (its pauses plus the wire time of its bytes). The meter runs as a separate process.
 
+#include "PacedMeter.h"
+
 #include "app/AccessSettings.h"
 #include "app/AppState.h"
 #include "app/Conversation.h"
@@ -14,7 +16,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTextStream>
 
@@ -76,23 +77,16 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20;
     QTextStream out(stdout);
 
-    QProcess meterProcess;
-    meterProcess.start(QCoreApplication::applicationDirPath() +
-                           QStringLiteral("/../virtualmeter/kr420-virtualmeter"),
-                       {QStringLiteral("--paced")});
-    if (!meterProcess.waitForReadyRead(5000)) {
-        QTextStream(stderr) << "cannot start kr420-virtualmeter\n";
+    PacedLink bench;
+    if (!bench.open()) {
         return 1;
     }
-    const QString device = QString::fromLocal8Bit(meterProcess.readLine()).trimmed();
-    meterlink::SerialLink link;
-    app::ScriptedPrompt prompt;
-    meterlink::ParameterAccess params(link, app::userDialogs(prompt));
+    meterlink::SerialLink& link = bench.link;
+    app::ScriptedPrompt& prompt = bench.prompt;
+    meterlink::ParameterAccess& params = bench.params;
+
     app::AppState state;
     app::Conversations conversations;
-    if (!link.openPort(device)) {
-        return 1;
-    }
     app::Services services{link, params, prompt, state, conversations, app::AccessSettings::load(),
                            {},   0};
 
@@ -112,9 +106,6 @@ int main(int argc, char** argv) {
         measure<config::Form_Serial_Com>(services, runs, 0, &config::Form_Serial_Com::loaded));
     met &= print(out, "  display (5 reads)             ",
                  measure<config::Form_Display>(services, runs, 0, &config::Form_Display::loaded));
-    link.shutdown();
     conversations.waitForDone();
-    meterProcess.terminate();
-    meterProcess.waitForFinished(2000);
     return met ? 0 : 1;
 }

@@ -4,13 +4,14 @@
 // the exchanges after the countdown; polling inside the countdown costs nothing extra. The
 // meter runs as a separate process so its work is not counted as the program's.
 
+#include "PacedMeter.h"
+
 #include "app/Prompt.h"
 #include "link/SerialLink.h"
 #include "validation/ValidationLog.h"
 #include "validation/ZTestRun.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -24,22 +25,13 @@ int main(int argc, char** argv) {
     constexpr int kCountdown = 10;
     QTextStream out(stdout);
 
-    QProcess meterProcess;
-    meterProcess.start(QCoreApplication::applicationDirPath() +
-                           QStringLiteral("/../virtualmeter/kr420-virtualmeter"),
-                       {QStringLiteral("--paced"), QStringLiteral("--ztest-seconds"),
-                        QString::number(kCountdown)});
-    if (!meterProcess.waitForReadyRead(5000)) {
-        QTextStream(stderr) << "cannot start kr420-virtualmeter\n";
+    PacedLink bench;
+    if (!bench.open({QStringLiteral("--ztest-seconds"), QString::number(kCountdown)})) {
         return 1;
     }
-    const QString device = QString::fromLocal8Bit(meterProcess.readLine()).trimmed();
+    meterlink::SerialLink& link = bench.link;
+    app::ScriptedPrompt& prompt = bench.prompt;
 
-    meterlink::SerialLink link;
-    app::ScriptedPrompt prompt;
-    if (!link.openPort(device)) {
-        return 1;
-    }
     QTemporaryDir dir;
     const QString log = dir.filePath("Z-Test_log.txt");
     const auto wireSeconds = [](long long bytes) {
@@ -85,8 +77,5 @@ int main(int argc, char** argv) {
         << (median <= 1.05 ? "  (target <= 1.05: met)" : "  (target <= 1.05: NOT met)") << Qt::endl;
     out << "records in the log: " << validation::readLogLines(log)->size() - 3 << Qt::endl;
 
-    link.shutdown();
-    meterProcess.terminate();
-    meterProcess.waitForFinished(2000);
     return median <= 1.05 ? 0 : 1;
 }

@@ -139,18 +139,30 @@ void ChartWindowTest::entryLimits_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("pressEnter");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("500 on Enter") << "txtNumPoints" << "500" << true << "500";
-    QTest::newRow("500 on leaving") << "txtNumPoints" << "500" << false << "20";
-    QTest::newRow("300 on leaving") << "txtNumPoints" << "300" << false << "300";
-    QTest::newRow("4") << "txtNumPoints" << "4" << true << "20";
-    QTest::newRow("1001") << "txtNumPoints" << "1001" << true << "20";
-    QTest::newRow("letters") << "txtNumPoints" << "abc" << true << "20";
-    QTest::newRow("rate 0.5") << "txtSampleRate" << "0.5" << true << decimal("0.5");
-    QTest::newRow("rate 10") << "txtSampleRate" << "10" << true << decimal("10.0");
-    QTest::newRow("rate 0.4") << "txtSampleRate" << "0.4" << true << decimal("2.0");
-    QTest::newRow("rate 10.1") << "txtSampleRate" << "10.1" << false << decimal("2.0");
-    QTest::newRow("margin 0") << "txtVerticalMargin" << "0" << true << decimal("0.0");
-    QTest::newRow("margin 101") << "txtVerticalMargin" << "101" << true << decimal("0.2");
+    QTest::newRow("500 on Enter") << "txtNumPoints"
+                                  << "500" << true << "500";
+    QTest::newRow("500 on leaving") << "txtNumPoints"
+                                    << "500" << false << "20";
+    QTest::newRow("300 on leaving") << "txtNumPoints"
+                                    << "300" << false << "300";
+    QTest::newRow("4") << "txtNumPoints"
+                       << "4" << true << "20";
+    QTest::newRow("1001") << "txtNumPoints"
+                          << "1001" << true << "20";
+    QTest::newRow("letters") << "txtNumPoints"
+                             << "abc" << true << "20";
+    QTest::newRow("rate 0.5") << "txtSampleRate"
+                              << "0.5" << true << decimal("0.5");
+    QTest::newRow("rate 10") << "txtSampleRate"
+                             << "10" << true << decimal("10.0");
+    QTest::newRow("rate 0.4") << "txtSampleRate"
+                              << "0.4" << true << decimal("2.0");
+    QTest::newRow("rate 10.1") << "txtSampleRate"
+                               << "10.1" << false << decimal("2.0");
+    QTest::newRow("margin 0") << "txtVerticalMargin"
+                              << "0" << true << decimal("0.0");
+    QTest::newRow("margin 101") << "txtVerticalMargin"
+                                << "101" << true << decimal("0.2");
 }
 
 void ChartWindowTest::entryLimits() {

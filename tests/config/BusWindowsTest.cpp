@@ -262,10 +262,8 @@ void BusWindowsTest::displayReadsFiveAndWritesAChoice() {
 void BusWindowsTest::subWindowsSitOverTheConfigurationWindow() {
     MeterFixture f;
     QVERIFY(f.startUp());
-    auto* configWindow = f.main->configWindow();
-    QSignalSpy activated(configWindow, &config::Form_Configure::activated);
-    configWindow->showWindow(f.main.get());
-    QVERIFY(activated.wait(10000));
+    auto* configWindow = f.openConfig();
+    QVERIFY(configWindow != nullptr);
     for (const char* button : {"Check_rs485", "Check_display"}) {
         QSignalSpy opened(configWindow, &config::Form_Configure::subWindowOpened);
         configWindow->findChild<QPushButton*>(QLatin1String(button))->click();

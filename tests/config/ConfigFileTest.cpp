@@ -30,10 +30,8 @@ struct OpenConfig {
         if (!f.startUp()) {
             return false;
         }
-        config = f.main->configWindow();
-        QSignalSpy activated(config, &config::Form_Configure::activated);
-        config->showWindow(f.main.get());
-        return activated.wait(10000);
+        config = f.openConfig();
+        return config != nullptr;
     }
     // Presses a file button with `file` as the dialog's answer and waits for it to end.
     bool press(const char* button, const QString& file) {

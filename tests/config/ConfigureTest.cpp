@@ -53,10 +53,8 @@ struct OpenConfig {
         if (!f.startUp()) {
             return false;
         }
-        config = f.main->configWindow();
-        QSignalSpy activated(config, &config::Form_Configure::activated);
-        config->showWindow(f.main.get());
-        return activated.wait(10000);
+        config = f.openConfig();
+        return config != nullptr;
     }
 
     [[nodiscard]] QString text(const char* name) const {

@@ -19,9 +19,9 @@ MixValues mix(std::initializer_list<std::pair<int, double>> rows) {
 }
 
 TEST(GasMix, CodesSelectTheirListEntries) {
-    const std::pair<long long, int> cases[] = {{0, 0},   {4, 4},    {8, 8},   {9, 12},
-                                               {250, 12}, {12, 12}, {10, 9},  {11, 10},
-                                               {13, 11}, {14, -1},  {249, -1}, {251, -1}};
+    const std::pair<long long, int> cases[] = {{0, 0},    {4, 4},   {8, 8},    {9, 12},
+                                               {250, 12}, {12, 12}, {10, 9},   {11, 10},
+                                               {13, 11},  {14, -1}, {249, -1}, {251, -1}};
     for (const auto& [code, index] : cases) {
         EXPECT_EQ(gasListIndex(code), index) << code;
     }
@@ -54,20 +54,16 @@ TEST_P(MixCheckTest, JudgesTheSumAndTheComponentCount) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MixCheckTest,
-    ::testing::Values(CheckCase{"Whole", mix({{0, 50}, {2, 50}}), 12, false, "TOTAL    100%"},
-                      CheckCase{"JustShort", mix({{0, 50}, {2, 49.99}}), 12, true,
-                                "TOTAL    99.99%"},
-                      CheckCase{"JustOver", mix({{0, 50}, {2, 50.01}}), 12, true,
-                                "TOTAL    100.01%"},
-                      CheckCase{"RoundsIn", mix({{0, 50}, {2, 49.996}}), 12, false,
-                                "TOTAL    100%"},
-                      CheckCase{"Half", mix({{0, 99.5}}), 12, true, "TOTAL    99.5%"},
-                      CheckCase{"TooMany", mix({{0, 40}, {1, 30}, {2, 30}}), 2, true,
-                                "TOTAL    100%"},
-                      CheckCase{"HiddenRowCounts", mix({{0, 50}, {2, 40}, {9, 10}}), 2, true,
-                                "TOTAL    100%"},
-                      CheckCase{"Empty", mix({}), 12, true, "TOTAL    0%"},
-                      CheckCase{"NoLimitRead", mix({{0, 100}}), 0, true, "TOTAL    100%"}),
+    ::testing::Values(
+        CheckCase{"Whole", mix({{0, 50}, {2, 50}}), 12, false, "TOTAL    100%"},
+        CheckCase{"JustShort", mix({{0, 50}, {2, 49.99}}), 12, true, "TOTAL    99.99%"},
+        CheckCase{"JustOver", mix({{0, 50}, {2, 50.01}}), 12, true, "TOTAL    100.01%"},
+        CheckCase{"RoundsIn", mix({{0, 50}, {2, 49.996}}), 12, false, "TOTAL    100%"},
+        CheckCase{"Half", mix({{0, 99.5}}), 12, true, "TOTAL    99.5%"},
+        CheckCase{"TooMany", mix({{0, 40}, {1, 30}, {2, 30}}), 2, true, "TOTAL    100%"},
+        CheckCase{"HiddenRowCounts", mix({{0, 50}, {2, 40}, {9, 10}}), 2, true, "TOTAL    100%"},
+        CheckCase{"Empty", mix({}), 12, true, "TOTAL    0%"},
+        CheckCase{"NoLimitRead", mix({{0, 100}}), 0, true, "TOTAL    100%"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GasMix, NormalisationScalesTheShownRowsToAHundred) {

@@ -55,6 +55,15 @@ struct MeterFixture {
         return probed.wait(timeoutMs);
     }
 
+    // Shows the configuration window over the main window and waits for its first fill; null
+    // when it does not come.
+    config::Form_Configure* openConfig(int timeoutMs = 10000) {
+        auto* window = main->configWindow();
+        QSignalSpy activated(window, &config::Form_Configure::activated);
+        window->showWindow(main.get());
+        return activated.wait(timeoutMs) ? window : nullptr;
+    }
+
     template <typename T> T* child(const char* name) const {
         return main->findChild<T*>(QLatin1String(name));
     }

@@ -50,10 +50,8 @@ void ReliabilityTest::closeWithABoxOpenEndsTheProgram() {
 void ReliabilityTest::configurationCloseDoesNotWaitForABox() {
     MeterFixture f;
     QVERIFY(f.startUp());
-    auto* configWindow = f.main->configWindow();
-    QSignalSpy activated(configWindow, &config::Form_Configure::activated);
-    configWindow->showWindow(f.main.get());
-    QVERIFY(activated.wait(10000));
+    auto* configWindow = f.openConfig();
+    QVERIFY(configWindow != nullptr);
     f.prompt.holdAnswers(true);
     f.meter.setNaN(21, true); // the periodic tick reads the elapsed time and asks
     QTRY_VERIFY_WITH_TIMEOUT(f.prompt.openCount() > 0, 10000);
