@@ -53,7 +53,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     }
     if (parser.isSet(help)) {
         result.action = CommandLine::Action::Help;
-        result.message = parser.helpText();
+        // The parser names the program from the running application, which does not exist yet.
+        result.message = parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                                   QStringLiteral("kr420-view"));
         return result;
     }
     if (parser.isSet(version)) {

@@ -22,7 +22,10 @@ TEST(CommandLine, Options) {
     EXPECT_EQ(parseCommandLine({"kr420-view", "--port=ttyX"}).port,
               QDir::current().absoluteFilePath("ttyX"));
 
-    EXPECT_EQ(parseCommandLine({"kr420-view", "--help"}).action, CommandLine::Action::Help);
+    const auto help = parseCommandLine({"kr420-view", "--help"});
+    EXPECT_EQ(help.action, CommandLine::Action::Help);
+    EXPECT_TRUE(help.message.startsWith("Usage: kr420-view [options]"))
+        << help.message.toStdString();
     const auto version = parseCommandLine({"kr420-view", "--version"});
     EXPECT_EQ(version.action, CommandLine::Action::Version);
     EXPECT_TRUE(version.message.startsWith("KR420 View v"));
