@@ -118,7 +118,7 @@ void Form_main::buildWindow() {
     m_simulationBanner->setAlignment(Qt::AlignCenter);
     m_simulationBanner->setStyleSheet(
         QStringLiteral("QLabel { background-color: #c00000; color: white; font-weight: bold; }"));
-    ui::placeTwips(m_simulationBanner, 360, 5235, 6255, 390);
+    ui::placeTwips(m_simulationBanner, 6840, 5745, 6255, 420);
     m_simulationBanner->hide();
 
     addButton("Check_reset_total", QStringLiteral("Reset Total and Elapsed Time"), 7920, 1200, 3495,

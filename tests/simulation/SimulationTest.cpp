@@ -96,6 +96,12 @@ void SimulationTest::haltWhenTheMeterAlreadySimulates() {
     QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), 3000);
     QVERIFY(s.f.main->windowTitle().contains("SIMULATION"));
     QCOMPARE(clippedTexts(s.f.main.get()), QStringList());
+    // The banner hides nothing of the window.
+    for (const QWidget* w : s.f.main->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w != banner && w->isVisible()) {
+            QVERIFY2(!w->geometry().intersects(banner->geometry()), qPrintable(w->objectName()));
+        }
+    }
 
     s.f.meter.clearLog();
     s.f.main->RunAction(shell::Form_main::kActionSimulation);
