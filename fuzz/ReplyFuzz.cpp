@@ -4,7 +4,6 @@
 
 #include "app/Alarms.h"
 #include "app/AppInfo.h"
-#include "config/BusSettings.h"
 #include "link/ParameterAccess.h"
 #include "link/Protocol.h"
 #include "tables/FileHelpers.h"
@@ -51,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     double number = 0;
     (void)validation::replyNumber(text, number);
     (void)validation::temperatureText(text, text);
-    (void)config::digitAt7(text);
+    (void)meterlink::digitAt(text, 7);
+    (void)meterlink::digitAt(text, 6);
     (void)validation::viewerLine(validation::unscramble(validation::fromWindows1252(received)));
     (void)validation::toWindows1252(validation::scramble(text));
     (void)tables::GetTabField(text, static_cast<int>(size % 12));

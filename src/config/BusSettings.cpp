@@ -1,7 +1,5 @@
 #include "config/BusSettings.h"
 
-#include "tables/NumberFormat.h"
-
 #include <array>
 
 namespace config {
@@ -101,10 +99,6 @@ std::optional<int> baudCodeToWrite(int busType, int chosenCode) {
         return chosenCode >= 2 && chosenCode <= 4 ? 1 : chosenCode;
     }
     return std::nullopt;
-}
-
-int digitAt7(const QString& reply) {
-    return static_cast<int>(tables::LeadingNumber(reply.mid(6, 1)));
 }
 
 int addressParameter(int busType) {

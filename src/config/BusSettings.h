@@ -42,8 +42,6 @@ struct BusFields {
 // entries by 9600; other bus types write nothing.
 [[nodiscard]] std::optional<int> baudCodeToWrite(int busType, int chosenCode);
 
-// The number formed by a reply's 7th character (an empty reply gives 0).
-[[nodiscard]] int digitAt7(const QString& reply);
 // The bus address's parameter for a bus type; 0 when it has none.
 [[nodiscard]] int addressParameter(int busType);
 

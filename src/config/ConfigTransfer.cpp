@@ -2,6 +2,7 @@
 
 #include "app/AppInfo.h"
 #include "link/ParameterAccess.h"
+#include "link/Protocol.h"
 #include "link/SerialLink.h"
 #include "tables/NumberFormat.h"
 #include "tables/Units.h"
@@ -12,8 +13,7 @@ namespace {
 
 bool readValue(meterlink::SerialLink& link, int parameter, QString& value) {
     QString reply;
-    if (!link.SendCommand(QStringLiteral("R %1\r").arg(parameter, 3, 10, QLatin1Char('0')),
-                          reply)) {
+    if (!link.SendCommand(meterlink::readRequest(parameter), reply)) {
         return false;
     }
     value = meterlink::valueField(reply);
@@ -115,8 +115,7 @@ std::vector<RestoreRow> restoreSettings(meterlink::ParameterAccess& params, cons
     std::vector<RestoreRow> rows;
     const auto write = [&link](int parameter, const QString& value) {
         QString reply;
-        (void)link.SendSetting(
-            QStringLiteral("S %1 ").arg(parameter, 3, 10, QLatin1Char('0')) + value + u'\r', reply);
+        (void)link.SendSetting(meterlink::setRequest(parameter, value), reply);
         QString readBack;
         (void)readValue(link, parameter, readBack);
         return readBack;

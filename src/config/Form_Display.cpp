@@ -2,6 +2,7 @@
 
 #include "app/AppInfo.h"
 #include "app/Conversation.h"
+#include "link/Protocol.h"
 #include "link/SerialLink.h"
 #include "tables/NumberFormat.h"
 #include "ui/WindowLayout.h"
@@ -71,11 +72,9 @@ void Form_Display::load() {
         [&link] {
             std::vector<int> values;
             for (int i = 0; i < 5; ++i) {
-                QString reply;
-                (void)link.SendCommand(
-                    QStringLiteral("R %1\r").arg(kFirstParameter + i, 3, 10, QLatin1Char('0')),
-                    reply);
-                values.push_back(static_cast<int>(tables::LeadingNumber(reply.mid(5, 1))));
+                // The single character at position 6 is the list position.
+                values.push_back(meterlink::digitAt(
+                    link.replyTo(meterlink::readRequest(kFirstParameter + i)), 6));
             }
             return values;
         },

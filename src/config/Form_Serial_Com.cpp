@@ -4,6 +4,7 @@
 #include "app/Conversation.h"
 #include "config/BusSettings.h"
 #include "config/Editors.h"
+#include "link/Protocol.h"
 #include "link/SerialLink.h"
 #include "tables/NumberFormat.h"
 #include "ui/WindowLayout.h"
@@ -21,12 +22,6 @@ namespace config {
 namespace {
 
 const QColor kEnabledBack(0xFA, 0xFA, 0xFA);
-
-QString command(meterlink::SerialLink& link, const QString& request) {
-    QString reply;
-    (void)link.SendCommand(request, reply);
-    return reply;
-}
 
 // What the load reads.
 struct BusRead {
@@ -48,8 +43,7 @@ std::optional<QString> readAddress(meterlink::SerialLink& link, int busType) {
     if (parameter == 0) {
         return std::nullopt;
     }
-    const QString reply =
-        command(link, QStringLiteral("R %1\r").arg(parameter, 3, 10, QLatin1Char('0')));
+    const QString reply = link.replyTo(meterlink::readRequest(parameter));
     return QString::number(tables::LeadingInteger(QStringView(reply).mid(5)));
 }
 
@@ -165,24 +159,24 @@ void Form_Serial_Com::load() {
         this,
         [&link] {
             BusRead read;
-            read.modbusBacnet = digitAt7(command(link, QStringLiteral("R 278\r")));
-            read.hart = digitAt7(command(link, QStringLiteral("R 279\r")));
-            read.busType = digitAt7(command(link, QStringLiteral("R 125\r")));
+            read.modbusBacnet = meterlink::digitAt(link.replyTo(QStringLiteral("R 278\r")), 7);
+            read.hart = meterlink::digitAt(link.replyTo(QStringLiteral("R 279\r")), 7);
+            read.busType = meterlink::digitAt(link.replyTo(QStringLiteral("R 125\r")), 7);
             if (read.modbusBacnet == 0 && read.hart == 0) {
                 read.busType = BusNone;
             }
-            const QString baud = command(link, QStringLiteral("R 121\r"));
+            const QString baud = link.replyTo(QStringLiteral("R 121\r"));
             if (baud.isEmpty()) {
                 return read; // the rest keeps what the window was made with
             }
             read.baudAnswered = true;
-            read.baudCode = digitAt7(baud);
-            read.parity = digitAt7(command(link, QStringLiteral("R 122\r")));
+            read.baudCode = meterlink::digitAt(baud, 7);
+            read.parity = meterlink::digitAt(link.replyTo(QStringLiteral("R 122\r")), 7);
             read.address = readAddress(link, read.busType);
             if (read.busType == BusBacnet) {
-                read.maxMaster = command(link, QStringLiteral("R 281\r")).mid(5);
-                read.bacnetId = command(link, QStringLiteral("R 283\r")).mid(5);
-                read.bacnetName = command(link, QStringLiteral("R 282\r")).mid(5);
+                read.maxMaster = link.replyTo(QStringLiteral("R 281\r")).mid(5);
+                read.bacnetId = link.replyTo(QStringLiteral("R 283\r")).mid(5);
+                read.bacnetName = link.replyTo(QStringLiteral("R 282\r")).mid(5);
             }
             return read;
         },
@@ -240,7 +234,7 @@ void Form_Serial_Com::busTypeChosen(int index) {
             QString reply;
             (void)link.SendSetting(QStringLiteral("S 125 ") + tables::NumberText(code) + u'\r',
                                    reply);
-            const int busType = digitAt7(command(link, QStringLiteral("R 125\r")));
+            const int busType = meterlink::digitAt(link.replyTo(QStringLiteral("R 125\r")), 7);
             return std::make_pair(busType, readAddress(link, busType));
         },
         [this](const std::pair<int, std::optional<QString>>& result) {
@@ -273,7 +267,7 @@ void Form_Serial_Com::baudChosen(int index) {
             QString reply;
             (void)link.SendSetting(QStringLiteral("S 121 ") + tables::NumberText(write) + u'\r',
                                    reply);
-            return digitAt7(command(link, QStringLiteral("R 121\r")));
+            return meterlink::digitAt(link.replyTo(QStringLiteral("R 121\r")), 7);
         },
         [this](int reported) {
             selectBaudCode(reported);
@@ -294,7 +288,7 @@ void Form_Serial_Com::parityChosen(int index) {
             QString reply;
             (void)link.SendSetting(QStringLiteral("S 122 ") + tables::NumberText(index) + u'\r',
                                    reply);
-            return digitAt7(command(link, QStringLiteral("R 122\r")));
+            return meterlink::digitAt(link.replyTo(QStringLiteral("R 122\r")), 7);
         },
         [this](int reported) {
             m_parity->setCurrentIndex(reported <= 2 ? reported : -1);

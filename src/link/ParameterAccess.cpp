@@ -64,7 +64,7 @@ double ParameterAccess::ReadNumber(int parameter) {
 
 DisplayText ParameterAccess::readDisplayText(int parameter, int displayRow) {
     QString reply;
-    const QString request = QStringLiteral("R %1\r").arg(parameter, 3, 10, QLatin1Char('0'));
+    const QString request = readRequest(parameter);
     if (!m_link.SendCommand(request, reply)) {
         return {QStringLiteral("no_resp/") + reply, 0};
     }

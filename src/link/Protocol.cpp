@@ -104,6 +104,18 @@ bool isReplyComplete(const QByteArray& received, bool checksumDisabled) {
     return checksumDisabled || received.size() >= cr + 3;
 }
 
+QString readRequest(int parameter) {
+    return QStringLiteral("R %1\r").arg(parameter, 3, 10, QLatin1Char('0'));
+}
+
+QString setRequest(int parameter, const QString& value) {
+    return QStringLiteral("S %1 ").arg(parameter, 3, 10, QLatin1Char('0')) + value + u'\r';
+}
+
+int digitAt(const QString& replyLine, int position) {
+    return static_cast<int>(tables::LeadingNumber(replyLine.mid(position - 1, 1)));
+}
+
 QString traceText(const QByteArray& line) {
     QByteArray shown = line;
     shown.replace(kCR, "<CR>");

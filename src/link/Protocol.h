@@ -44,6 +44,14 @@ void CutAtCR(QString& text);
 // alone when checksums are off.
 [[nodiscard]] bool isReplyComplete(const QByteArray& received, bool checksumDisabled);
 
+// "R 029\r": the read request of a parameter, its number written with three digits.
+[[nodiscard]] QString readRequest(int parameter);
+// "S 029 0.5\r": a write of a value text as it is.
+[[nodiscard]] QString setRequest(int parameter, const QString& value);
+// The number formed by the single character at 1-based `position` of a reply line; 0 when the
+// line is shorter or the character is no digit.
+[[nodiscard]] int digitAt(const QString& replyLine, int position);
+
 // A line as it may appear in a trace: access passwords are masked.
 [[nodiscard]] QString traceText(const QByteArray& line);
 

@@ -460,6 +460,12 @@ bool SerialLink::SendCommand(const QString& request, QString& reply) {
     return outcome.ok;
 }
 
+QString SerialLink::replyTo(const QString& request) {
+    QString reply;
+    (void)SendCommand(request, reply);
+    return reply;
+}
+
 bool SerialLink::SendSetting(const QString& request, QString& reply) {
     const bool ok = SendCommand(request, reply);
     PauseMs(std::chrono::duration_cast<std::chrono::milliseconds>(kSettlePause));

@@ -44,6 +44,8 @@ public:
     // One validated exchange with up to four attempts. The request ends with CR. On success
     // `reply` is the reply line without CR and checksum; on failure it is empty.
     [[nodiscard]] bool SendCommand(const QString& request, QString& reply);
+    // The reply line of one SendCommand; empty when the exchange failed.
+    [[nodiscard]] QString replyTo(const QString& request);
     // SendCommand followed by two 100 ms pauses, so the meter has time to act on a write.
     [[nodiscard]] bool SendSetting(const QString& request, QString& reply);
     // Sleeps the calling conversation; the link stays free for others meanwhile.

@@ -4,6 +4,7 @@
 #include "config/ConfigTransfer.h"
 #include "config/MeterConfig.h"
 #include "link/ParameterAccess.h"
+#include "link/Protocol.h"
 #include "link/SerialLink.h"
 
 #include <QFile>
@@ -49,8 +50,7 @@ int runBatch(const CommandLine& options, const QString& device, QTextStream& out
     if (!options.reads.isEmpty()) {
         for (const int parameter : options.reads) {
             QString reply;
-            if (link.SendCommand(QStringLiteral("R %1\r").arg(parameter, 3, 10, QLatin1Char('0')),
-                                 reply)) {
+            if (link.SendCommand(meterlink::readRequest(parameter), reply)) {
                 out << meterlink::valueField(reply) << Qt::endl;
             } else {
                 out << Qt::endl;

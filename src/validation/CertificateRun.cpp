@@ -19,12 +19,6 @@ namespace {
 
 const QString kTemplateName = QStringLiteral("Z_Test_Certificate_Template");
 
-QString command(meterlink::SerialLink& link, const QString& request) {
-    QString reply;
-    (void)link.SendCommand(request, reply);
-    return reply;
-}
-
 // Moves a finished file into place, across file systems too.
 bool moveInto(const QString& from, const QString& to) {
     if (QFile::rename(from, to)) {
@@ -62,7 +56,7 @@ CertificateOutcome makeCertificate(meterlink::SerialLink& link, meterlink::Param
     clock.start();
 
     // 1. Without a serial number every log line would match: no certificate at all.
-    const QString serial = command(link, QStringLiteral("R 034\r")).mid(5);
+    const QString serial = link.replyTo(QStringLiteral("R 034\r")).mid(5);
     outcome.meterMs += static_cast<double>(clock.restart());
     if (serial.trimmed().isEmpty()) {
         outcome.end = CertificateOutcome::End::NoSerial;
@@ -150,15 +144,15 @@ CertificateOutcome makeCertificate(meterlink::SerialLink& link, meterlink::Param
     // 4 to 7. What the meter adds.
     MeterFacts facts;
     facts.serial = serial;
-    facts.firmwareText = command(link, QStringLiteral("R 23\r")).mid(5);
+    facts.firmwareText = link.replyTo(QStringLiteral("R 23\r")).mid(5);
     facts.checkValue = params.ReadNumber(274);
     facts.checkResult = params.ReadNumber(276);
     const double firmware =
-        app::Get_Firmware_Version_Number(command(link, QStringLiteral("R 23\r")).mid(5));
+        app::Get_Firmware_Version_Number(link.replyTo(QStringLiteral("R 23\r")).mid(5));
     if (firmware >= 8.3) {
         QStringList stamp;
         for (int p = 251; p <= 256; ++p) {
-            stamp << command(link, QStringLiteral("R %1\r").arg(p));
+            stamp << link.replyTo(QStringLiteral("R %1\r").arg(p));
         }
         facts.storedDateTime = storedDateTimeText(stamp);
     } else {

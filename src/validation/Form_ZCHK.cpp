@@ -4,6 +4,7 @@
 #include "app/Conversation.h"
 #include "app/Prompt.h"
 #include "link/ParameterAccess.h"
+#include "link/Protocol.h"
 #include "link/SerialLink.h"
 #include "tables/FileHelpers.h"
 #include "tables/NumberFormat.h"
@@ -187,14 +188,10 @@ void Form_ZCHK::load(QWidget* mainWindow) {
     m_services.conversations.run(
         this,
         [&link] {
-            QString reply;
-            (void)link.SendCommand(QStringLiteral("R 248\r"), reply);
-            return reply;
-        },
-        [this](const QString& reply) {
             // The single character at position 7 is the behaviour's index.
-            const int index =
-                reply.size() >= 7 ? static_cast<int>(tables::LeadingNumber(reply.mid(6, 1))) : 0;
+            return meterlink::digitAt(link.replyTo(QStringLiteral("R 248\r")), 7);
+        },
+        [this](int index) {
             if (index >= 0 && index < m_flowOption->count()) {
                 m_flowOption->setCurrentIndex(index);
             }

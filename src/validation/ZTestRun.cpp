@@ -17,12 +17,6 @@ using Clock = std::chrono::steady_clock;
 ZTestRun::ZTestRun(meterlink::SerialLink& link, app::Prompt& prompt)
     : m_link(link), m_prompt(prompt) {}
 
-QString ZTestRun::command(const QString& request) {
-    QString reply;
-    (void)m_link.SendCommand(request, reply);
-    return reply;
-}
-
 ZTestOutcome ZTestRun::run(const ZTestEntries& entries, const std::function<void()>& started,
                            const std::function<void(const ZTestProgress&)>& progress) {
     ZTestOutcome outcome;
@@ -40,7 +34,7 @@ ZTestOutcome ZTestRun::run(const ZTestEntries& entries, const std::function<void
     auto lastAnswer = Clock::now();
     const auto readStatus = [&] {
         double number = 0;
-        if (replyNumber(command(QStringLiteral("R 106\r")), number)) {
+        if (replyNumber(m_link.replyTo(QStringLiteral("R 106\r")), number)) {
             status = tables::RoundHalfEven(number);
             sensorFailure = (status & 32) != 0;
         }
@@ -51,7 +45,7 @@ ZTestOutcome ZTestRun::run(const ZTestEntries& entries, const std::function<void
             return outcome;
         }
         double number = 0;
-        if (replyNumber(command(QStringLiteral("R 268\r")), number)) {
+        if (replyNumber(m_link.replyTo(QStringLiteral("R 268\r")), number)) {
             p.remaining = tables::RoundHalfEven(number);
             if (p.first == 0 && p.remaining > 0) {
                 p.first = p.remaining;
@@ -73,7 +67,7 @@ ZTestOutcome ZTestRun::run(const ZTestEntries& entries, const std::function<void
         if (++polls > 3) {
             polls = 0;
             readStatus();
-            if (replyNumber(command(QStringLiteral("R 266\r")), number)) {
+            if (replyNumber(m_link.replyTo(QStringLiteral("R 266\r")), number)) {
                 p.value = number;
             }
         }
@@ -81,7 +75,7 @@ ZTestOutcome ZTestRun::run(const ZTestEntries& entries, const std::function<void
         meterlink::SerialLink::PauseMs(std::chrono::milliseconds(500));
     }
 
-    const QString firmwareReply = command(QStringLiteral("R 23\r"));
+    const QString firmwareReply = m_link.replyTo(QStringLiteral("R 23\r"));
     const double firmware = app::Get_Firmware_Version_Number(firmwareReply.mid(5));
     const QDateTime end = m_now();
     if (firmware >= 8.3) {
@@ -92,14 +86,14 @@ ZTestOutcome ZTestRun::run(const ZTestEntries& entries, const std::function<void
 
     readStatus();
     const double limit =
-        tables::LeadingNumber(QStringView(command(QStringLiteral("R 270\r"))).mid(5));
+        tables::LeadingNumber(QStringView(m_link.replyTo(QStringLiteral("R 270\r"))).mid(5));
     const Verdict verdict =
         judgeZTest(p.value, limit, sensorFailure, tables::displayDecimalSeparator());
     outcome.resultText = verdict.result;
 
-    const QString serial = command(QStringLiteral("R 034\r")).mid(5);
-    const QString temperatureReply = command(QStringLiteral("R 012\r"));
-    const QString unitReply = command(QStringLiteral("R 038\r"));
+    const QString serial = m_link.replyTo(QStringLiteral("R 034\r")).mid(5);
+    const QString temperatureReply = m_link.replyTo(QStringLiteral("R 012\r"));
+    const QString unitReply = m_link.replyTo(QStringLiteral("R 038\r"));
 
     outcome.entries = entries;
     outcome.entries.performedBy = recordedEntry(entries.performedBy);

@@ -65,8 +65,6 @@ public:
     void cancel() { m_cancelled = true; }
 
 private:
-    QString command(const QString& request);
-
     meterlink::SerialLink& m_link;
     app::Prompt& m_prompt;
     std::chrono::milliseconds m_silenceLimit{30000};

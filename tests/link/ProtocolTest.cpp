@@ -89,6 +89,17 @@ TEST(Reply, AbsurdRepliesAreBad) {
     EXPECT_TRUE(replyMatches("R 059\r", "R 59 ~KR-420 V2.10!"));
 }
 
+TEST(Request, ReadAndSetTextsAndReplyDigits) {
+    EXPECT_EQ(readRequest(29), "R 029\r");
+    EXPECT_EQ(readRequest(496), "R 496\r");
+    EXPECT_EQ(setRequest(54, "4"), "S 054 4\r");
+    EXPECT_EQ(digitAt("R 125 5", 7), 5);
+    EXPECT_EQ(digitAt("R 52 3", 6), 3);
+    EXPECT_EQ(digitAt("R 125", 7), 0); // too short
+    EXPECT_EQ(digitAt("R 125 x", 7), 0);
+    EXPECT_EQ(digitAt("", 7), 0);
+}
+
 TEST(Reply, CompleteAtCarriageReturnPlusTwo) {
     EXPECT_FALSE(isReplyComplete("R 0 1", false));
     EXPECT_FALSE(isReplyComplete("R 0 1\r", false));
