@@ -2,6 +2,7 @@
 
 #include "app/AppInfo.h"
 #include "app/Conversation.h"
+#include "app/FolderCheck.h"
 #include "app/Prompt.h"
 #include "link/ParameterAccess.h"
 #include "link/Protocol.h"
@@ -336,22 +337,12 @@ void Form_ZCHK::Check_Browse_Click() {
                 [&prompt, name] {
                     const QString folder = tables::folderOf(name);
                     const QDir dir(folder);
-                    if (dir.exists() && !dir.entryList(QDir::Files).isEmpty()) {
-                        return true;
-                    }
-                    if (!prompt.question(
-                            QStringLiteral("Directory Does Dot Exist, Create a new one?"))) {
-                        return true;
-                    }
-                    const int code = tables::EnsureFolderPath(folder);
-                    if (code != tables::FolderReady || name.size() < 3) {
-                        prompt.message(QStringLiteral("Error in Creating Folder, Err =") +
-                                       QStringLiteral("%1").arg(code, 4, 10, QLatin1Char('0')));
-                        return false;
-                    }
-                    return true;
+                    // A folder that lists no file is offered for creation; No keeps the name.
+                    return (dir.exists() && !dir.entryList(QDir::Files).isEmpty()) ||
+                           app::OfferToCreateFolder(folder, name.size(), prompt) !=
+                               app::FolderOffer::Failed;
                 },
-                [](bool) {});
+                [this](bool) { emit browseFinished(); });
         });
 }
 

@@ -59,6 +59,8 @@ signals:
     void runEnded(int end); // a ZTestOutcome::End
     // The certificate procedure ended (a CertificateOutcome::End).
     void certificateFinished(int end);
+    // Browse File has set the log path and dealt with its folder.
+    void browseFinished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

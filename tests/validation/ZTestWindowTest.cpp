@@ -27,6 +27,7 @@ private slots:
     void refusedLogPathSendsNothing();
     void flowBehaviourWritesOnlyWhenTheMeterDiffers();
     void viewerShowsColumns();
+    void browseOffersAFolderWithoutFiles();
 };
 
 namespace {
@@ -274,6 +275,36 @@ void ZTestWindowTest::viewerShowsColumns() {
     z.button("Check_Log")->click();
     QCOMPARE(z.window->logWindow(), viewer);
     QCOMPARE(viewer->text().split('\n').size(), 4);
+}
+
+void ZTestWindowTest::browseOffersAFolderWithoutFiles() {
+    QTemporaryDir dir;
+    OpenZTest z(dir.filePath("log.txt"));
+    QVERIFY(z.open());
+    QVERIFY(QDir(dir.path()).mkdir("empty"));
+    QVERIFY(QFile(dir.filePath("other.txt")).open(QIODevice::WriteOnly));
+    const struct {
+        QString name;
+        bool asked;
+    } cases[] = {
+        {dir.filePath("empty/log.txt"), true},      // there, but lists no file: Yes succeeds
+        {dir.filePath("new/deeper/log.txt"), true}, // missing: Yes creates it
+        {dir.filePath("log.txt"), false},           // a folder with files: nothing asked
+    };
+    for (const auto& c : cases) {
+        z.f.prompt.clear();
+        z.f.prompt.push({true, c.name}); // the file dialog
+        z.f.prompt.push({true, {}});     // Yes
+        QSignalSpy done(z.window, &validation::Form_ZCHK::browseFinished);
+        z.button("Check_Browse")->click();
+        QVERIFY(done.wait(5000));
+        QCOMPARE(z.text("Text_log_filename"), c.name);
+        QCOMPARE(QSettings().value("Z-Test/Filename").toString(), c.name);
+        const QStringList asked = z.f.prompt.askedTexts().mid(1);
+        QCOMPARE(asked, c.asked ? QStringList({"Directory Does Dot Exist, Create a new one?"})
+                                : QStringList());
+        QVERIFY(QFileInfo(c.name).dir().exists());
+    }
 }
 
 QTEST_MAIN(ZTestWindowTest)
