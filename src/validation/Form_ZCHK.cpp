@@ -180,7 +180,6 @@ void Form_ZCHK::load(QWidget* mainWindow) {
     }
     QSettings settings;
     m_logFile->setText(loadValidationLogPath(settings));
-    m_startHome = m_polling ? m_startHome : m_start->y();
     show();
     raise();
     activateWindow();
