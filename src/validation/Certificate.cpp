@@ -187,11 +187,11 @@ CertificateWorkbook::Error CertificateWorkbook::open(const QString& templatePath
     if (!sheetXml) {
         return Error::Unreadable;
     }
-    pugi::xml_document sheet;
-    if (!sheet.load_buffer(sheetXml->constData(), sheetXml->size())) {
+    auto sheet = std::make_shared<pugi::xml_document>();
+    if (!sheet->load_buffer(sheetXml->constData(), sheetXml->size())) {
         return Error::Unreadable;
     }
-    const pugi::xml_node protection = sheet.child("worksheet").child("sheetProtection");
+    const pugi::xml_node protection = sheet->child("worksheet").child("sheetProtection");
     if (protection) {
         bool matches = true;
         if (protection.attribute("password")) {
@@ -205,21 +205,17 @@ CertificateWorkbook::Error CertificateWorkbook::open(const QString& templatePath
             return Error::WrongPassword;
         }
     }
-    m_sheetXml = *sheetXml;
+    m_sheet = std::move(sheet);
     return Error::None;
 }
 
 void CertificateWorkbook::setCell(const QString& reference, const QString& text) {
     int column = 0;
     int row = 0;
-    if (!splitReference(reference, column, row)) {
+    if (!m_sheet || !splitReference(reference, column, row)) {
         return;
     }
-    pugi::xml_document sheet;
-    if (!sheet.load_buffer(m_sheetXml.constData(), m_sheetXml.size())) {
-        return;
-    }
-    pugi::xml_node data = sheet.child("worksheet").child("sheetData");
+    pugi::xml_node data = m_sheet->child("worksheet").child("sheetData");
     if (!data) {
         return;
     }
@@ -270,26 +266,14 @@ void CertificateWorkbook::setCell(const QString& reference, const QString& text)
     pugi::xml_node t = cell.append_child("is").append_child("t");
     t.append_attribute("xml:space") = "preserve";
     t.text().set(text.toUtf8().constData());
-
-    std::string out;
-    struct Writer : pugi::xml_writer {
-        std::string* target;
-        void write(const void* bytes, size_t size) override {
-            target->append(static_cast<const char*>(bytes), size);
-        }
-    } writer;
-    writer.target = &out;
-    sheet.save(writer, "", pugi::format_raw);
-    m_sheetXml = QByteArray::fromStdString(out);
 }
 
 QString CertificateWorkbook::cellText(const QString& reference) const {
-    pugi::xml_document sheet;
-    if (!sheet.load_buffer(m_sheetXml.constData(), m_sheetXml.size())) {
+    if (!m_sheet) {
         return {};
     }
     const QByteArray ref = reference.toUpper().toUtf8();
-    for (const pugi::xml_node r : sheet.child("worksheet").child("sheetData").children("row")) {
+    for (const pugi::xml_node r : m_sheet->child("worksheet").child("sheetData").children("row")) {
         for (const pugi::xml_node c : r.children("c")) {
             if (ref == c.attribute("r").as_string()) {
                 return QString::fromUtf8(c.child("is").child("t").text().as_string());
@@ -300,6 +284,17 @@ QString CertificateWorkbook::cellText(const QString& reference) const {
 }
 
 CertificateWorkbook::Error CertificateWorkbook::save(const QString& path) const {
+    if (!m_sheet) {
+        return Error::WriteFailed;
+    }
+    // The sheet as filled, written once into the copy of the template.
+    struct Writer : pugi::xml_writer {
+        QByteArray bytes;
+        void write(const void* data, size_t size) override {
+            bytes.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
+        }
+    } sheetXml;
+    m_sheet->save(sheetXml, "", pugi::format_raw);
     QFile::remove(path);
     if (!QFile::copy(m_template, path)) {
         return Error::WriteFailed;
@@ -313,10 +308,10 @@ CertificateWorkbook::Error CertificateWorkbook::save(const QString& path) const 
         return Error::WriteFailed;
     }
     const zip_int64_t index = zip_name_locate(archive, m_sheetEntry.toUtf8().constData(), 0);
-    zip_source_t* source = index < 0
-                               ? nullptr
-                               : zip_source_buffer(archive, m_sheetXml.constData(),
-                                                   static_cast<zip_uint64_t>(m_sheetXml.size()), 0);
+    zip_source_t* source =
+        index < 0 ? nullptr
+                  : zip_source_buffer(archive, sheetXml.bytes.constData(),
+                                      static_cast<zip_uint64_t>(sheetXml.bytes.size()), 0);
     if (source == nullptr ||
         zip_file_replace(archive, static_cast<zip_uint64_t>(index), source, 0) != 0) {
         if (source != nullptr) {

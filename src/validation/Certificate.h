@@ -4,9 +4,14 @@
 #include <QStringList>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+namespace pugi {
+class xml_document;
+}
 
 namespace validation {
 
@@ -63,8 +68,8 @@ public:
 
 private:
     QString m_template;
-    QString m_sheetEntry; // "xl/worksheets/sheet1.xml"
-    QByteArray m_sheetXml;
+    QString m_sheetEntry;                        // "xl/worksheets/sheet1.xml"
+    std::shared_ptr<pugi::xml_document> m_sheet; // the certificate sheet, as filled
 };
 
 // LibreOffice headless, with a profile of the program's own so a user's open office session
