@@ -85,21 +85,13 @@ std::optional<MeterConfig> readMeterConfig(meterlink::ParameterAccess& params, c
 }
 
 std::vector<SettingValue> restorePlan(const MeterConfig& file, const MeterConfig& meter) {
-    const auto mixIndex = [](int parameter) {
-        for (const int base : {184, 496}) {
-            if (parameter >= base && parameter < base + 12) {
-                return parameter - base;
-            }
-        }
-        return -1;
-    };
     std::vector<SettingValue> plan;
     for (const SettingValue& held : meter.settings) {
-        const int index = mixIndex(held.parameter);
+        const int index = mixComponent(held.parameter);
         const auto it =
             std::find_if(file.settings.begin(), file.settings.end(), [&](const SettingValue& s) {
                 return s.parameter == held.parameter ||
-                       (index >= 0 && mixIndex(s.parameter) == index);
+                       (index >= 0 && mixComponent(s.parameter) == index);
             });
         if (it != file.settings.end() && !sameValue(it->value, held.value)) {
             plan.push_back({held.parameter, it->value});

@@ -81,22 +81,35 @@ std::vector<SettingInfo> configSettings(double firmwareVersion) {
     return list;
 }
 
+int mixComponent(int parameter) {
+    for (const int base : {184, 496}) {
+        if (parameter >= base && parameter < base + 12) {
+            return parameter - base;
+        }
+    }
+    return -1;
+}
+
 QString settingName(int parameter) {
     if (parameter == kPasswordParameter) {
         return QStringLiteral("Meter password");
     }
-    for (const auto& table : {std::vector<SettingInfo>(kBefore.begin(), kBefore.end()),
-                              std::vector<SettingInfo>(kAfter.begin(), kAfter.end())}) {
+    const auto named = [parameter](const auto& table) -> const char* {
         for (const SettingInfo& s : table) {
             if (s.parameter == parameter) {
-                return QLatin1String(s.name);
+                return s.name;
             }
         }
+        return nullptr;
+    };
+    if (const char* name = named(kBefore)) {
+        return QLatin1String(name);
     }
-    for (const int base : {184, 496}) {
-        if (parameter >= base && parameter < base + 12) {
-            return QLatin1String(kMixNames.at(static_cast<size_t>(parameter - base)));
-        }
+    if (const char* name = named(kAfter)) {
+        return QLatin1String(name);
+    }
+    if (const int component = mixComponent(parameter); component >= 0) {
+        return QLatin1String(kMixNames.at(static_cast<size_t>(component)));
     }
     return QStringLiteral("Parameter %1").arg(parameter);
 }

@@ -46,6 +46,9 @@ struct SettingInfo {
 };
 [[nodiscard]] std::vector<SettingInfo> configSettings(double firmwareVersion);
 [[nodiscard]] QString settingName(int parameter);
+// The gas mix component (0 to 11) a parameter holds under either firmware generation; -1 when
+// it holds none.
+[[nodiscard]] int mixComponent(int parameter);
 inline constexpr int kPasswordParameter = 42;
 
 // The model a firmware text names: "KR420" when it holds it, else its first word.

@@ -136,13 +136,12 @@ void storeValidationLogPath(QSettings& settings, const QString& path) {
 
 bool appendRecord(const QString& path, const QStringList& fields) {
     QFile file(path);
-    const bool fresh = !file.exists();
     // Append mode: whatever happens, the records already there are never rewritten.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         return false;
     }
     QByteArray bytes;
-    if (fresh || file.size() == 0) {
+    if (file.size() == 0) { // a new log starts with its header
         bytes += toWindows1252(scramble(headerText()) + kCrLf);
     }
     bytes += toWindows1252(scramble(fields.join(QLatin1Char('\t'))) + kCrLf);
