@@ -37,6 +37,14 @@ struct BusRead {
     QString bacnetName;
 };
 
+// Writes a list's code ("S 121  0": the number after a blank for its sign) and returns the code
+// the meter then reports.
+int writeListCode(meterlink::SerialLink& link, int parameter, int code) {
+    QString reply;
+    (void)link.SendSetting(meterlink::setRequest(parameter, tables::NumberText(code)), reply);
+    return meterlink::digitAt(link.replyTo(meterlink::readRequest(parameter)), 7);
+}
+
 // The address box's text: the whole number from the reply's 6th character on.
 std::optional<QString> readAddress(meterlink::SerialLink& link, int busType) {
     const int parameter = addressParameter(busType);
@@ -231,10 +239,7 @@ void Form_Serial_Com::busTypeChosen(int index) {
     m_services.conversations.run(
         this,
         [&link, code] {
-            QString reply;
-            (void)link.SendSetting(QStringLiteral("S 125 ") + tables::NumberText(code) + u'\r',
-                                   reply);
-            const int busType = meterlink::digitAt(link.replyTo(QStringLiteral("R 125\r")), 7);
+            const int busType = writeListCode(link, 125, code);
             return std::make_pair(busType, readAddress(link, busType));
         },
         [this](const std::pair<int, std::optional<QString>>& result) {
@@ -262,13 +267,7 @@ void Form_Serial_Com::baudChosen(int index) {
     auto& link = m_services.link;
     const int write = *code;
     m_services.conversations.run(
-        this,
-        [&link, write] {
-            QString reply;
-            (void)link.SendSetting(QStringLiteral("S 121 ") + tables::NumberText(write) + u'\r',
-                                   reply);
-            return meterlink::digitAt(link.replyTo(QStringLiteral("R 121\r")), 7);
-        },
+        this, [&link, write] { return writeListCode(link, 121, write); },
         [this](int reported) {
             selectBaudCode(reported);
             m_busy = false;
@@ -283,13 +282,7 @@ void Form_Serial_Com::parityChosen(int index) {
     m_busy = true;
     auto& link = m_services.link;
     m_services.conversations.run(
-        this,
-        [&link, index] {
-            QString reply;
-            (void)link.SendSetting(QStringLiteral("S 122 ") + tables::NumberText(index) + u'\r',
-                                   reply);
-            return meterlink::digitAt(link.replyTo(QStringLiteral("R 122\r")), 7);
-        },
+        this, [&link, index] { return writeListCode(link, 122, index); },
         [this](int reported) {
             m_parity->setCurrentIndex(reported <= 2 ? reported : -1);
             m_busy = false;
