@@ -7,7 +7,6 @@
 #include "ui/WindowLayout.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -248,14 +247,8 @@ void Form_Config_Compare::Check_compare_file2_Click() {
             if (!name) {
                 return std::nullopt;
             }
-            QFile file(*name);
             QString error;
-            std::optional<MeterConfig> config;
-            if (file.open(QIODevice::ReadOnly)) {
-                config = fromJson(file.readAll(), error);
-            } else {
-                error = QStringLiteral("The file cannot be read.");
-            }
+            const std::optional<MeterConfig> config = readConfigFile(*name, error);
             if (!config) {
                 prompt.message(*name + QStringLiteral(":\r") + error, app::PromptIcon::Error,
                                QStringLiteral("Error"));

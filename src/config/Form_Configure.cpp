@@ -26,7 +26,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <array>
@@ -720,11 +719,7 @@ void Form_Configure::Check_save_config_Click() {
                                app::PromptIcon::Error, QStringLiteral("Error"));
                 return false;
             }
-            // Written whole or not at all: a failed save leaves an older file as it was.
-            QSaveFile file(*name);
-            const QByteArray json = toJson(*config);
-            if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() ||
-                !file.commit()) {
+            if (!writeConfigFile(*name, *config)) {
                 prompt.message(QStringLiteral("The configuration could not be saved to ") + *name,
                                app::PromptIcon::Error, QStringLiteral("Error"));
                 return false;
@@ -760,13 +755,7 @@ void Form_Configure::openConfigFile(bool restore) {
                 return std::nullopt;
             }
             QString error;
-            std::optional<MeterConfig> file;
-            QFile input(*name);
-            if (input.open(QIODevice::ReadOnly)) {
-                file = fromJson(input.readAll(), error);
-            } else {
-                error = QStringLiteral("The file cannot be read.");
-            }
+            const std::optional<MeterConfig> file = readConfigFile(*name, error);
             const QString nothing =
                 restore ? QStringLiteral("\rNothing was written to the meter.") : QString();
             if (!file) {
@@ -774,8 +763,8 @@ void Form_Configure::openConfigFile(bool restore) {
                                app::PromptIcon::Error, QStringLiteral("Error"));
                 return std::nullopt;
             }
-            const QString salt = file->passwordSalt.isEmpty() ? newSalt() : file->passwordSalt;
-            const std::optional<MeterConfig> meter = readMeterConfig(params, salt, error);
+            const std::optional<MeterConfig> meter =
+                readMeterConfig(params, comparisonSalt(*file), error);
             if (!meter) {
                 prompt.message(error + nothing, app::PromptIcon::Error, QStringLiteral("Error"));
                 return std::nullopt;

@@ -4,11 +4,13 @@
 #include "tables/NumberFormat.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -264,6 +266,25 @@ std::optional<MeterConfig> fromJson(const QByteArray& json, QString& error) {
     c.passwordSalt = password.value(QStringLiteral("salt")).toString();
     c.passwordHash = password.value(QStringLiteral("sha256")).toString();
     return c;
+}
+
+std::optional<MeterConfig> readConfigFile(const QString& path, QString& error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("The file cannot be read.");
+        return std::nullopt;
+    }
+    return fromJson(file.readAll(), error);
+}
+
+bool writeConfigFile(const QString& path, const MeterConfig& config) {
+    QSaveFile file(path);
+    const QByteArray json = toJson(config);
+    return file.open(QIODevice::WriteOnly) && file.write(json) == json.size() && file.commit();
+}
+
+QString comparisonSalt(const MeterConfig& file) {
+    return file.passwordSalt.isEmpty() ? newSalt() : file.passwordSalt;
 }
 
 bool sameValue(const QString& a, const QString& b) {

@@ -63,6 +63,13 @@ inline constexpr int kPasswordParameter = 42;
 // Reads a file; on failure `error` says what is wrong and where.
 [[nodiscard]] std::optional<MeterConfig> fromJson(const QByteArray& json, QString& error);
 
+// The file at `path`, read as fromJson does; a file that cannot be read says so.
+[[nodiscard]] std::optional<MeterConfig> readConfigFile(const QString& path, QString& error);
+// Writes the file whole or not at all: a failed write leaves an older file as it was.
+[[nodiscard]] bool writeConfigFile(const QString& path, const MeterConfig& config);
+// The salt a meter's password is hashed with to compare it with `file`: the file's own.
+[[nodiscard]] QString comparisonSalt(const MeterConfig& file);
+
 // Two values the same? Texts alike, or numbers of equal value ("1000" and "1000.000").
 [[nodiscard]] bool sameValue(const QString& a, const QString& b);
 

@@ -7,9 +7,6 @@
 #include "link/Protocol.h"
 #include "link/SerialLink.h"
 
-#include <QFile>
-#include <QSaveFile>
-
 #include <mutex>
 
 namespace shell {
@@ -61,29 +58,18 @@ int runBatch(const CommandLine& options, const QString& device, QTextStream& out
     } else if (!options.saveConfig.isEmpty()) {
         QString error;
         const auto config = config::readMeterConfig(params, config::newSalt(), error);
-        QSaveFile file(options.saveConfig);
-        const QByteArray json = config ? config::toJson(*config) : QByteArray();
         if (!config) {
             err << "kr420-view: " << error << Qt::endl;
             rc = 2;
-        } else if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() ||
-                   !file.commit()) {
+        } else if (!config::writeConfigFile(options.saveConfig, *config)) {
             err << "kr420-view: cannot write " << options.saveConfig << Qt::endl;
             rc = 2;
         }
     } else if (!options.compare.isEmpty()) {
-        QFile input(options.compare);
         QString error;
-        std::optional<config::MeterConfig> file;
-        if (input.open(QIODevice::ReadOnly)) {
-            file = config::fromJson(input.readAll(), error);
-        } else {
-            error = QStringLiteral("cannot read the file");
-        }
+        const auto file = config::readConfigFile(options.compare, error);
         const auto meter =
-            file ? config::readMeterConfig(
-                       params,
-                       file->passwordSalt.isEmpty() ? config::newSalt() : file->passwordSalt, error)
+            file ? config::readMeterConfig(params, config::comparisonSalt(*file), error)
                  : std::nullopt;
         if (!file || !meter) {
             err << "kr420-view: " << options.compare << ": " << error << Qt::endl;
