@@ -252,16 +252,14 @@ void Form_main::openSimulation() {
     m_tmrCharts.stop();
     if (!m_simulation) {
         m_simulation = new simulation::Form_simulation(m_services);
-        connect(m_simulation, &simulation::Form_simulation::loaded, this, [this] {
+        // Loaded or closed, the readings go on, unless the program is ending.
+        const auto resume = [this] {
             if (!m_exiting) {
                 m_tmrCharts.start();
             }
-        });
-        connect(m_simulation, &simulation::Form_simulation::closed, this, [this] {
-            if (!m_exiting) {
-                m_tmrCharts.start();
-            }
-        });
+        };
+        connect(m_simulation, &simulation::Form_simulation::loaded, this, resume);
+        connect(m_simulation, &simulation::Form_simulation::closed, this, resume);
     }
     m_simulation->load(this);
     emit windowRequested(kActionSimulation);
