@@ -687,8 +687,7 @@ void Form_Configure::Check_rs485_Click() {
 void Form_Configure::openSubWindow(QWidget* window) {
     // Over this window (left and top), on top of all others; this one waits until it closes.
     m_subWindow = window;
-    ui::moveOnScreen(window,
-                     frameGeometry().center() - QPoint(window->width() / 2, window->height() / 2));
+    ui::centreOver(window, this);
     window->show();
     window->raise();
     window->activateWindow();
@@ -790,8 +789,7 @@ void Form_Configure::openConfigFile(bool restore) {
                                            QStringLiteral("Meter ") + opened->meter.serial,
                                            opened->meter);
                 }
-                ui::moveOnScreen(window, frameGeometry().center() -
-                                             QPoint(window->width() / 2, window->height() / 2));
+                ui::centreOver(window, this);
                 window->show();
                 window->raise();
                 emit configFileOpened(window);

@@ -163,10 +163,7 @@ void Form_Datalog_Excel::buildWindow() {
 void Form_Datalog_Excel::load(QWidget* mainWindow) {
     m_loading = true;
     setWindowTitle(app::AppTitle());
-    if (mainWindow != nullptr) {
-        const QRect main = mainWindow->frameGeometry();
-        ui::moveOnScreen(this, main.center() - QPoint(width() / 2, height() / 2));
-    }
+    ui::centreOver(this, mainWindow);
     QSettings settings;
     m_fileName = loadLogFileName(settings);
     m_txtFileName->setText(m_fileName);

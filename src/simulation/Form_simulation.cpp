@@ -87,10 +87,7 @@ void Form_simulation::buildWindow() {
 
 void Form_simulation::load(QWidget* mainWindow) {
     setWindowTitle(app::AppTitle());
-    if (mainWindow != nullptr) {
-        const QRect main = mainWindow->frameGeometry();
-        ui::moveOnScreen(this, main.center() - QPoint(width() / 2, height() / 2));
-    }
+    ui::centreOver(this, mainWindow);
     show();
     raise();
     activateWindow();

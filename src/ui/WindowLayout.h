@@ -39,6 +39,14 @@ inline void moveOnScreen(QWidget* window, QPoint topLeft) {
     window->move(topLeft);
 }
 
+// Centres a window over another one (nothing when there is none), kept on the screen.
+inline void centreOver(QWidget* window, const QWidget* over) {
+    if (over != nullptr) {
+        moveOnScreen(window, over->frameGeometry().center() -
+                                 QPoint(window->width() / 2, window->height() / 2));
+    }
+}
+
 // A fixed-size window on a white background, as all the meter windows are.
 inline void setUpFixedWhiteWindow(QWidget* window, int widthTwips, int heightTwips) {
     window->setFixedSize(twips(widthTwips), twips(heightTwips));

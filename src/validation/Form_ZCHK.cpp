@@ -174,10 +174,7 @@ QString Form_ZCHK::logPath() const {
 
 void Form_ZCHK::load(QWidget* mainWindow) {
     setWindowTitle(app::AppTitle());
-    if (mainWindow != nullptr) {
-        const QRect main = mainWindow->frameGeometry();
-        ui::moveOnScreen(this, main.center() - QPoint(width() / 2, height() / 2));
-    }
+    ui::centreOver(this, mainWindow);
     QSettings settings;
     m_logFile->setText(loadValidationLogPath(settings));
     show();
@@ -353,8 +350,7 @@ void Form_ZCHK::Check_Log_Click() {
     }
     m_logWindow = new Form_ZCHK_Log();
     m_logWindow->load(m_logFile->text());
-    ui::moveOnScreen(m_logWindow, frameGeometry().center() -
-                                      QPoint(m_logWindow->width() / 2, m_logWindow->height() / 2));
+    ui::centreOver(m_logWindow, this);
     m_logWindow->show();
 }
 
