@@ -30,6 +30,29 @@ QTableWidgetItem* cell(const QString& text, bool marked) {
     return item;
 }
 
+// One line of a table: its texts, and which of them stand out (all when `column` is -1).
+struct GridRow {
+    QStringList texts;
+    bool marked = false;
+    int column = -1;
+};
+
+// Fills the grid anew with these columns and rows.
+void fillGrid(QTableWidget* grid, const QStringList& headers, const std::vector<GridRow>& rows) {
+    grid->clear();
+    grid->setColumnCount(static_cast<int>(headers.size()));
+    grid->setHorizontalHeaderLabels(headers);
+    grid->setRowCount(static_cast<int>(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const GridRow& row = rows.at(i);
+        for (qsizetype c = 0; c < row.texts.size(); ++c) {
+            const bool marked = row.marked && (row.column < 0 || row.column == c);
+            grid->setItem(static_cast<int>(i), static_cast<int>(c), cell(row.texts.at(c), marked));
+        }
+    }
+    grid->resizeColumnsToContents();
+}
+
 } // namespace
 
 Form_Config_Compare::Form_Config_Compare(app::Services& services, QWidget* parent)
@@ -95,22 +118,16 @@ void Form_Config_Compare::fillComparison() {
     const auto differing =
         std::count_if(m_rows.begin(), m_rows.end(), [](const Difference& d) { return d.differs; });
     m_title->setText(QStringLiteral("%1 against %2").arg(m_leftTitle, m_rightTitle));
-    m_grid->clear();
-    m_grid->setColumnCount(5);
-    m_grid->setHorizontalHeaderLabels({QStringLiteral("Parameter"), QStringLiteral("Name"),
-                                       m_leftTitle.section(u'/', -1),
-                                       m_rightTitle.section(u'/', -1), QStringLiteral("Differs")});
-    m_grid->setRowCount(static_cast<int>(m_rows.size()));
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        const Difference& d = m_rows.at(i);
-        const int r = static_cast<int>(i);
-        m_grid->setItem(r, 0, cell(QString::number(d.parameter), d.differs));
-        m_grid->setItem(r, 1, cell(d.name, d.differs));
-        m_grid->setItem(r, 2, cell(d.left, d.differs));
-        m_grid->setItem(r, 3, cell(d.right, d.differs));
-        m_grid->setItem(r, 4, cell(d.differs ? QStringLiteral("yes") : QString(), d.differs));
+    std::vector<GridRow> rows;
+    for (const Difference& d : m_rows) {
+        rows.push_back({{QString::number(d.parameter), d.name, d.left, d.right,
+                         d.differs ? QStringLiteral("yes") : QString()},
+                        d.differs});
     }
-    m_grid->resizeColumnsToContents();
+    fillGrid(m_grid,
+             {QStringLiteral("Parameter"), QStringLiteral("Name"), m_leftTitle.section(u'/', -1),
+              m_rightTitle.section(u'/', -1), QStringLiteral("Differs")},
+             rows);
     m_summary->setText(differing == 0 ? QStringLiteral("No differences")
                                       : QStringLiteral("%1 difference(s)").arg(differing));
 }
@@ -126,24 +143,20 @@ void Form_Config_Compare::showPlan(const MeterConfig& file, const MeterConfig& m
     const std::vector<SettingValue> plan = restorePlan(file, meter);
     m_title->setText(QStringLiteral("These settings of the meter will be changed to the file's "
                                     "values. Press \"Write These Settings\" to write them."));
-    m_grid->clear();
-    m_grid->setColumnCount(4);
-    m_grid->setHorizontalHeaderLabels({QStringLiteral("Parameter"), QStringLiteral("Name"),
-                                       QStringLiteral("Meter now"),
-                                       QStringLiteral("From the file")});
-    m_grid->setRowCount(static_cast<int>(plan.size()));
-    for (size_t i = 0; i < plan.size(); ++i) {
-        const SettingValue& s = plan.at(i);
+    std::vector<GridRow> rows;
+    for (const SettingValue& s : plan) {
         const auto held =
             std::find_if(meter.settings.begin(), meter.settings.end(),
                          [&s](const SettingValue& m) { return m.parameter == s.parameter; });
-        const int r = static_cast<int>(i);
-        m_grid->setItem(r, 0, cell(QString::number(s.parameter), false));
-        m_grid->setItem(r, 1, cell(settingName(s.parameter), false));
-        m_grid->setItem(r, 2, cell(held == meter.settings.end() ? QString() : held->value, false));
-        m_grid->setItem(r, 3, cell(s.value, true));
+        rows.push_back({{QString::number(s.parameter), settingName(s.parameter),
+                         held == meter.settings.end() ? QString() : held->value, s.value},
+                        true,
+                        3});
     }
-    m_grid->resizeColumnsToContents();
+    fillGrid(m_grid,
+             {QStringLiteral("Parameter"), QStringLiteral("Name"), QStringLiteral("Meter now"),
+              QStringLiteral("From the file")},
+             rows);
     // The password is offered only when the file's differs from the meter's; it is typed, since
     // the file does not hold it.
     const bool passwordDiffers = !file.passwordHash.isEmpty() &&
@@ -185,25 +198,18 @@ void Form_Config_Compare::Check_restore_write_Click() {
             const auto accepted = std::count_if(results.begin(), results.end(),
                                                 [](const RestoreRow& r) { return r.accepted; });
             m_title->setText(QStringLiteral("Written to the meter and read back"));
-            m_grid->clear();
-            m_grid->setColumnCount(5);
-            m_grid->setHorizontalHeaderLabels(
-                {QStringLiteral("Parameter"), QStringLiteral("Name"), QStringLiteral("Written"),
-                 QStringLiteral("Read back"), QStringLiteral("Result")});
-            m_grid->setRowCount(static_cast<int>(results.size()));
-            for (size_t i = 0; i < results.size(); ++i) {
-                const RestoreRow& row = results.at(i);
-                const int r = static_cast<int>(i);
-                m_grid->setItem(r, 0, cell(QString::number(row.parameter), !row.accepted));
-                m_grid->setItem(r, 1, cell(row.name, !row.accepted));
-                m_grid->setItem(r, 2, cell(row.target, !row.accepted));
-                m_grid->setItem(r, 3, cell(row.readBack, !row.accepted));
-                m_grid->setItem(
-                    r, 4,
-                    cell(row.accepted ? QStringLiteral("accepted") : QStringLiteral("refused"),
-                         !row.accepted));
+            std::vector<GridRow> rows;
+            for (const RestoreRow& row : results) {
+                rows.push_back(
+                    {{QString::number(row.parameter), row.name, row.target, row.readBack,
+                      row.accepted ? QStringLiteral("accepted") : QStringLiteral("refused")},
+                     !row.accepted});
             }
-            m_grid->resizeColumnsToContents();
+            fillGrid(m_grid,
+                     {QStringLiteral("Parameter"), QStringLiteral("Name"),
+                      QStringLiteral("Written"), QStringLiteral("Read back"),
+                      QStringLiteral("Result")},
+                     rows);
             m_write->hide();
             m_password->hide();
             m_summary->setText(QStringLiteral("%1 written: %2 accepted, %3 refused")
