@@ -64,6 +64,17 @@ struct MeterFixture {
         return activated.wait(timeoutMs) ? window : nullptr;
     }
 
+    // Opens the Z-Test window through its action and waits for its load; null when it fails.
+    validation::Form_ZCHK* openZTest(int timeoutMs = 3000) {
+        main->RunAction(shell::Form_main::kActionZTest);
+        auto* window = main->zTestWindow();
+        if (window == nullptr) {
+            return nullptr;
+        }
+        QSignalSpy loaded(window, &validation::Form_ZCHK::loaded);
+        return loaded.wait(timeoutMs) ? window : nullptr;
+    }
+
     template <typename T> T* child(const char* name) const {
         return main->findChild<T*>(QLatin1String(name));
     }

@@ -81,18 +81,13 @@ struct OpenCertificate {
         QSettings().setValue("Z-Test/Filename", logPath);
     }
     bool open() {
-        if (!f.startUp()) {
-            return false;
-        }
-        f.main->RunAction(shell::Form_main::kActionZTest);
-        window = f.main->zTestWindow();
+        window = f.startUp() ? f.openZTest() : nullptr;
         if (window == nullptr) {
             return false;
         }
         window->setCertificateTemplate(kTemplate);
         window->setFileOpener([this](const QString& path) { opened << path; });
-        QSignalSpy loaded(window, &validation::Form_ZCHK::loaded);
-        return loaded.wait(3000);
+        return true;
     }
     // Presses "View Certificate" and waits for the procedure's end.
     int make() {

@@ -35,16 +35,8 @@ namespace {
 struct OpenZTest {
     explicit OpenZTest(const QString& logPath) { QSettings().setValue("Z-Test/Filename", logPath); }
     bool open() {
-        if (!f.startUp()) {
-            return false;
-        }
-        f.main->RunAction(shell::Form_main::kActionZTest);
-        window = f.main->zTestWindow();
-        if (window == nullptr) {
-            return false;
-        }
-        QSignalSpy loaded(window, &validation::Form_ZCHK::loaded);
-        return loaded.wait(3000) && window->isVisible();
+        window = f.startUp() ? f.openZTest() : nullptr;
+        return window != nullptr && window->isVisible();
     }
     template <typename T> T* child(const char* name) const {
         return window->findChild<T*>(QLatin1String(name));
