@@ -12,6 +12,7 @@
 #include "config/Form_Serial_Com.h"
 #include "link/ParameterAccess.h"
 #include "link/SerialLink.h"
+#include "tables/FileHelpers.h"
 #include "tables/NumberFormat.h"
 #include "ui/AlarmLines.h"
 #include "ui/WindowLayout.h"
@@ -19,14 +20,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QStandardPaths>
 
 #include <array>
 
@@ -800,11 +799,7 @@ void Form_Configure::openConfigFile(bool restore) {
 }
 
 QString Form_Configure::defaultConfigFileName() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty()) {
-        folder = QDir::homePath();
-    }
-    return QDir(folder).filePath(QStringLiteral("KR420-configuration-") +
+    return tables::documentsFile(QStringLiteral("KR420-configuration-") +
                                  QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
                                  QStringLiteral(".json"));
 }

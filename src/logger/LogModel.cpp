@@ -1,10 +1,9 @@
 #include "logger/LogModel.h"
 
+#include "tables/FileHelpers.h"
 #include "tables/NumberFormat.h"
 
-#include <QDir>
 #include <QSettings>
-#include <QStandardPaths>
 
 namespace logger {
 
@@ -55,11 +54,7 @@ QString defaultLogFileName() {
 #ifdef Q_OS_WIN
     return QStringLiteral("c:\\users\\test1.xlsx");
 #else
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty()) {
-        folder = QDir::homePath();
-    }
-    return QDir(folder).filePath(QStringLiteral("test1.xlsx"));
+    return tables::documentsFile(QStringLiteral("test1.xlsx"));
 #endif
 }
 

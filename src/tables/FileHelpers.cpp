@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <filesystem>
@@ -148,6 +149,14 @@ bool writeTestFile(const QString& folder, const QByteArray& line) {
     // The user's own "junk.txt" stays as it is.
     QTemporaryFile file(QDir(folder).filePath(QStringLiteral("junk-XXXXXX.txt")));
     return file.open() && file.write(line + '\n') >= 0 && file.flush();
+}
+
+QString documentsFile(const QString& fileName) {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty()) {
+        folder = QDir::homePath();
+    }
+    return QDir(folder).filePath(fileName);
 }
 
 QString GetTabField(const QString& line, int n) {

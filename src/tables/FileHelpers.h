@@ -37,6 +37,9 @@ struct FolderPathParts {
 // program's own is used instead.
 [[nodiscard]] bool writeTestFile(const QString& folder, const QByteArray& line);
 
+// A file of that name in the user's documents folder (the home folder when there is none).
+[[nodiscard]] QString documentsFile(const QString& fileName);
+
 // Tab-separated fields, numbered from 1. A field past the last one gives the last one.
 [[nodiscard]] QString GetTabField(const QString& line, int n);
 // The field padded with spaces to `width` characters; a longer field is returned unchanged.

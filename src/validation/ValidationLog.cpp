@@ -2,10 +2,8 @@
 
 #include "tables/FileHelpers.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <array>
 
@@ -117,11 +115,7 @@ QString defaultValidationLogPath() {
     return QStringLiteral("c:\\users\\") + qEnvironmentVariable("USERNAME") +
            QStringLiteral("\\Documents\\Z-Test_log.txt");
 #else
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty()) {
-        folder = QDir::homePath();
-    }
-    return QDir(folder).filePath(QStringLiteral("Z-Test_log.txt"));
+    return tables::documentsFile(QStringLiteral("Z-Test_log.txt"));
 #endif
 }
 

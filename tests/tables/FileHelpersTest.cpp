@@ -83,6 +83,12 @@ TEST(WriteTestFile, LeavesTheUsersJunkFileAlone) {
     EXPECT_FALSE(writeTestFile(dir.filePath("missing"), "Write Data"));
 }
 
+TEST(DocumentsFile, AnAbsolutePathEndingInTheName) {
+    const QString path = tables::documentsFile("log.txt");
+    EXPECT_TRUE(QFileInfo(path).isAbsolute()) << path.toStdString();
+    EXPECT_EQ(QFileInfo(path).fileName(), "log.txt");
+}
+
 TEST(TabFields, FieldsAndPadding) {
     const QString line = "one\ttwo\tthree";
     EXPECT_EQ(GetTabField(line, 1), "one");
