@@ -28,31 +28,31 @@ bool Prompt::confirm(const QString& text, const QString& title) {
     return ask({PromptRequest::Kind::OkCancel, text, title, PromptIcon::Question, {}}).accepted;
 }
 
-std::optional<QString> Prompt::input(const QString& text, const QString& title, bool masked) {
-    PromptAnswer answer =
-        ask({PromptRequest::Kind::Input, text, title, PromptIcon::None, {}, masked});
+namespace {
+
+// The text of an accepted answer; nothing on Cancel.
+std::optional<QString> acceptedText(PromptAnswer answer) {
     if (!answer.accepted) {
         return std::nullopt;
     }
     return std::move(answer.text);
+}
+
+} // namespace
+
+std::optional<QString> Prompt::input(const QString& text, const QString& title, bool masked) {
+    return acceptedText(
+        ask({PromptRequest::Kind::Input, text, title, PromptIcon::None, {}, masked}));
 }
 
 std::optional<QString> Prompt::openFile(const QString& preset, const QString& title) {
-    PromptAnswer answer =
-        ask({PromptRequest::Kind::OpenFile, QString(), title, PromptIcon::None, preset});
-    if (!answer.accepted) {
-        return std::nullopt;
-    }
-    return std::move(answer.text);
+    return acceptedText(
+        ask({PromptRequest::Kind::OpenFile, QString(), title, PromptIcon::None, preset}));
 }
 
 std::optional<QString> Prompt::saveFile(const QString& preset, const QString& title) {
-    PromptAnswer answer =
-        ask({PromptRequest::Kind::SaveFile, QString(), title, PromptIcon::None, preset});
-    if (!answer.accepted) {
-        return std::nullopt;
-    }
-    return std::move(answer.text);
+    return acceptedText(
+        ask({PromptRequest::Kind::SaveFile, QString(), title, PromptIcon::None, preset}));
 }
 
 void ScriptedPrompt::show(PromptRequest request, std::function<void(PromptAnswer)> done) {
