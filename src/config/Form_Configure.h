@@ -119,6 +119,10 @@ private:
                           const QString& confirmation);
     [[nodiscard]] QLineEdit* field(const char* name) const;
 
+    // Properties by which a clicked field names its editor.
+    static constexpr const char* kClickedControl = "kr420ClickedEditor";
+    static constexpr const char* kMixRow = "kr420MixRow";
+
     app::Services& m_services;
     QTimer m_timerPageUpdate;
     QTimer m_tmrShutDown;
