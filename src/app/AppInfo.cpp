@@ -1,14 +1,8 @@
 #include "app/AppInfo.h"
 
 #include "app/Version.h"
+#include "platform/Platform.h"
 #include "tables/NumberFormat.h"
-
-#ifdef Q_OS_WIN
-#include <QtGlobal>
-#else
-#include <pwd.h>
-#include <unistd.h>
-#endif
 
 namespace app {
 
@@ -34,14 +28,7 @@ double Get_Firmware_Version_Number(const QString& text) {
 }
 
 QString WindowsUserName() {
-#ifdef Q_OS_WIN
-    return qEnvironmentVariable("USERNAME");
-#else
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw != nullptr && pw->pw_name != nullptr) {
-        return QString::fromLocal8Bit(pw->pw_name);
-    }
-    return qEnvironmentVariable("USER");
-#endif
+    return platform::userName();
 }
 
 } // namespace app

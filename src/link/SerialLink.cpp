@@ -2,8 +2,8 @@
 
 #include "link/LinkEngine.h"
 #include "link/Protocol.h"
+#include "platform/Platform.h"
 
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QThread>
 
@@ -17,18 +17,6 @@ namespace {
 
 QByteArray wireText(const QString& text) {
     return text.toLatin1();
-}
-
-// True when the device is plainly not there (a pulled USB adapter): opening it would only make
-// and remove a lock file for nothing, four times an exchange while the cable is out.
-bool deviceMissing(const QString& device) {
-#if defined(Q_OS_UNIX)
-    const QString path = device.startsWith(u'/') ? device : QStringLiteral("/dev/") + device;
-    return !QFileInfo::exists(path);
-#else
-    Q_UNUSED(device);
-    return false;
-#endif
 }
 
 template <typename F> void onEngine(LinkEngine* engine, F&& f) {
@@ -167,7 +155,9 @@ bool LinkEngine::openLinkPort(const QString& device) {
     if (device.isEmpty()) {
         return false;
     }
-    if (deviceMissing(device)) {
+    // A pulled adapter: opening it would only make and remove a lock file for nothing, four
+    // times an exchange while the cable is out.
+    if (platform::serialDeviceMissing(device)) {
         return false;
     }
     configure(m_port, device);
@@ -237,7 +227,7 @@ void LinkEngine::startAttempt() {
     ++m_current.attempt;
     m_state = State::WaitingForReply;
     if (!isValidRequest(m_current.request) || !sendRequest(m_current.request)) {
-        if (!m_port.isOpen() && deviceMissing(m_device)) {
+        if (!m_port.isOpen() && platform::serialDeviceMissing(m_device)) {
             // The cable is out: more attempts cannot reach the meter, and retrying would keep
             // the link busy for nothing while it stays out.
             finish({false, {}});

@@ -1,5 +1,6 @@
 #include "logger/LogModel.h"
 
+#include "platform/Platform.h"
 #include "tables/FileHelpers.h"
 #include "tables/NumberFormat.h"
 
@@ -51,11 +52,11 @@ long long sampleTimeOf(int hours, int minutes, int seconds) {
 }
 
 QString defaultLogFileName() {
-#ifdef Q_OS_WIN
-    return QStringLiteral("c:\\users\\test1.xlsx");
-#else
-    return tables::documentsFile(QStringLiteral("test1.xlsx"));
-#endif
+    if constexpr (platform::kWindows) {
+        return QStringLiteral("c:\\users\\test1.xlsx");
+    } else {
+        return tables::documentsFile(QStringLiteral("test1.xlsx"));
+    }
 }
 
 QString loadLogFileName(QSettings& settings) {

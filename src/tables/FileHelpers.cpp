@@ -1,5 +1,7 @@
 #include "tables/FileHelpers.h"
 
+#include "platform/Platform.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,14 +14,6 @@
 namespace tables {
 
 namespace {
-
-bool isWindows() {
-#ifdef Q_OS_WIN
-    return true;
-#else
-    return false;
-#endif
-}
 
 // The state of a path: a folder, something else, nothing, or a failure to look.
 enum class PathState { Folder, Other, Missing, Unreadable };
@@ -107,14 +101,14 @@ int EnsureFolderPath(const QString& path) {
     } else {
         return FolderRelative;
     }
-    const FolderPathParts parts = parseFolderPath(path, isWindows());
+    const FolderPathParts parts = parseFolderPath(path, platform::kWindows);
     if (parts.code != FolderReady) {
         return parts.code;
     }
     QString current = parts.root;
     for (const QString& name : parts.names) {
         if (!current.endsWith(u'/') && !current.endsWith(u'\\')) {
-            current += isWindows() ? u'\\' : u'/';
+            current += platform::kWindows ? u'\\' : u'/';
         }
         current += name;
         const PathState state = pathState(current);
@@ -130,7 +124,7 @@ int EnsureFolderPath(const QString& path) {
 
 QString folderOf(const QString& fileName) {
     qsizetype last = fileName.lastIndexOf(u'/');
-    if (isWindows()) {
+    if (platform::kWindows) {
         last = std::max(last, fileName.lastIndexOf(u'\\'));
     }
     return last < 0 ? QString() : fileName.left(last + 1);

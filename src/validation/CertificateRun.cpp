@@ -4,6 +4,7 @@
 #include "app/Prompt.h"
 #include "link/ParameterAccess.h"
 #include "link/SerialLink.h"
+#include "platform/Platform.h"
 #include "validation/ValidationLog.h"
 
 #include <QCoreApplication>
@@ -34,10 +35,11 @@ bool moveInto(const QString& from, const QString& to) {
 } // namespace
 
 QString findCertificateTemplate() {
-    const QDir program(QCoreApplication::applicationDirPath());
-    const QStringList places = {program.path(),
-                                program.filePath(QStringLiteral("../share/kr420-view"))};
-    for (const QString& place : places) {
+    return findCertificateTemplate(QCoreApplication::applicationDirPath());
+}
+
+QString findCertificateTemplate(const QString& programFolder) {
+    for (const QString& place : platform::dataFolders(programFolder)) {
         for (const char* extension : {".xlsx", ".xls"}) {
             const QString path = QDir(place).filePath(kTemplateName + QLatin1String(extension));
             if (QFileInfo(path).isFile()) {
@@ -84,8 +86,8 @@ CertificateOutcome makeCertificate(meterlink::SerialLink& link, meterlink::Param
     };
     if (request.templatePath.isEmpty() || !QFileInfo(request.templatePath).isFile()) {
         return templateFault(
-            QStringLiteral("The certificate template was not found. It belongs beside the "
-                           "program as ") +
+            QStringLiteral("The certificate template was not found. It is installed with "
+                           "the program as ") +
             kTemplateName + QStringLiteral(".xlsx.\rReinstall the program to restore it."));
     }
     // Everything the PDF needs is checked before anything is replaced.

@@ -41,8 +41,10 @@ struct CertificateOutcome {
     double convertMs = 0;
 };
 
-// The template beside the program (.xlsx, else .xls), or in the installed data folder.
+// The template beside the program (.xlsx, else .xls), or in the data folder it is installed
+// with; empty when there is none. The first form looks from the running program's folder.
 [[nodiscard]] QString findCertificateTemplate();
+[[nodiscard]] QString findCertificateTemplate(const QString& programFolder);
 
 // The certificate procedure as sequential code for a conversation thread: the meter's serial
 // number, the record, the meter reads, the filled template and its PDF beside the log. Tells the

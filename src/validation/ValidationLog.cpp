@@ -1,5 +1,6 @@
 #include "validation/ValidationLog.h"
 
+#include "platform/Platform.h"
 #include "tables/FileHelpers.h"
 
 #include <QFile>
@@ -111,12 +112,12 @@ QString fromWindows1252(const QByteArray& bytes) {
 }
 
 QString defaultValidationLogPath() {
-#ifdef Q_OS_WIN
-    return QStringLiteral("c:\\users\\") + qEnvironmentVariable("USERNAME") +
-           QStringLiteral("\\Documents\\Z-Test_log.txt");
-#else
-    return tables::documentsFile(QStringLiteral("Z-Test_log.txt"));
-#endif
+    if constexpr (platform::kWindows) {
+        return QStringLiteral("c:\\users\\") + platform::userName() +
+               QStringLiteral("\\Documents\\Z-Test_log.txt");
+    } else {
+        return tables::documentsFile(QStringLiteral("Z-Test_log.txt"));
+    }
 }
 
 QString loadValidationLogPath(QSettings& settings) {

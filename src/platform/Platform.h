@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+// What the program asks of the operating system beyond what Qt offers. Everything else goes
+// through Qt, so a build for another system changes this file's implementation (and the
+// software meter, which needs pseudo-terminals) and nothing else.
+namespace platform {
+
+// Paths take drive letters and backslashes, and the stored defaults follow the Windows layout.
+#ifdef Q_OS_WIN
+inline constexpr bool kWindows = true;
+#else
+inline constexpr bool kWindows = false;
+#endif
+
+// The logged-on user's name.
+[[nodiscard]] QString userName();
+
+// True when a serial device is plainly not there (a pulled USB adapter), so that opening it is
+// not even tried.
+[[nodiscard]] bool serialDeviceMissing(const QString& device);
+
+// True when windows can be shown. On X11 and Wayland a display must be named before the
+// toolkit starts, or it aborts.
+[[nodiscard]] bool displayAvailable();
+
+// The folders that may hold the program's data files, in the order to look: beside the program
+// (a build tree, a Windows install), then the data folder of the prefix the program is installed
+// under, found from the program's own folder so that /usr, /usr/local and a package unpacked
+// anywhere all work.
+[[nodiscard]] QStringList dataFolders(const QString& programFolder);
+
+} // namespace platform
