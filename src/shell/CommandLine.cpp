@@ -34,7 +34,11 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("Without a window: print the settings that differ from FILE; exit code 0 "
                        "when none do, 1 when some do, 2 on an error."),
         QStringLiteral("FILE"));
-    parser.addOptions({port, demo, read, saveConfig, compare, help, version});
+    const QCommandLineOption checkInstall(
+        QStringLiteral("check-install"),
+        QStringLiteral("Without a window or a meter: print where the certificate template and "
+                       "LibreOffice are found; exit code 0 when both are, 2 when one is missing."));
+    parser.addOptions({port, demo, read, saveConfig, compare, checkInstall, help, version});
     parser.addPositionalArgument(QStringLiteral("PARAMETER"),
                                  QStringLiteral("Parameter numbers for --read."),
                                  QStringLiteral("[PARAMETER...]"));
@@ -68,7 +72,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         result.port = QFileInfo(parser.value(port)).absoluteFilePath();
     }
     const int batch = (parser.isSet(read) ? 1 : 0) + (parser.isSet(saveConfig) ? 1 : 0) +
-                      (parser.isSet(compare) ? 1 : 0);
+                      (parser.isSet(compare) ? 1 : 0) + (parser.isSet(checkInstall) ? 1 : 0);
     if (batch == 0) {
         return result;
     }
@@ -78,7 +82,12 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         return result;
     };
     if (batch > 1) {
-        return error(QStringLiteral("Use one of --read, --save-config and --compare at a time."));
+        return error(QStringLiteral(
+            "Use one of --read, --save-config, --compare and --check-install at a time."));
+    }
+    if (parser.isSet(checkInstall)) {
+        result.action = CommandLine::Action::CheckInstall;
+        return result;
     }
     if (result.port.isEmpty() && !result.demo) {
         return error(QStringLiteral("Name the meter's port with --port DEVICE (or use --demo)."));

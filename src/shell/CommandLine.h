@@ -6,8 +6,9 @@
 namespace shell {
 
 struct CommandLine {
-    // Batch: no window, reads only (--read, --save-config, --compare).
-    enum class Action { Run, Batch, Help, Version, Error };
+    // Batch: no window, reads only (--read, --save-config, --compare). CheckInstall: no window,
+    // no meter; reports what the installed program finds.
+    enum class Action { Run, Batch, CheckInstall, Help, Version, Error };
     Action action = Action::Run;
     QString port; // a serial device path to list and probe first
     bool demo = false;
@@ -18,7 +19,7 @@ struct CommandLine {
 };
 
 // Reads the program's options: --port PATH, --demo, --read N..., --save-config FILE,
-// --compare FILE, --help, --version.
+// --compare FILE, --check-install, --help, --version.
 [[nodiscard]] CommandLine parseCommandLine(const QStringList& arguments);
 
 } // namespace shell

@@ -3,9 +3,11 @@
 #include "app/SettingsName.h"
 #include "link/ParameterAccess.h"
 #include "link/SerialLink.h"
+#include "platform/Platform.h"
 #include "shell/Batch.h"
 #include "shell/CommandLine.h"
 #include "shell/Form_main.h"
+#include "shell/InstallCheck.h"
 #include "ui/WidgetPrompt.h"
 
 #ifdef KR420_HAS_VIRTUAL_METER
@@ -17,21 +19,6 @@
 #include <QTextStream>
 
 #include <memory>
-
-namespace {
-
-// On X11 and Wayland desktops a display must be there before the toolkit starts; without
-// one, say so plainly instead of letting the toolkit abort.
-bool displayAvailable() {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
-           qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
-#else
-    return true;
-#endif
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     app::useSettingsName();
@@ -49,6 +36,12 @@ int main(int argc, char** argv) {
         QTextStream(stderr) << "kr420-view: " << options.message << Qt::endl
                             << "Try 'kr420-view --help'." << Qt::endl;
         return 2;
+    case shell::CommandLine::Action::CheckInstall: {
+        // The program's own folder is known only once the application object exists.
+        QCoreApplication app(argc, argv);
+        QTextStream out(stdout);
+        return shell::checkInstall(QCoreApplication::applicationDirPath(), out);
+    }
     case shell::CommandLine::Action::Run:
     case shell::CommandLine::Action::Batch:
         break;
@@ -75,7 +68,8 @@ int main(int argc, char** argv) {
 #endif
         return shell::runBatch(options, device, out, err);
     }
-    if (!displayAvailable()) {
+    // Without a display, say so plainly instead of letting the toolkit abort.
+    if (!platform::displayAvailable()) {
         QTextStream(stderr)
             << "kr420-view: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
                "Start it from a desktop session, or on a virtual display, for example:\n"

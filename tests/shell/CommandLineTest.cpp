@@ -29,6 +29,12 @@ TEST(CommandLine, Options) {
     const auto version = parseCommandLine({"kr420-view", "--version"});
     EXPECT_EQ(version.action, CommandLine::Action::Version);
     EXPECT_TRUE(version.message.startsWith("KR420 View v"));
+
+    // The installation check needs no meter, and goes alone like the other window-less modes.
+    EXPECT_EQ(parseCommandLine({"kr420-view", "--check-install"}).action,
+              CommandLine::Action::CheckInstall);
+    EXPECT_EQ(parseCommandLine({"kr420-view", "--demo", "--check-install", "--read", "0"}).action,
+              CommandLine::Action::Error);
 }
 
 TEST(CommandLine, UnknownOptionsAndArgumentsAreErrors) {
