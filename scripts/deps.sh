@@ -18,6 +18,10 @@ packages=(
   # programs the program and its tests start: LibreOffice makes the certificate PDF (its
   # spreadsheet part, without the desktop GUI); pdftotext reads it back in the tests
   libreoffice-calc-nogui poppler-utils
+  # the Debian package: the manual page made from --help; CPack reads the binary's library
+  # dependencies with file and dpkg-shlibdeps; lintian, desktop-file-validate and appstreamcli
+  # check the package, its desktop entry and its AppStream metadata
+  help2man file dpkg-dev lintian desktop-file-utils appstream
 )
 
 if [ "${1:-}" = "--print" ]; then
