@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up, builds and runs the whole test suite: once as is, once with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer. Between the two it makes the Debian package
+# from the first build, checks it and tries the unpacked program.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -12,6 +13,11 @@ echo "== build"
 "$top/scripts/build.sh" "$top/build" -DKR420_BUILD_BENCH=ON
 echo "== tests"
 ctest --test-dir "$top/build" --output-on-failure --parallel 2 --timeout 600
+
+echo "== Debian package, from the same build"
+"$top/scripts/package.sh" "$top/build"
+echo "== package check and try-out"
+"$top/scripts/check-package.sh"
 
 echo "== build with sanitizers"
 "$top/scripts/build.sh" "$top/build-sanitize" -DKR420_SANITIZE=ON -DKR420_BUILD_BENCH=OFF
