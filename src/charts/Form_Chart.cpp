@@ -171,10 +171,21 @@ void Form_Chart::UpdateChart(double value) {
     if (!isVisible() || dropSample(value)) {
         return;
     }
+    if (m_buffer.fresh()) {
+        // The sample fills the trend and becomes its oldest row: the % Scale band is centred
+        // on it, not on a value of the quantity shown before.
+        m_refValue = value;
+    }
     const YRange samples = m_buffer.sampleWindow(value, m_copy.NumPoints);
     m_copy.NumPoints = static_cast<int>(m_buffer.rows().size());
     m_chart->setRows(m_buffer.rows());
     applyRange(scaledRange(m_copy, m_refValue, samples.min, samples.max));
+}
+
+void Form_Chart::takeSample(int dataType, double value) {
+    if (dataType == m_copy.DataType) {
+        UpdateChart(value);
+    }
 }
 
 void Form_Chart::applyRange(const YRange& range) {
@@ -317,49 +328,52 @@ void Form_Chart::showXLabel() {
 }
 
 void Form_Chart::Check_Save_Click() {
+    // The main chart takes the window's accepted values, never a box's text read again: the
+    // boxes show them in the user's number format. A Min typed without Enter is checked first,
+    // so that what is saved is what the box shows.
+    txtMin();
     QSettings store;
     ChartSettings& main = m_main.settings;
     const int i = m_index;
-    store.setValue(settingsKey("NumPoints", i), m_numPoints->text());
-    main.NumPoints = static_cast<int>(tables::LeadingInteger(m_numPoints->text()));
+    main.NumPoints = m_copy.NumPoints;
+    store.setValue(settingsKey("NumPoints", i), QString::number(main.NumPoints));
 
-    store.setValue(settingsKey("ChartSampleTime", i), QString::number(m_copy.SampleTime));
+    main.SampleTime = m_copy.SampleTime;
+    store.setValue(settingsKey("ChartSampleTime", i),
+                   settingText(static_cast<float>(main.SampleTime)));
     if (i == 1) {
-        // The second window takes the rate from its box and restarts both schedules.
-        main.SampleTime = tables::LeadingNumber(m_sampleRate->text());
+        // The second window restarts both schedules: both trends sample on the next tick.
         const auto now = DueTime::Clock::now();
         due.restartAt(now);
         m_main.due.restartAt(now);
-    } else {
-        main.SampleTime = m_copy.SampleTime;
     }
     m_main.due.setSampleTime(main.SampleTime);
 
-    store.setValue(settingsKey("VerticalMargin", i),
-                   QString::number(static_cast<double>(m_copy.VerticalMargin)));
     main.VerticalMargin = m_copy.VerticalMargin;
-    store.setValue(settingsKey("VerticalMarginFixed", i), QString::number(m_copy.ScaleMode));
+    store.setValue(settingsKey("VerticalMargin", i), settingText(main.VerticalMargin));
     main.ScaleMode = m_copy.ScaleMode;
-
-    double v = main.ChartMin;
-    (void)readEntry(m_min->text(), v);
-    store.setValue(settingsKey("ChartMin", i), QString::number(v));
-    main.ChartMin = static_cast<float>(v);
-    v = main.ChartMax;
-    (void)readEntry(m_max->text(), v);
-    store.setValue(settingsKey("ChartMax", i), QString::number(v));
-    main.ChartMax = static_cast<float>(v);
+    store.setValue(settingsKey("VerticalMarginFixed", i), QString::number(main.ScaleMode));
+    main.ChartMin = m_copy.ChartMin;
+    store.setValue(settingsKey("ChartMin", i), settingText(main.ChartMin));
+    main.ChartMax = m_copy.ChartMax;
+    store.setValue(settingsKey("ChartMax", i), settingText(main.ChartMax));
 
     m_main.setXLabel(timeAxisLabel(main.NumPoints * main.SampleTime, u"0.0"));
 
     const int selected = m_dataDisplayed->currentIndex();
-    if (selected != main.DataType) {
+    const bool newQuantity = selected != main.DataType;
+    if (newQuantity) {
         m_main.reset();
         store.setValue(settingsKey("DataType", i), QString::number(selected));
         main.DataType = selected;
     }
     m_main.showTitle();
     m_main.setRows(m_buffer.rows());
+    if (newQuantity && !m_buffer.fresh()) {
+        // The rows show the new quantity: its % Scale band is centred on the oldest of them,
+        // as the window's is. A fresh chart's first sample sets it.
+        m_main.setRefValue(m_buffer.rows().front());
+    }
 }
 
 } // namespace charts

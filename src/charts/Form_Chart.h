@@ -28,6 +28,8 @@ public:
     void initChart();
     // Takes one sample into the window's trend; a dropped sample changes nothing.
     void UpdateChart(double value);
+    // A sample read for `dataType`: dropped when the window shows another quantity by now.
+    void takeSample(int dataType, double value);
 
     [[nodiscard]] int index() const { return m_index; }
     [[nodiscard]] const ChartSettings& copy() const { return m_copy; }

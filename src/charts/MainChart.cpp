@@ -35,6 +35,12 @@ void MainChart::UpdateMainChart(double value) {
     m_view->setYRange(m_range);
 }
 
+void MainChart::takeSample(int dataType, double value) {
+    if (dataType == settings.DataType) {
+        UpdateMainChart(value);
+    }
+}
+
 void MainChart::reset() {
     m_buffer.reset();
     m_view->setRows(m_buffer.rows());

@@ -21,11 +21,15 @@ public:
     void initUpdateRates(QSettings& settings, DueTime::Clock::time_point now);
     // Takes one sample; a dropped sample changes nothing.
     void UpdateMainChart(double value);
+    // A sample read for `dataType`: dropped when the chart shows another quantity by now.
+    void takeSample(int dataType, double value);
 
     // Back to one row, so that the next sample fills the chart.
     void reset();
     // Takes over a window's rows as they are.
     void setRows(std::vector<double> rows);
+    // The reference of the % Scale band, renewed when the chart takes another quantity.
+    void setRefValue(double refValue) { m_refValue = refValue; }
     void showTitle();
     void setXLabel(const QString& text);
 

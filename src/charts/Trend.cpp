@@ -6,14 +6,19 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace charts {
 
 namespace {
 
-constexpr double kRunningMin = 1000000;
-constexpr double kRunningMax = -1000000;
+// The running lowest and highest values start outside any sample, so that a total above a
+// million or a reading below minus a million is its own limit.
+constexpr double kRunningMin = std::numeric_limits<double>::infinity();
+constexpr double kRunningMax = -std::numeric_limits<double>::infinity();
 
 // A stored number, or nothing when the key is absent or its text is not a number.
 bool storedNumber(QSettings& settings, const QString& key, double& value) {
@@ -145,13 +150,12 @@ YRange TrendBuffer::sampleMain(double value, int n, double& refValue) {
     if (m_rows.size() < count) {
         // Rows added at the end start as the newest sample so far; the shift moves them left.
         m_rows.resize(count, m_rows.back());
+    } else if (m_rows.size() > count) {
+        // A window's rows were handed over before it took its new size: the newest are kept,
+        // as a window keeps them, and the chart scrolls on.
+        m_rows.erase(m_rows.begin(), m_rows.end() - static_cast<std::ptrdiff_t>(count));
     }
-    if (m_rows.size() == count) {
-        return shift(value);
-    }
-    // More rows than points: a window's rows were handed over before it took its new size.
-    m_rows.back() = value;
-    return {value, value};
+    return shift(value);
 }
 
 YRange TrendBuffer::sampleWindow(double value, int n) {
@@ -189,6 +193,24 @@ YRange TrendBuffer::marginPreview(float margin) const {
     return {*lo - static_cast<double>(m), *hi + static_cast<double>(m)};
 }
 
+QString axisLabelFormat(double lo, double hi, int tickCount) {
+    // One decimal more than the spacing of the ticks needs, so that neighbouring labels differ
+    // and none is rounded far from its tick; never an exponent.
+    const double step = (hi - lo) / std::max(1, tickCount - 1);
+    int decimals = 0;
+    if (step > 0 && std::isfinite(step)) {
+        decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step))) + 1, 0, 9);
+    }
+    return QStringLiteral("%.%1f").arg(decimals);
+}
+
+QString settingText(float value) {
+    // The shortest text that reads back as the same number: "1234567", never "1.23457e+06".
+    std::array<char, 32> text{};
+    const auto end = std::to_chars(text.data(), text.data() + text.size(), value);
+    return QString::fromLatin1(text.data(), end.ptr - text.data());
+}
+
 void DueTime::start(Clock::time_point now, double sampleSeconds) {
     setSampleTime(sampleSeconds);
     m_next = now + m_period;
@@ -211,11 +233,16 @@ DueTime::Clock::duration DueTime::toDuration(double seconds) {
 }
 
 bool readEntry(const QString& text, double& value) {
+    // Digit grouping is refused: under a decimal comma "1,500" is one and a half, not 1500.
     const QString t = text.trimmed();
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    QLocale user;
+    user.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    double v = QLocale::c().toDouble(t, &ok);
+    double v = c.toDouble(t, &ok);
     if (!ok) {
-        v = QLocale().toDouble(t, &ok);
+        v = user.toDouble(t, &ok);
     }
     if (ok && std::isfinite(v)) {
         value = v;

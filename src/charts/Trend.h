@@ -38,6 +38,13 @@ struct ChartSettings {
 // The label of a chart's time axis: "TIME ( 40.0 secs )". `mask` is "#.0" or "0.0".
 [[nodiscard]] QString timeAxisLabel(double spanSeconds, QStringView mask);
 
+// The printf format of a Y axis's labels over lo to hi with `tickCount` ticks: fixed decimals,
+// as many as the tick spacing needs.
+[[nodiscard]] QString axisLabelFormat(double lo, double hi, int tickCount);
+
+// A single-precision setting as stored text, exact.
+[[nodiscard]] QString settingText(float value);
+
 // A sample that is not a number or is the no-answer value is dropped.
 [[nodiscard]] bool dropSample(double value);
 
@@ -64,8 +71,9 @@ public:
     [[nodiscard]] const std::vector<double>& rows() const { return m_rows; }
     void setRows(std::vector<double> rows);
 
-    // A main chart's sample with `n` points. Returns the lowest and highest value it wrote or
-    // moved; sets `refValue` when the sample fills a reset chart.
+    // A main chart's sample with `n` points: the newest `n` samples are kept. Returns the
+    // lowest and highest value it wrote or moved; sets `refValue` when the sample fills a
+    // reset chart.
     YRange sampleMain(double value, int n, double& refValue);
     // A chart window's sample with `n` points: a changed `n` resizes the trend keeping its
     // newest samples, padded on the left with the oldest one.

@@ -76,7 +76,7 @@ TrendChart::TrendChart(QWidget* parent) : QChartView(parent) {
     m_x = new QValueAxis(chart);
     m_y = new QValueAxis(chart);
     m_x->setLabelFormat(QStringLiteral("%d"));
-    m_y->setLabelFormat(QStringLiteral("%g"));
+    m_y->setLabelFormat(axisLabelFormat(m_range.min, m_range.max, m_y->tickCount()));
     chart->addAxis(m_x, Qt::AlignBottom);
     chart->addAxis(m_y, Qt::AlignLeft);
     m_series->attachAxis(m_x);
@@ -106,16 +106,17 @@ void TrendChart::setYRange(const YRange& range) {
         return;
     }
     m_range = range;
-    // Both ends are set in one call, so the chart lays itself out once. An axis cannot draw a
-    // range of no width (all samples equal, or an upside-down % Scale band), so it gets one
-    // percent around the value.
-    double lo = range.min;
-    double hi = range.max;
+    // Both ends are set in one call, so the chart lays itself out once. An upside-down range
+    // (the % Scale band of a negative reference, Min above Max) is drawn the right way up; a
+    // range of no width (all samples equal) gets one percent around the value.
+    double lo = std::min(range.min, range.max);
+    double hi = std::max(range.min, range.max);
     if (!(hi > lo)) {
         const double pad = lo != 0 ? std::abs(lo) / 100 : 1;
         hi = lo + pad;
         lo -= pad;
     }
+    m_y->setLabelFormat(axisLabelFormat(lo, hi, m_y->tickCount()));
     m_y->setRange(lo, hi);
     m_line->setRange(m_x->max(), lo, hi);
 }

@@ -269,30 +269,34 @@ void Form_main::sampleCharts(charts::DueTime::Clock::time_point now) {
     // A due time advances even while the configuration window is open; the sample is skipped.
     const bool reading = !m_services.state.ConfigActive;
     auto& params = m_services.params;
+    // Each read carries the quantity it was made for: a chart whose quantity changed while the
+    // read was on its way drops it.
     for (auto& chart : m_charts) {
         if (chart->due.due(now) && reading && !chart->sampling) {
             chart->sampling = true;
-            const int parameter = charts::parameterOf(chart->settings.DataType);
+            const int dataType = chart->settings.DataType;
             charts::MainChart* target = chart.get();
             m_services.conversations.run(
-                this, [&params, parameter] { return params.ReadNumber(parameter); },
-                [target](double value) {
+                this,
+                [&params, dataType] { return params.ReadNumber(charts::parameterOf(dataType)); },
+                [target, dataType](double value) {
                     target->sampling = false;
-                    target->UpdateMainChart(value);
+                    target->takeSample(dataType, value);
                 });
         }
     }
     for (QPointer<charts::Form_Chart>& window : m_chartWindows) {
         if (window && window->due.due(now) && reading && window->isVisible() && !window->sampling) {
             window->sampling = true;
-            const int parameter = charts::parameterOf(window->copy().DataType);
+            const int dataType = window->copy().DataType;
             // A window closed while its sample is read gets no result.
             charts::Form_Chart* target = window.data();
             m_services.conversations.run(
-                target, [&params, parameter] { return params.ReadNumber(parameter); },
-                [target](double value) {
+                target,
+                [&params, dataType] { return params.ReadNumber(charts::parameterOf(dataType)); },
+                [target, dataType](double value) {
                     target->sampling = false;
-                    target->UpdateChart(value);
+                    target->takeSample(dataType, value);
                 });
         }
     }

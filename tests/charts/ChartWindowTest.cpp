@@ -12,6 +12,9 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScreen>
+#include <QValueAxis>
+
+#include <optional>
 
 class ChartWindowTest : public QObject {
     Q_OBJECT
@@ -24,9 +27,23 @@ private slots:
     void entryLimits();
     void minAndMaxRules();
     void saveHandsTheWindowToTheMainChart();
+    void mainChartScrollsAfterASaveWithFewerPoints();
+    void decimalCommaSaveKeepsTheEntries();
+    void sampleOfAnOldQuantityIsDropped();
+    void yAxisShowsEveryRange_data();
+    void yAxisShowsEveryRange();
 };
 
 namespace {
+
+// A decimal-comma locale for as long as it lives.
+struct GermanLocale {
+    GermanLocale() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+    ~GermanLocale() { QLocale::setDefault(previous); }
+    GermanLocale(const GermanLocale&) = delete;
+    GermanLocale& operator=(const GermanLocale&) = delete;
+    QLocale previous;
+};
 
 QString decimal(const char* text) {
     return QString::fromLatin1(text).replace('.', QLocale().decimalPoint());
@@ -42,6 +59,17 @@ void enter(QLineEdit* box, const QString& text, bool pressEnter) {
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(box, &out);
     }
+}
+
+// Picks a quantity in a chart window's list, as a click does.
+void chooseQuantity(charts::Form_Chart* window, int index) {
+    auto* list = window->findChild<QComboBox*>("cmbDataDisplayed");
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+}
+
+QValueAxis* yAxis(const charts::TrendChart* view) {
+    return qobject_cast<QValueAxis*>(view->chart()->axes(Qt::Vertical).first());
 }
 
 } // namespace
@@ -223,16 +251,17 @@ void ChartWindowTest::saveHandsTheWindowToTheMainChart() {
     f.child<QPushButton>("Check_chart")->click();
     auto* window = f.main->chartWindow(0);
     enter(window->findChild<QLineEdit*>("txtNumPoints"), "30", true);
-    auto* parameter = window->findChild<QComboBox*>("cmbDataDisplayed");
-    parameter->setCurrentIndex(2);
-    emit parameter->activated(2);
+    window->findChild<QRadioButton*>("Option1(0)")->click(); // % Scale around the flow
+    chooseQuantity(window, 2);
     QCOMPARE(window->rows().size(), size_t(1)); // cut to one row for the new quantity
     QCOMPARE(window->chart()->titleText(), QString("TEMPERATURE"));
     window->UpdateChart(70.5);
     QCOMPARE(window->rows().size(), size_t(30));
+    QCOMPARE(window->refValue(), 70.5); // the band follows the new quantity
     window->findChild<QPushButton*>("Check_Save")->click();
 
     const auto& main = f.main->mainChart(0);
+    QCOMPARE(main.refValue(), 70.5);
     QCOMPARE(main.settings.DataType, 2);
     QCOMPARE(main.settings.NumPoints, 30);
     QCOMPARE(main.rows(), window->rows());
@@ -241,7 +270,7 @@ void ChartWindowTest::saveHandsTheWindowToTheMainChart() {
     QSettings stored;
     QCOMPARE(stored.value("Chart Settings/NumPoints0").toString(), QString("30"));
     QCOMPARE(stored.value("Chart Settings/DataType0").toString(), QString("2"));
-    QCOMPARE(stored.value("Chart Settings/VerticalMarginFixed0").toString(), QString("2"));
+    QCOMPARE(stored.value("Chart Settings/VerticalMarginFixed0").toString(), QString("0"));
     QCOMPARE(stored.value("Chart Settings/ChartSampleTime0").toString(), QString("2"));
     QCOMPARE(stored.value("Chart Settings/ChartMin0").toString(), QString("25"));
     QVERIFY(!stored.contains("Chart Settings/DataType1"));
@@ -254,6 +283,131 @@ void ChartWindowTest::saveHandsTheWindowToTheMainChart() {
     window = f.main->chartWindow(0);
     QCOMPARE(window->findChild<QLineEdit*>("txtSampleRate")->text(), decimal("5.0"));
     QCOMPARE(window->rows().size(), main.rows().size());
+}
+
+void ChartWindowTest::mainChartScrollsAfterASaveWithFewerPoints() {
+    MeterFixture f;
+    QSettings().setValue("Chart Settings/ChartSampleTime0", "0.5");
+    f.meter.setValue(0, "100");
+    QVERIFY(f.startUp());
+    const auto& main = f.main->mainChart(0);
+    QTRY_COMPARE_WITH_TIMEOUT(main.rows().size(), size_t(20), 3000);
+    f.child<QPushButton>("Check_chart")->click();
+    auto* window = f.main->chartWindow(0);
+    // Fewer points saved before the window's next sample: the main chart takes 20 rows for 10.
+    enter(window->findChild<QLineEdit*>("txtNumPoints"), "10", true);
+    window->findChild<QPushButton*>("Check_Save")->click();
+    QCOMPARE(main.settings.NumPoints, 10);
+    for (const double v : {101.0, 102.0}) {
+        f.meter.setValue(0, QString::number(v));
+        QTRY_COMPARE_WITH_TIMEOUT(main.rows().back(), v, 3000);
+    }
+    QCOMPARE(main.rows().size(), size_t(10));
+    QCOMPARE(main.rows().at(8), 101.0); // it scrolls
+    QCOMPARE(main.view()->pointCount(), 10);
+}
+
+void ChartWindowTest::decimalCommaSaveKeepsTheEntries() {
+    MeterFixture f;
+    std::optional<GermanLocale> comma(std::in_place);
+    QVERIFY(f.startUp());
+    f.child<QPushButton>("Check_chart")->click();
+    auto* window = f.main->chartWindow(1);
+    enter(window->findChild<QLineEdit*>("txtSampleRate"), "0,5", true);
+    window->findChild<QRadioButton*>("Option1(1)")->click();
+    enter(window->findChild<QLineEdit*>("txtMax"), "999999,5", true);
+    enter(window->findChild<QLineEdit*>("txtMin"), "1,500", true);
+    QCOMPARE(window->findChild<QLineEdit*>("txtMin")->text(), QString("1,5000"));
+    window->findChild<QPushButton*>("Check_Save")->click();
+    comma.reset();
+
+    const auto& main = f.main->mainChart(1);
+    QCOMPARE(main.settings.SampleTime, 0.5);
+    QCOMPARE(main.settings.ChartMin, 1.5F);
+    QCOMPARE(main.settings.ChartMax, 999999.5F);
+    QSettings stored;
+    QCOMPARE(stored.value("Chart Settings/ChartSampleTime1").toString(), QString("0.5"));
+    QCOMPARE(stored.value("Chart Settings/ChartMin1").toString(), QString("1.5"));
+    QCOMPARE(stored.value("Chart Settings/ChartMax1").toString(), QString("999999.5"));
+}
+
+void ChartWindowTest::sampleOfAnOldQuantityIsDropped() {
+    MeterFixture f;
+    QSettings().setValue("Chart Settings/ChartSampleTime0", "0.5");
+    f.meter.setValue(0, "100");
+    f.meter.setValue(12, "70.5");
+    QVERIFY(f.startUp());
+    auto& main = f.main->mainChart(0);
+    QTRY_COMPARE_WITH_TIMEOUT(main.rows().size(), size_t(20), 3000);
+    f.child<QPushButton>("Check_chart")->click();
+    auto* window = f.main->chartWindow(0);
+
+    // Flow reads stop at an unanswered question, so a flow sample is on its way.
+    f.prompt.holdAnswers(true);
+    f.meter.setNaN(0, true);
+    QTRY_VERIFY_WITH_TIMEOUT(main.sampling && window->sampling, 5000);
+    // The user turns both charts to the temperature meanwhile.
+    chooseQuantity(window, 2);
+    window->findChild<QPushButton*>("Check_Save")->click();
+    QCOMPARE(main.settings.DataType, 2);
+    // The flow reads come back (as 0): neither chart takes them.
+    f.meter.setNaN(0, false);
+    f.prompt.holdAnswers(false);
+    f.prompt.dismissOpen();
+    QTRY_VERIFY_WITH_TIMEOUT(!main.sampling && !window->sampling, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(main.rows().size(), size_t(20), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->rows().size(), size_t(20), 3000);
+    QCOMPARE(main.rows(), std::vector<double>(20, 70.5));
+    QCOMPARE(window->rows(), std::vector<double>(20, 70.5));
+}
+
+void ChartWindowTest::yAxisShowsEveryRange_data() {
+    QTest::addColumn<QString>("scaleMode");
+    QTest::addColumn<QStringList>("samples");
+    QTest::addColumn<double>("axisMin");
+    QTest::addColumn<double>("axisMax");
+    // A total over a million moving by one unit: labels must tell the ticks apart.
+    QTest::newRow("large total") << "2" << QStringList{"1234567.5", "1234568.5"} << 1234567.5
+                                 << 1234568.5;
+    // The % Scale band of a negative reference runs from above to below.
+    QTest::newRow("negative % Scale") << "0" << QStringList{"-50"} << -51.0 << -49.0;
+    QTest::newRow("Min above Max") << "1" << QStringList{"30"} << 25.0 << 50.0;
+}
+
+void ChartWindowTest::yAxisShowsEveryRange() {
+    QFETCH(QString, scaleMode);
+    QFETCH(QStringList, samples);
+    QFETCH(double, axisMin);
+    QFETCH(double, axisMax);
+    MeterFixture f;
+    QSettings store;
+    store.setValue("Chart Settings/ChartSampleTime1", "0.5");
+    store.setValue("Chart Settings/VerticalMarginFixed1", scaleMode);
+    store.setValue("Chart Settings/VerticalMargin1", "4");
+    store.setValue("Chart Settings/ChartMin1", "50");
+    store.setValue("Chart Settings/ChartMax1", "25");
+    f.meter.setValue(20, samples.first());
+    QVERIFY(f.startUp());
+    const auto& chart = f.main->mainChart(1);
+    for (const QString& sample : samples) {
+        f.meter.setValue(20, sample);
+        QTRY_COMPARE_WITH_TIMEOUT(chart.rows().back(), sample.toDouble(), 3000);
+    }
+    const QValueAxis* axis = yAxis(chart.view());
+    QCOMPARE(axis->min(), axisMin);
+    QCOMPARE(axis->max(), axisMax);
+    const QByteArray format = axis->labelFormat().toLatin1();
+    QStringList labels;
+    for (int i = 0; i < axis->tickCount(); ++i) {
+        const double tick = axisMin + i * (axisMax - axisMin) / (axis->tickCount() - 1);
+        labels << QString::asprintf(format.constData(), tick);
+    }
+    QVERIFY2(!labels.join(' ').contains('e'), qPrintable(labels.join(' ')));
+    for (const double v : chart.rows()) { // the line is inside the plot
+        QVERIFY(v >= axis->min() && v <= axis->max());
+    }
+    labels.removeDuplicates();
+    QCOMPARE(labels.size(), axis->tickCount());
 }
 
 QTEST_MAIN(ChartWindowTest)

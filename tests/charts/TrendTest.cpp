@@ -48,10 +48,13 @@ TEST(TrendBuffer, MainChartShiftsAndTakesWindowRowsAsTheyAre) {
     EXPECT_EQ(b.rows().back(), 9);
     EXPECT_EQ(b.rows().front(), 2);
 
-    // More rows than points (a window's rows handed over): only the last row changes.
+    // More rows than points (a window's rows handed over): the newest are kept and the chart
+    // goes on scrolling.
     b.setRows(sequence(7));
-    EXPECT_EQ(b.sampleMain(-4, 5, ref), (YRange{-4, -4}));
-    EXPECT_EQ(b.rows(), (std::vector<double>{1, 2, 3, 4, 5, 6, -4}));
+    EXPECT_EQ(b.sampleMain(-4, 5, ref), (YRange{-4, 7}));
+    EXPECT_EQ(b.rows(), (std::vector<double>{4, 5, 6, 7, -4}));
+    (void)b.sampleMain(8, 5, ref);
+    EXPECT_EQ(b.rows(), (std::vector<double>{5, 6, 7, -4, 8}));
 }
 
 TEST(TrendBuffer, WindowResizeKeepsTheNewestSamples) {
@@ -111,6 +114,27 @@ TEST(YRanges, ThreeModes) {
     EXPECT_EQ(scaledRange(s, 100, 5, 6), (YRange{5, 6}));
 }
 
+TEST(YRanges, LabelsOfLargeAndNarrowRangesDiffer) {
+    const struct {
+        double lo, hi;
+    } ranges[] = {
+        {1234567.5, 1234568.5}, {1e9, 1e9 + 40}, {99.9, 100.1}, {0, 100}, {-51, -49}, {25, 50},
+        {0.001, 0.002}};
+    for (const auto& r : ranges) {
+        const QByteArray format = axisLabelFormat(r.lo, r.hi, 5).toLatin1();
+        QStringList labels;
+        for (int i = 0; i < 5; ++i) {
+            const double tick = r.lo + i * (r.hi - r.lo) / 4;
+            const QString label = QString::asprintf(format.constData(), tick);
+            EXPECT_FALSE(label.contains('e')) << label.toStdString();
+            EXPECT_NEAR(label.toDouble(), tick, (r.hi - r.lo) / 8) << label.toStdString();
+            labels << label;
+        }
+        labels.removeDuplicates();
+        EXPECT_EQ(labels.size(), 5) << labels.join(' ').toStdString();
+    }
+}
+
 TEST(DueTime, OneSampleAfterAStallAndNoBurst) {
     DueTime due;
     const auto t0 = DueTime::Clock::time_point{} + 1h;
@@ -164,6 +188,14 @@ TEST(ChartSettings, DefaultsAndStoredValues) {
     EXPECT_EQ(stored.ScaleMode, Auto);
     EXPECT_EQ(stored.ChartMax, 120.5F);
     EXPECT_EQ(loadSettings(store, 0).NumPoints, 20); // the other chart's keys are its own
+
+    // Stored texts read back as the numbers saved, every digit of them.
+    for (const float v : {999999.5F, -1000000.0F, 1234.567F, 0.2F, 12.3457F}) {
+        store.setValue("Chart Settings/ChartMin0", settingText(v));
+        EXPECT_EQ(loadSettings(store, 0).ChartMin, v) << v;
+    }
+    EXPECT_EQ(settingText(0.2F), "0.2");
+    EXPECT_EQ(settingText(999999.5F), "999999.5");
 }
 
 TEST(Entries, WholeTextMustBeANumber) {
@@ -172,9 +204,25 @@ TEST(Entries, WholeTextMustBeANumber) {
     EXPECT_EQ(v, 500);
     EXPECT_TRUE(readEntry("0.5", v));
     EXPECT_EQ(v, 0.5);
-    for (const char* text : {"", "abc", "5x", "1.2.3"}) {
+    for (const char* text : {"", "abc", "5x", "1.2.3", "1,500"}) {
         EXPECT_FALSE(readEntry(QString::fromLatin1(text), v)) << text;
     }
+
+    // Under a decimal comma the comma is the decimal point, never a thousands separator.
+    struct Comma {
+        Comma() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+        ~Comma() { QLocale::setDefault(before); }
+        QLocale before;
+    } german;
+    const struct {
+        const char* text;
+        double value;
+    } comma[] = {{"0,5", 0.5}, {"1,500", 1.5}, {"12,3457", 12.3457}, {"2.5", 2.5}};
+    for (const auto& c : comma) {
+        EXPECT_TRUE(readEntry(QString::fromLatin1(c.text), v)) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+    }
+    EXPECT_FALSE(readEntry("1.000,5", v));
 }
 
 } // namespace
