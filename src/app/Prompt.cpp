@@ -104,6 +104,19 @@ int ScriptedPrompt::openCount() const {
     return static_cast<int>(m_open.size());
 }
 
+void ScriptedPrompt::answerOpen(PromptAnswer answer) {
+    std::function<void(PromptAnswer)> done;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_open.empty()) {
+            return;
+        }
+        done = std::move(m_open.front());
+        m_open.erase(m_open.begin());
+    }
+    done(std::move(answer));
+}
+
 void ScriptedPrompt::push(PromptAnswer answer) {
     std::lock_guard lock(m_mutex);
     m_script.push_back(std::move(answer));

@@ -76,6 +76,8 @@ public:
     // number of requests waiting so.
     void holdAnswers(bool on);
     [[nodiscard]] int openCount() const;
+    // Answers the oldest request left open, as a user does late.
+    void answerOpen(PromptAnswer answer);
 
     // Queue the answer to a later prompt; prompts without a queued answer get OK/Yes.
     void push(PromptAnswer answer);

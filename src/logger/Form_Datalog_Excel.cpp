@@ -46,12 +46,23 @@ const std::array<const char*, 6> kCheckCaptions{"CSV (Current Sense Voltage)",
 // One preview read of a selected parameter: the first read, and the second one that is shown
 // when the first answered.
 struct PreviewRead {
+    int parameter = 0;
     double first = tables::kNoAnswer;
     std::optional<double> shown;
 };
 
 QString twoDigits(int n) {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+void setCell(QTableWidget* grid, int row, int column, const QString& text) {
+    if (QTableWidgetItem* item = grid->item(row, column)) {
+        if (item->text() != text) {
+            item->setText(text);
+        }
+        return;
+    }
+    grid->setItem(row, column, new QTableWidgetItem(text));
 }
 
 } // namespace
@@ -89,10 +100,9 @@ void Form_Datalog_Excel::buildWindow() {
 
     ui::placeTwips(ui::boldLabel(QStringLiteral("Excel Filename"), this), 120, 120, 3000,
                    kRowHeight);
-    auto* select =
-        ui::mainButton("Check_excel_file_select", QStringLiteral("Select"), "#656565", this);
-    ui::placeTwips(select, 8040, 60, 1560, 400);
-    connect(select, &QPushButton::clicked, this,
+    m_select = ui::mainButton("Check_excel_file_select", QStringLiteral("Select"), "#656565", this);
+    ui::placeTwips(m_select, 8040, 60, 1560, 400);
+    connect(m_select, &QPushButton::clicked, this,
             &Form_Datalog_Excel::Check_excel_file_select_Click);
     m_txtFileName = new QLineEdit(this);
     m_txtFileName->setObjectName(QStringLiteral("txtDataLogFilename"));
@@ -175,15 +185,7 @@ void Form_Datalog_Excel::load(QWidget* mainWindow) {
     m_closing = false;
     m_tmrUpdateGrid.start();
     m_sampleTime = loadSampleTime(settings);
-    if (!m_cadenceSet) {
-        // The countdown starts at the stored sample time and is not reset by a start.
-        m_cadence = LogCadence(m_sampleTime);
-        m_cadenceSet = true;
-    }
-    const SampleTimeParts parts = splitSampleTime(m_sampleTime);
-    m_comboHr->setCurrentIndex(parts.hours);
-    m_comboMin->setCurrentIndex(parts.minutes);
-    m_comboSec->setCurrentIndex(parts.seconds);
+    showSampleTime(m_sampleTime);
     m_textLog->setPlainText(m_lines.text());
     m_loading = false;
     show();
@@ -194,6 +196,15 @@ void Form_Datalog_Excel::load(QWidget* mainWindow) {
 void Form_Datalog_Excel::setCaption(bool running) {
     m_enable->setText(running ? QStringLiteral("Stop Data Logger")
                               : QStringLiteral("Start Data Logger"));
+    // A run's workbook is fixed when it starts: another file is chosen between runs.
+    m_select->setEnabled(!running);
+}
+
+void Form_Datalog_Excel::showSampleTime(long long seconds) {
+    const SampleTimeParts parts = splitSampleTime(seconds);
+    m_comboHr->setCurrentIndex(parts.hours);
+    m_comboMin->setCurrentIndex(parts.minutes);
+    m_comboSec->setCurrentIndex(parts.seconds);
 }
 
 void Form_Datalog_Excel::Check_excel_file_select_Click() {
@@ -205,15 +216,14 @@ void Form_Datalog_Excel::Check_excel_file_select_Click() {
             if (!chosen) {
                 return;
             }
-            if (!chosen->contains(QLatin1String(".xl"))) {
+            const std::optional<QString> name = workbookFileName(*chosen);
+            if (!name) {
                 m_services.prompt.notify(QStringLiteral("Log Filename needs to be an Excel type"));
                 return;
             }
-            if (chosen->isEmpty()) {
-                return;
-            }
-            // The workbook is written as .xlsx: the box and the setting show the real name.
-            m_fileName = workbookFileName(*chosen);
+            // The workbook is written as .xlsx: the box and the setting show the real name. A
+            // run going on keeps its own file; this one is the next run's.
+            m_fileName = *name;
             m_txtFileName->setText(m_fileName);
             QSettings().setValue(QStringLiteral("Log_Setting/Filename"), m_fileName);
         });
@@ -229,18 +239,26 @@ void Form_Datalog_Excel::selectionChanged() {
             m_selection.push_back(offeredParameters().at(i));
         }
     }
-    m_latest.assign(m_selection.size(), tables::kNoAnswer);
-    ++m_selectionVersion;
+    m_values.select(m_selection);
     m_selectionChanged = true;
+    if (m_selection.empty()) {
+        m_rowHeld = false; // rows stop until a parameter is ticked again
+    }
+    showPreview();
 }
 
 void Form_Datalog_Excel::sampleTimeChosen(QComboBox* list) {
-    m_sampleTime = sampleTimeOf(m_comboHr->currentIndex(), m_comboMin->currentIndex(),
-                                m_comboSec->currentIndex());
-    if (list == m_comboSec && m_sampleTime == 0) {
+    long long chosen = sampleTimeOf(m_comboHr->currentIndex(), m_comboMin->currentIndex(),
+                                    m_comboSec->currentIndex());
+    if (list == m_comboSec && chosen == 0) {
         m_comboSec->setCurrentIndex(1);
-        m_sampleTime = 1;
+        chosen = 1;
     }
+    if (chosen == 0 && m_logging) {
+        showSampleTime(m_sampleTime); // a run keeps its sample time
+        return;
+    }
+    m_sampleTime = chosen;
 }
 
 QStringList Form_Datalog_Excel::titles() const {
@@ -262,23 +280,8 @@ void Form_Datalog_Excel::tmrUpdateGrid_Timer() {
     }
     m_previewRunning = true;
     const std::vector<int> selection = m_selection;
-    const int version = m_selectionVersion;
-    const QStringList names = titles();
-    for (int i = 0; i < 6; ++i) {
-        const bool used = i < static_cast<int>(selection.size());
-        for (int c = 0; c < 3; ++c) {
-            QString text;
-            if (used && c == 0) {
-                text = QString::number(selection.at(static_cast<size_t>(i)));
-            } else if (used && c == 1) {
-                text = names.at(i);
-            } else if (used) {
-                const QTableWidgetItem* item = m_grid->item(i + 1, c);
-                text = item != nullptr ? item->text() : QString();
-            }
-            m_grid->setItem(i + 1, c, new QTableWidgetItem(text));
-        }
-    }
+    const int version = m_values.version();
+    showPreview(); // the names, with the units as they are now
     auto& params = m_services.params;
     m_services.conversations.run(
         this,
@@ -286,6 +289,7 @@ void Form_Datalog_Excel::tmrUpdateGrid_Timer() {
             std::vector<PreviewRead> reads;
             for (const int parameter : selection) {
                 PreviewRead read;
+                read.parameter = parameter;
                 read.first = params.ReadNumber(parameter);
                 if (read.first != tables::kNoAnswer) {
                     read.shown = params.ReadNumber(parameter);
@@ -296,18 +300,32 @@ void Form_Datalog_Excel::tmrUpdateGrid_Timer() {
         },
         [this, version](const std::vector<PreviewRead>& reads) {
             m_previewRunning = false;
-            if (version != m_selectionVersion || m_closing) {
-                return; // read for a selection that is no more
+            if (m_closing) {
+                return;
             }
-            for (size_t i = 0; i < reads.size(); ++i) {
-                m_latest.at(i) = reads.at(i).first;
-                if (reads.at(i).shown) {
-                    m_grid->setItem(static_cast<int>(i) + 1, 2,
-                                    new QTableWidgetItem(QString::number(*reads.at(i).shown)));
-                }
+            // Readings of parameters that were ticked while this preview ran are not theirs.
+            for (const PreviewRead& read : reads) {
+                m_values.take(version, read.parameter, read.first, read.shown);
+            }
+            showPreview();
+            if (m_logging) {
+                writeHeldRow();
             }
             emit previewUpdated();
         });
+}
+
+void Form_Datalog_Excel::showPreview() {
+    // A row shows only its own parameter's value: none until that parameter has been read.
+    const QStringList names = titles();
+    for (int i = 0; i < 6; ++i) {
+        const bool used = i < static_cast<int>(m_selection.size());
+        const int parameter = used ? m_selection.at(static_cast<size_t>(i)) : 0;
+        const std::optional<double> shown = used ? m_values.shown(parameter) : std::nullopt;
+        setCell(m_grid, i + 1, 0, used ? QString::number(parameter) : QString());
+        setCell(m_grid, i + 1, 1, used ? names.at(i) : QString());
+        setCell(m_grid, i + 1, 2, shown ? QString::number(*shown, 'g', 15) : QString());
+    }
 }
 
 void Form_Datalog_Excel::Check_DataLogEnable_Click() {
@@ -319,6 +337,7 @@ void Form_Datalog_Excel::Check_DataLogEnable_Click() {
         return;
     }
     m_checking = true;
+    m_select->setEnabled(false);
     m_sampleTime = sampleTimeOf(m_comboHr->currentIndex(), m_comboMin->currentIndex(),
                                 m_comboSec->currentIndex());
     const auto count = m_selection.size();
@@ -360,21 +379,26 @@ void Form_Datalog_Excel::Check_DataLogEnable_Click() {
             }
             return true;
         },
-        [this](bool passed) {
+        [this, fileName](bool passed) {
             m_checking = false;
             const bool starting = passed && !m_closing;
+            setCaption(false);
             emit startChecked(starting);
             if (starting) {
-                startRun();
+                startRun(fileName);
             }
         });
 }
 
-void Form_Datalog_Excel::startRun() {
+void Form_Datalog_Excel::startRun(const QString& fileName) {
+    // The run writes to the file that passed the checks, whatever is chosen while it runs.
     m_logging = true;
+    ++m_run;
     setCaption(true);
-    m_fileName = m_txtFileName->text();
+    m_runFile = fileName;
     m_workbook.reset();
+    m_rowHeld = false;
+    m_askingOverwrite = false;
     m_timerLog.start();
     m_timerSave.start();
     emit runStarted();
@@ -393,8 +417,8 @@ void Form_Datalog_Excel::Timer_log_Timer() {
 }
 
 void Form_Datalog_Excel::firstTick() {
-    m_cadence.startRun();
-    if (!QFileInfo::exists(m_fileName)) {
+    m_cadence.startRun(m_sampleTime);
+    if (!QFileInfo::exists(m_runFile)) {
         beginWorkbook();
         continueTick();
         return;
@@ -404,15 +428,18 @@ void Form_Datalog_Excel::firstTick() {
     m_timerLog.stop();
     m_services.prompt.show(
         {app::PromptRequest::Kind::OkCancel,
-         QStringLiteral("File ") + m_fileName +
+         QStringLiteral("File ") + m_runFile +
              QStringLiteral(" already exists. Do you want to overwrite it?"),
          {},
          app::PromptIcon::Question,
          {}},
-        [self = QPointer<Form_Datalog_Excel>(this)](const app::PromptAnswer& answer) {
+        [self = QPointer<Form_Datalog_Excel>(this), run = m_run](const app::PromptAnswer& answer) {
             QMetaObject::invokeMethod(
                 self,
-                [self, answer] {
+                [self, run, answer] {
+                    if (!self->m_logging || self->m_run != run) {
+                        return; // stopped while the question was open
+                    }
                     self->m_askingOverwrite = false;
                     if (!answer.accepted) {
                         // The file stays as it is.
@@ -440,20 +467,36 @@ void Form_Datalog_Excel::beginWorkbook() {
 }
 
 void Form_Datalog_Excel::continueTick() {
+    startBlockIfChanged();
+    if (m_cadence.tick(m_sampleTime)) {
+        // A row still waiting when the next one is due gives way to it: that sample time
+        // passed without readings, and its elapsed seconds are not written.
+        m_rowHeld = true;
+        m_heldElapsed = m_elapsed;
+        m_elapsed += static_cast<double>(m_sampleTime);
+    }
+    writeHeldRow();
+}
+
+void Form_Datalog_Excel::startBlockIfChanged() {
     if (m_selectionChanged) {
         m_workbook->startNewBlock(titles());
     }
     m_selectionChanged = false;
-    if (m_cadence.tick(m_sampleTime)) {
-        writeRow();
-    }
 }
 
-void Form_Datalog_Excel::writeRow() {
-    const QDateTime now = QDateTime::currentDateTime();
-    m_workbook->addRow(spreadsheetSerial(now), m_elapsed, m_latest);
-    m_elapsed += static_cast<double>(m_sampleTime);
-    m_lines.push(logLine(now, m_latest));
+void Form_Datalog_Excel::writeHeldRow() {
+    // A row holds the readings of its own selection only: it waits for a parameter just ticked
+    // to be read, rather than log a failed read that never happened.
+    if (!m_rowHeld || !m_workbook || m_selection.empty() || !m_values.complete()) {
+        return;
+    }
+    startBlockIfChanged();
+    m_rowHeld = false;
+    const QDateTime now = rowTime(QDateTime::currentDateTime());
+    const std::vector<double> values = m_values.values();
+    m_workbook->addRow(spreadsheetSerial(now), m_heldElapsed, values);
+    m_lines.push(logLine(now, values));
     m_textLog->setPlainText(m_lines.text());
     emit rowLogged();
 }
@@ -468,26 +511,26 @@ void Form_Datalog_Excel::Timer_save_to_file_Timer() {
 void Form_Datalog_Excel::save() {
     ++m_savesQueued;
     const LogWorkbook::Snapshot snapshot = m_workbook->snapshot();
-    const QString fileName = m_fileName;
+    const QString fileName = m_runFile;
     const long long interruptAfter = std::exchange(m_interruptAfter, -1);
-    app::Prompt& prompt = m_services.prompt;
     QPointer<Form_Datalog_Excel> self(this);
-    m_saver.start([snapshot, fileName, interruptAfter, &prompt, self] {
+    m_saver.start([snapshot, fileName, interruptAfter, self] {
         const bool ok = saveWorkbook(snapshot, fileName, interruptAfter);
-        if (!ok) {
-            prompt.notify(fileName + QStringLiteral(" was not saved.\n\nPossible cause is "
-                                                    "insufficient permission or file is "
-                                                    "read-only.\nPlease try changing folder or "
-                                                    "file name."));
-        }
         QMetaObject::invokeMethod(
-            self,
-            [self, ok] {
-                --self->m_savesQueued;
-                emit self->saveFinished(ok);
-            },
-            Qt::QueuedConnection);
+            self, [self, ok, fileName] { self->saveEnded(ok, fileName); }, Qt::QueuedConnection);
     });
+}
+
+void Form_Datalog_Excel::saveEnded(bool ok, const QString& fileName) {
+    --m_savesQueued;
+    emit saveFinished(ok, fileName);
+    if (!ok) {
+        const QString text = fileName + QStringLiteral(" was not saved.\n\nPossible cause is "
+                                                       "insufficient permission or file is "
+                                                       "read-only.\nPlease try changing folder "
+                                                       "or file name.");
+        m_services.prompt.notify(text);
+    }
 }
 
 void Form_Datalog_Excel::stopRun() {
@@ -497,6 +540,8 @@ void Form_Datalog_Excel::stopRun() {
         save();
     }
     m_logging = false;
+    m_askingOverwrite = false;
+    m_rowHeld = false;
     m_timerLog.stop();
     m_timerSave.stop();
     m_workbook.reset();

@@ -42,6 +42,8 @@ public:
     [[nodiscard]] bool logging() const { return m_logging; }
     [[nodiscard]] long long sampleTime() const { return m_sampleTime; }
     [[nodiscard]] QString logFileName() const { return m_fileName; }
+    // The workbook of the run going on, fixed when it started.
+    [[nodiscard]] QString runFileName() const { return m_runFile; }
     [[nodiscard]] const std::vector<int>& selection() const { return m_selection; }
     [[nodiscard]] const LogWorkbook* workbook() const { return m_workbook.get(); }
     // Rows a sheet holds; smaller only in tests of the roll-over to a new sheet.
@@ -58,7 +60,8 @@ signals:
     void startChecked(bool passed);
     void runStarted();
     void runStopped();
-    void saveFinished(bool ok);
+    // A save ended; when ok, the run's workbook is saved at `fileName`.
+    void saveFinished(bool ok, const QString& fileName);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -69,13 +72,17 @@ private:
     void Check_DataLogEnable_Click();
     void selectionChanged();
     void sampleTimeChosen(QComboBox* list);
-    void startRun();
+    void showSampleTime(long long seconds);
+    void showPreview();
+    void startRun(const QString& fileName);
     void firstTick();
     void beginWorkbook();
     void continueTick();
-    void writeRow();
+    void startBlockIfChanged();
+    void writeHeldRow();
     void stopRun();
     void save();
+    void saveEnded(bool ok, const QString& fileName);
     void setCaption(bool running);
     [[nodiscard]] QStringList titles() const;
 
@@ -85,11 +92,12 @@ private:
     QTimer m_timerSave;
     QThreadPool m_saver; // one save at a time, in the order asked
 
-    QString m_fileName;
+    QString m_fileName; // the name in the box: the next run's workbook
+    QString m_runFile;  // the workbook of the run going on
+    int m_run = 0;      // numbers the runs, so an answer meant for a stopped run is ignored
     long long m_sampleTime = 5;
     std::vector<int> m_selection;
-    std::vector<double> m_latest;
-    int m_selectionVersion = 0;
+    LatestValues m_values;
     bool m_selectionChanged = false;
     bool m_logging = false;
     bool m_loading = false;
@@ -98,15 +106,18 @@ private:
     bool m_checking = false;
     bool m_askingOverwrite = false;
 
-    LogCadence m_cadence{5};
-    bool m_cadenceSet = false;
+    LogCadence m_cadence;
     LogLines m_lines;
     std::unique_ptr<LogWorkbook> m_workbook;
     std::uint32_t m_sheetRows = LogWorkbook::kSheetRows;
     double m_elapsed = 0;
+    // A row that is due waits for readings of every selected parameter; its elapsed seconds.
+    bool m_rowHeld = false;
+    double m_heldElapsed = 0;
     int m_savesQueued = 0;
     long long m_interruptAfter = -1;
 
+    QPushButton* m_select = nullptr;
     QLineEdit* m_txtFileName = nullptr;
     std::array<QCheckBox*, 6> m_checks{};
     QTableWidget* m_grid = nullptr;

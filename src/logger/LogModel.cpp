@@ -6,6 +6,8 @@
 
 #include <QSettings>
 
+#include <algorithm>
+
 namespace logger {
 
 const std::array<int, 6>& offeredParameters() {
@@ -61,7 +63,7 @@ QString defaultLogFileName() {
 
 QString loadLogFileName(QSettings& settings) {
     const QString stored = settings.value(QStringLiteral("Log_Setting/Filename")).toString();
-    return stored.isEmpty() ? defaultLogFileName() : workbookFileName(stored);
+    return workbookFileName(stored).value_or(defaultLogFileName());
 }
 
 long long loadSampleTime(QSettings& settings) {
@@ -71,22 +73,69 @@ long long loadSampleTime(QSettings& settings) {
     return seconds > 0 ? seconds : 5;
 }
 
-QString workbookFileName(const QString& chosen) {
-    return chosen.endsWith(QLatin1String(".xls")) ? chosen + u'x' : chosen;
+std::optional<QString> workbookFileName(const QString& chosen) {
+    // Names may come from either platform: a folder ends at the last slash of either kind.
+    const qsizetype nameStart = std::max(chosen.lastIndexOf(u'/'), chosen.lastIndexOf(u'\\')) + 1;
+    const qsizetype dot = chosen.lastIndexOf(u'.');
+    if (dot < nameStart || !QStringView(chosen).mid(dot + 1).startsWith(u"xl")) {
+        return std::nullopt;
+    }
+    return chosen.left(dot + 1) + QStringLiteral("xlsx");
+}
+
+void LogCadence::startRun(long long sampleTime) {
+    m_countdown = sampleTime;
+    m_firstRow = true;
 }
 
 bool LogCadence::tick(long long sampleTime) {
-    if (m_countdown == 0) {
-        m_countdown = sampleTime;
-    }
-    if (m_countdown > 0) {
-        --m_countdown;
-        if (m_countdown != 0 && !m_firstRow) {
-            return false;
-        }
+    if (!m_firstRow && --m_countdown > 0) {
+        return false;
     }
     m_firstRow = false;
+    m_countdown = std::max(1LL, sampleTime);
     return true;
+}
+
+void LatestValues::select(const std::vector<int>& selection) {
+    ++m_version;
+    std::map<int, Entry> kept;
+    for (const int parameter : selection) {
+        const auto old = m_entries.find(parameter);
+        kept[parameter] = old != m_entries.end() ? old->second : Entry{m_version, {}, {}};
+    }
+    m_entries = std::move(kept);
+    m_selection = selection;
+}
+
+void LatestValues::take(int version, int parameter, double logged, std::optional<double> shown) {
+    const auto entry = m_entries.find(parameter);
+    if (entry == m_entries.end() || version < entry->second.since) {
+        return; // read for a selection that did not hold this parameter
+    }
+    entry->second.logged = logged;
+    if (shown) {
+        entry->second.shown = shown;
+    }
+}
+
+bool LatestValues::complete() const {
+    return std::all_of(m_entries.begin(), m_entries.end(),
+                       [](const auto& e) { return e.second.logged.has_value(); });
+}
+
+std::vector<double> LatestValues::values() const {
+    std::vector<double> v;
+    v.reserve(m_selection.size());
+    for (const int parameter : m_selection) {
+        v.push_back(m_entries.at(parameter).logged.value_or(tables::kNoAnswer));
+    }
+    return v;
+}
+
+std::optional<double> LatestValues::shown(int parameter) const {
+    const auto entry = m_entries.find(parameter);
+    return entry != m_entries.end() ? entry->second.shown : std::nullopt;
 }
 
 void LogLines::push(const QString& line) {
@@ -115,6 +164,13 @@ QString logLine(const QDateTime& time, const std::vector<double>& values) {
         line += tables::MaskFormat(v, u"0.0") + QStringLiteral("  ");
     }
     return line + QStringLiteral("\r\n");
+}
+
+QDateTime rowTime(const QDateTime& now) {
+    const QTime t = now.time();
+    QDateTime whole = now;
+    whole.setTime(QTime(t.hour(), t.minute(), t.second()));
+    return whole;
 }
 
 double spreadsheetSerial(const QDateTime& time) {

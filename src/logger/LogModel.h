@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <array>
+#include <map>
+#include <optional>
 #include <vector>
 
 class QSettings;
@@ -35,22 +37,55 @@ struct SampleTimeParts {
 [[nodiscard]] QString defaultLogFileName();
 [[nodiscard]] QString loadLogFileName(QSettings& settings);
 [[nodiscard]] long long loadSampleTime(QSettings& settings);
-// A name chosen for the workbook: an old ".xls" name is saved as ".xlsx".
-[[nodiscard]] QString workbookFileName(const QString& chosen);
+// The name a chosen workbook is saved under, or nothing when the name is not a spreadsheet's
+// (its extension does not start with "xl"). The workbook is always written as .xlsx, so any
+// other spreadsheet extension (".xls", ".xlsm", ".xltx") is replaced by ".xlsx": a spreadsheet
+// program refuses .xlsx content under another extension.
+[[nodiscard]] std::optional<QString> workbookFileName(const QString& chosen);
 
-// When the logging tick writes a row. The first row of a run comes at once; after that a row
-// comes each time the countdown runs out.
+// When the logging tick writes a row: at once when a run starts, then every `sampleTime` ticks
+// counted from that first row, so that a row's elapsed seconds match its time stamp in every
+// run. A new sample time takes effect from the next row.
 class LogCadence {
 public:
-    explicit LogCadence(long long countdown) : m_countdown(countdown) {}
-    // A new run: its first tick writes a row.
-    void startRun() { m_firstRow = true; }
-    // One logging tick; true when it writes a row.
+    void startRun(long long sampleTime);
+    // One logging tick; true when a row is due.
     [[nodiscard]] bool tick(long long sampleTime);
 
 private:
-    long long m_countdown;
+    long long m_countdown = 0;
     bool m_firstRow = false;
+};
+
+// The latest readings of the logged parameters, by parameter. A parameter that stays selected
+// through a change of the selection keeps its reading; one that is ticked starts without one
+// and gets it from the first preview read begun after it was ticked, so no row holds a value
+// that was never read.
+class LatestValues {
+public:
+    // A new selection, in column order.
+    void select(const std::vector<int>& selection);
+    // Numbers the selections; a preview notes it when it begins.
+    [[nodiscard]] int version() const { return m_version; }
+    // One preview read, begun under selection `version`: the value logged and the value shown
+    // (none when the second read was not made).
+    void take(int version, int parameter, double logged, std::optional<double> shown);
+
+    // Every selected parameter has been read since it was ticked.
+    [[nodiscard]] bool complete() const;
+    // The values a row logs, in column order.
+    [[nodiscard]] std::vector<double> values() const;
+    [[nodiscard]] std::optional<double> shown(int parameter) const;
+
+private:
+    struct Entry {
+        int since = 0; // the selection that ticked it
+        std::optional<double> logged;
+        std::optional<double> shown;
+    };
+    std::vector<int> m_selection;
+    std::map<int, Entry> m_entries;
+    int m_version = 0;
 };
 
 // The last logged rows as text, oldest first; never more than eight.
@@ -66,6 +101,9 @@ private:
 
 // One logged row as the log view shows it: "12/15/26 16:50:03  125.4  1520.8  " and CR LF.
 [[nodiscard]] QString logLine(const QDateTime& time, const std::vector<double>& values);
+
+// A row's time stamp: the time in whole seconds, as the log view shows it.
+[[nodiscard]] QDateTime rowTime(const QDateTime& now);
 
 // A date and time as a spreadsheet serial number: days since 30 December 1899.
 [[nodiscard]] double spreadsheetSerial(const QDateTime& time);

@@ -36,23 +36,64 @@ TEST(SampleTime, ListsShowWholeHoursMinutesAndSeconds) {
     EXPECT_EQ(longest.seconds, 60);
 }
 
-TEST(LogCadence, RowsAtTicksZeroFourNineFourteen) {
-    LogCadence cadence(5);
-    cadence.startRun();
+// The ticks of a run on which rows are written; the sample time becomes `later` at `changeAt`.
+std::vector<int> rowTicks(LogCadence& cadence, long long sampleTime, int ticks, long long later = 0,
+                          int changeAt = -1) {
+    cadence.startRun(sampleTime);
     std::vector<int> rows;
-    for (int tick = 0; tick < 20; ++tick) {
-        if (cadence.tick(5)) {
+    for (int tick = 0; tick < ticks; ++tick) {
+        if (tick == changeAt) {
+            sampleTime = later;
+        }
+        if (cadence.tick(sampleTime)) {
             rows.push_back(tick);
         }
     }
-    EXPECT_EQ(rows, (std::vector<int>{0, 4, 9, 14, 19}));
+    return rows;
+}
 
-    // A one-second run writes a row on every tick.
-    LogCadence every(1);
-    every.startRun();
-    for (int tick = 0; tick < 5; ++tick) {
-        EXPECT_TRUE(every.tick(1)) << tick;
-    }
+TEST(LogCadence, RowsOneSampleTimeApartInEveryRun) {
+    LogCadence cadence;
+    EXPECT_EQ(rowTicks(cadence, 5, 16), (std::vector<int>{0, 5, 10, 15}));
+    // A run stopped part-way leaves nothing behind for the next one.
+    EXPECT_EQ(rowTicks(cadence, 3, 2), (std::vector<int>{0}));
+    EXPECT_EQ(rowTicks(cadence, 3, 10), (std::vector<int>{0, 3, 6, 9}));
+    EXPECT_EQ(rowTicks(cadence, 1, 4), (std::vector<int>{0, 1, 2, 3}));
+    // A new sample time counts from the next row, as the elapsed seconds do.
+    EXPECT_EQ(rowTicks(cadence, 2, 12, 4, 3), (std::vector<int>{0, 2, 4, 8}));
+}
+
+TEST(LatestValues, ARowHoldsOnlyReadingsOfItsOwnSelection) {
+    LatestValues v;
+    v.select({0});
+    const int flowOnly = v.version();
+    EXPECT_FALSE(v.complete()); // ticked, never read
+    v.take(flowOnly, 0, 125.5, 125.6);
+    ASSERT_TRUE(v.complete());
+
+    // Total ticked: flow keeps its reading, total has none, and a read begun before the tick
+    // is not total's.
+    v.select({0, 20});
+    EXPECT_FALSE(v.complete());
+    v.take(flowOnly, 20, 1520, 1520);
+    EXPECT_FALSE(v.complete());
+    EXPECT_EQ(v.shown(0), 125.6);
+    EXPECT_EQ(v.shown(20), std::nullopt);
+    v.take(v.version(), 20, 1521, 1522);
+    ASSERT_TRUE(v.complete());
+    EXPECT_EQ(v.values(), (std::vector<double>{125.5, 1521})); // the first read is logged
+    EXPECT_EQ(v.shown(20), 1522);                              // the second one shown
+
+    // A failed read is a reading: it is logged as such, and not read a second time.
+    v.take(v.version(), 0, -1e9, std::nullopt);
+    EXPECT_EQ(v.values(), (std::vector<double>{-1e9, 1521}));
+    EXPECT_EQ(v.shown(0), 125.6); // the preview keeps the last value it showed
+
+    // Unticked and ticked again: read afresh.
+    v.select({20});
+    v.select({0, 20});
+    EXPECT_FALSE(v.complete());
+    EXPECT_EQ(v.shown(0), std::nullopt);
 }
 
 TEST(LogLines, ShowTheLastEightRowsOldestFirst) {
@@ -85,11 +126,35 @@ TEST(LogTitles, NamesWithUnits) {
 }
 
 TEST(LogFiles, NamesAndSerialDates) {
-    EXPECT_EQ(workbookFileName("/tmp/run.xls"), "/tmp/run.xlsx");
-    EXPECT_EQ(workbookFileName("/tmp/run.xlsx"), "/tmp/run.xlsx");
+    const struct {
+        const char* chosen;
+        const char* saved; // nullptr: refused
+    } cases[] = {
+        {"/tmp/run.xls", "/tmp/run.xlsx"},
+        {"/tmp/run.xlsx", "/tmp/run.xlsx"},
+        {"/tmp/run.xlsm", "/tmp/run.xlsx"},
+        {"/tmp/run.xlsb", "/tmp/run.xlsx"},
+        {"/tmp/run.xltx", "/tmp/run.xlsx"},
+        {"c:\\logs.x\\run.xls", "c:\\logs.x\\run.xlsx"},
+        {"/tmp/LOG.XLS", nullptr},
+        {"/tmp/run.xlsx.bak", nullptr},
+        {"/tmp/data.xl/run.txt", nullptr},
+        {"/tmp/run", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto saved = workbookFileName(QString::fromLatin1(c.chosen));
+        if (c.saved == nullptr) {
+            EXPECT_EQ(saved, std::nullopt) << c.chosen;
+        } else {
+            EXPECT_EQ(saved, QString::fromLatin1(c.saved)) << c.chosen;
+        }
+    }
     EXPECT_TRUE(defaultLogFileName().endsWith(".xlsx"));
     EXPECT_DOUBLE_EQ(spreadsheetSerial(QDateTime(QDate(2000, 1, 1), QTime(0, 0))), 36526);
     EXPECT_DOUBLE_EQ(spreadsheetSerial(QDateTime(QDate(2000, 1, 1), QTime(18, 0))), 36526.75);
+    EXPECT_EQ(rowTime(QDateTime(QDate(2000, 1, 1), QTime(18, 0, 7, 999))),
+              QDateTime(QDate(2000, 1, 1), QTime(18, 0, 7)));
 }
 
 TEST(LogWorkbook, LayoutReadBackFromTheSavedFile) {

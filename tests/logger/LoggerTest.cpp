@@ -8,6 +8,7 @@
 #include "logger/Form_Datalog_Excel.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTableWidget>
@@ -23,7 +24,11 @@ private slots:
     void checkBoxOrderAndPreview();
     void startChecks();
     void runWritesTheWorkbook();
-    void cancelOnOverwriteLeavesTheFile();
+    void everyRunStepsBySampleTime();
+    void selectionChangeLogsOnlyReadings();
+    void selectDuringARunPreparesTheNextRun();
+    void overwriteQuestion_data();
+    void overwriteQuestion();
     void failedSaveLetsLoggingGoOn();
     void interruptedSaveKeepsThePreviousFile();
 };
@@ -39,6 +44,11 @@ struct OpenLogger {
             QSettings().setValue("LogSetting/SampleTime", sampleTime);
         }
     }
+    // A box a test left open is answered, so no conversation waits for it at the end.
+    ~OpenLogger() { f.prompt.closeAll(); }
+    OpenLogger(const OpenLogger&) = delete;
+    OpenLogger& operator=(const OpenLogger&) = delete;
+
     bool open() {
         if (!f.startUp()) {
             return false;
@@ -63,10 +73,36 @@ struct OpenLogger {
         child<QPushButton>("Check_DataLogEnable")->click();
         return started.wait(3000);
     }
+    // Presses the stop button and waits for the run's last save; true when it was saved.
+    bool stop() {
+        QSignalSpy saved(window, &logger::Form_Datalog_Excel::saveFinished);
+        child<QPushButton>("Check_DataLogEnable")->click();
+        return saved.wait(5000) && saved.last().first().toBool();
+    }
 
     MeterFixture f;
     logger::Form_Datalog_Excel* window = nullptr;
 };
+
+// Writes a small file that a run must leave as it is.
+bool writePrecious(const QString& name) {
+    QFile file(name);
+    return file.open(QIODevice::WriteOnly) && file.write("precious") == 8;
+}
+
+QByteArray contents(const QString& name) {
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The numbers of a workbook column from row 10 down, to the first empty cell.
+QList<double> column(const XlsxSheet& sheet, char letter) {
+    QList<double> values;
+    for (int row = 10; sheet.cells.contains(QStringLiteral("%1%2").arg(letter).arg(row)); ++row) {
+        values << sheet.cells.value(QStringLiteral("%1%2").arg(letter).arg(row)).value.toDouble();
+    }
+    return values;
+}
 
 } // namespace
 
@@ -98,7 +134,8 @@ void LoggerTest::storedSampleTimeFillsTheLists() {
 }
 
 void LoggerTest::zeroSampleTime() {
-    OpenLogger l({}, "60");
+    QTemporaryDir dir;
+    OpenLogger l(dir.filePath("zero.xlsx"), "60");
     QVERIFY(l.open());
     l.tick("CheckBox_Flow");
     l.choose("Combo_min", 0); // 00:00:00 through the minutes list stays zero
@@ -120,6 +157,18 @@ void LoggerTest::zeroSampleTime() {
     l.choose("Combo_min", 60);
     l.choose("Combo_sec", 60);
     QCOMPARE(l.window->sampleTime(), 90060LL); // no wrap-around
+
+    // During a run, 00:00:00 through the minutes list keeps the run's sample time.
+    l.choose("Combo_hr", 0);
+    l.choose("Combo_min", 1);
+    l.choose("Combo_sec", 0);
+    QCOMPARE(l.window->sampleTime(), 60LL);
+    l.f.prompt.clear();
+    QVERIFY(l.start());
+    l.choose("Combo_min", 0);
+    QCOMPARE(l.window->sampleTime(), 60LL);
+    QCOMPARE(l.listIndex("Combo_min"), 1);
+    QCOMPARE(l.listIndex("Combo_sec"), 0);
 }
 
 void LoggerTest::fileChoice() {
@@ -162,6 +211,14 @@ void LoggerTest::checkBoxOrderAndPreview() {
     QVERIFY(grid->item(3, 0)->text().isEmpty());
     // Each parameter is read twice: the value shown comes from the second read.
     QVERIFY(l.f.meter.requests().count("R 20") >= 2);
+    // CSV ticked: it takes the first row, with no value until it is read; flow moves down
+    // with its value.
+    const QString flowValue = grid->item(1, 2)->text();
+    l.tick("CheckBox_CSV");
+    QCOMPARE(grid->item(1, 1)->text(), QString("Csv []"));
+    QVERIFY(grid->item(1, 2)->text().isEmpty());
+    QCOMPARE(grid->item(2, 1)->text(), QString("Flow [SCFM]"));
+    QCOMPARE(grid->item(2, 2)->text(), flowValue);
     // Closing unticks everything and stores the sample time.
     l.window->close();
     QVERIFY(!l.child<QCheckBox>("CheckBox_Flow")->isChecked());
@@ -240,27 +297,151 @@ void LoggerTest::runWritesTheWorkbook() {
                 .contains("1520" + QLocale().decimalPoint() + "5"));
 }
 
-void LoggerTest::cancelOnOverwriteLeavesTheFile() {
+void LoggerTest::everyRunStepsBySampleTime() {
     QTemporaryDir dir;
-    const QString name = dir.filePath("kept.xlsx");
-    QFile file(name);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("precious");
-    file.close();
-    OpenLogger l(name, "1");
+    const QString name = dir.filePath("runs.xlsx");
+    OpenLogger l(name, "3");
     QVERIFY(l.open());
     l.tick("CheckBox_Flow");
-    l.f.prompt.push({false, {}}); // Cancel
+    QSignalSpy rows(l.window, &logger::Form_Datalog_Excel::rowLogged);
+    QVERIFY(l.start());
+    QTRY_COMPARE_WITH_TIMEOUT(rows.size(), 1, 3000);
+    QVERIFY(l.stop()); // stopped between rows
+
+    // The same file again (OK on the overwrite question); when each row comes.
+    QElapsedTimer clock;
+    QList<qint64> rowTimes;
+    connect(l.window, &logger::Form_Datalog_Excel::rowLogged, l.window,
+            [&] { rowTimes << clock.elapsed(); });
+    clock.start();
+    QVERIFY(l.start());
+    QTRY_VERIFY_WITH_TIMEOUT(rowTimes.size() >= 3, 10000);
+    QVERIFY(l.stop());
+    for (qsizetype i = 1; i < rowTimes.size(); ++i) {
+        const qint64 gap = rowTimes.at(i) - rowTimes.at(i - 1);
+        QVERIFY2(std::abs(gap - 3000) < 1000, qPrintable(QString::number(gap)));
+    }
+
+    XlsxReader reader(name);
+    const auto sheet = reader.sheet(0);
+    QVERIFY(sheet);
+    const QList<double> stamps = column(*sheet, 'A');
+    const QList<double> elapsed = column(*sheet, 'B');
+    QVERIFY(stamps.size() >= 3);
+    for (qsizetype i = 0; i < stamps.size(); ++i) {
+        const double seconds = stamps.at(i) * 86400;
+        QCOMPARE(std::round(seconds * 1000) / 1000, std::round(seconds)); // whole seconds
+        QCOMPARE(elapsed.at(i), 3.0 * static_cast<double>(i));
+        // Each row's elapsed seconds match its time stamp, to the tick.
+        QVERIFY2(std::abs(seconds - stamps.first() * 86400 - elapsed.at(i)) <= 1.001,
+                 qPrintable(QString::number(seconds - stamps.first() * 86400)));
+    }
+}
+
+void LoggerTest::selectionChangeLogsOnlyReadings() {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("change.xlsx");
+    OpenLogger l(name, "1");
+    l.f.meter.setValue(0, "125.5");
+    l.f.meter.setValue(20, "1520.5");
+    QVERIFY(l.open());
+    QSignalSpy rows(l.window, &logger::Form_Datalog_Excel::rowLogged);
+    l.tick("CheckBox_Flow");
+    QVERIFY(l.start()); // before the preview has read anything
+    QTRY_VERIFY_WITH_TIMEOUT(rows.size() >= 2, 5000);
+    l.tick("CheckBox_Total");
+    const auto before = rows.size();
+    QTRY_VERIFY_WITH_TIMEOUT(rows.size() >= before + 2, 5000);
+    QVERIFY(l.stop());
+
+    XlsxReader reader(name);
+    const auto sheet = reader.sheet(0);
+    QVERIFY(sheet);
+    int data = 0;
+    // Flow stays in column C, total comes in D: every value logged is one the meter gave.
+    for (auto cell = sheet->cells.cbegin(); cell != sheet->cells.cend(); ++cell) {
+        const QString& ref = cell.key();
+        if (cell->text || ref.startsWith('A') || ref.startsWith('B')) {
+            continue;
+        }
+        ++data;
+        const double expected = ref.startsWith('C') ? 125.5 : ref.startsWith('D') ? 1520.5 : 0;
+        QVERIFY2(cell->value.toDouble() == expected, qPrintable(ref + " " + cell->value));
+    }
+    QVERIFY(data >= 5);
+}
+
+void LoggerTest::selectDuringARunPreparesTheNextRun() {
+    QTemporaryDir dir;
+    const QString running = dir.filePath("running.xlsx");
+    const QString chosen = dir.filePath("yesterday.xlsx");
+    QVERIFY(writePrecious(chosen));
+    OpenLogger l(running, "1");
+    QVERIFY(l.open());
+    l.tick("CheckBox_Flow");
+    // The file box is opened, the run started, and the box answered while the run goes on.
+    l.f.prompt.holdAnswers(true);
+    l.child<QPushButton>("Check_excel_file_select")->click();
+    QTRY_COMPARE(l.f.prompt.openCount(), 1);
+    QVERIFY(l.start());
+    QVERIFY(!l.child<QPushButton>("Check_excel_file_select")->isEnabled());
+    l.f.prompt.answerOpen({true, chosen});
+    QTRY_COMPARE(l.window->logFileName(), chosen);
+    QCOMPARE(l.window->runFileName(), running);
+    QSignalSpy saved(l.window, &logger::Form_Datalog_Excel::saveFinished);
+    l.window->Timer_save_to_file_Timer();
+    QVERIFY(saved.wait(5000));
+    QCOMPARE(saved.first().at(1).toString(), running);
+    QVERIFY(l.stop());
+    QCOMPARE(contents(chosen), QByteArray("precious"));
+    QVERIFY(XlsxReader(running).ok());
+    QVERIFY(l.child<QPushButton>("Check_excel_file_select")->isEnabled());
+
+    // The next run is the chosen file's, and asks before replacing it.
+    l.f.prompt.holdAnswers(false);
+    l.f.prompt.push({false, {}});
     QSignalSpy stopped(l.window, &logger::Form_Datalog_Excel::runStopped);
     l.child<QPushButton>("Check_DataLogEnable")->click();
     QVERIFY(stopped.wait(3000));
     QCOMPARE(l.f.prompt.askedTexts().last(),
+             "File " + chosen + " already exists. Do you want to overwrite it?");
+    QCOMPARE(contents(chosen), QByteArray("precious"));
+}
+
+void LoggerTest::overwriteQuestion_data() {
+    QTest::addColumn<bool>("stopFirst");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("Cancel") << false << false;
+    QTest::newRow("OK after Stop") << true << true;
+}
+
+void LoggerTest::overwriteQuestion() {
+    QFETCH(bool, stopFirst);
+    QFETCH(bool, answer);
+    QTemporaryDir dir;
+    const QString name = dir.filePath("kept.xlsx");
+    QVERIFY(writePrecious(name));
+    OpenLogger l(name, "1");
+    QVERIFY(l.open());
+    l.tick("CheckBox_Flow");
+    QSignalSpy rows(l.window, &logger::Form_Datalog_Excel::rowLogged);
+    QSignalSpy stopped(l.window, &logger::Form_Datalog_Excel::runStopped);
+    l.f.prompt.holdAnswers(true);
+    QVERIFY(l.start());
+    QTRY_COMPARE(l.f.prompt.openCount(), 1);
+    QCOMPARE(l.f.prompt.askedTexts().last(),
              "File " + name + " already exists. Do you want to overwrite it?");
+    if (stopFirst) {
+        l.child<QPushButton>("Check_DataLogEnable")->click();
+    }
+    l.f.prompt.answerOpen({answer, {}});
+    QTRY_COMPARE(stopped.size(), 1);
     QVERIFY(!l.window->logging());
     QCOMPARE(l.child<QPushButton>("Check_DataLogEnable")->text(), QString("Start Data Logger"));
     QTest::qWait(1500);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("precious"));
+    QCOMPARE(rows.size(), 0);
+    QVERIFY(l.window->workbook() == nullptr);
+    QCOMPARE(contents(name), QByteArray("precious"));
 }
 
 void LoggerTest::failedSaveLetsLoggingGoOn() {
