@@ -529,8 +529,24 @@ void Form_Datalog_Excel::saveEnded(bool ok, const QString& fileName) {
                                                        "insufficient permission or file is "
                                                        "read-only.\nPlease try changing folder "
                                                        "or file name.");
-        m_services.prompt.notify(text);
+        if (m_exitDone) {
+            // The program is ending: it waits until the user has read this.
+            ++m_reportsOpen;
+            m_services.prompt.show({app::PromptRequest::Kind::Message, text, {}, {}, {}},
+                                   [self = QPointer<Form_Datalog_Excel>(this)](app::PromptAnswer) {
+                                       QMetaObject::invokeMethod(
+                                           self,
+                                           [self] {
+                                               --self->m_reportsOpen;
+                                               self->exitMayGoOn();
+                                           },
+                                           Qt::QueuedConnection);
+                                   });
+        } else {
+            m_services.prompt.notify(text);
+        }
     }
+    exitMayGoOn();
 }
 
 void Form_Datalog_Excel::stopRun() {
@@ -546,6 +562,20 @@ void Form_Datalog_Excel::stopRun() {
     m_timerSave.stop();
     m_workbook.reset();
     emit runStopped();
+}
+
+void Form_Datalog_Excel::closeForExit(std::function<void()> done) {
+    m_exitDone = std::move(done);
+    if (isVisible()) {
+        close();
+    }
+    exitMayGoOn();
+}
+
+void Form_Datalog_Excel::exitMayGoOn() {
+    if (m_exitDone && m_savesQueued == 0 && m_reportsOpen == 0) {
+        std::exchange(m_exitDone, {})();
+    }
 }
 
 void Form_Datalog_Excel::closeLogger() {

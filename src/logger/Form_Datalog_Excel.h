@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,9 @@ public:
     void load(QWidget* mainWindow);
     // The close steps: stop a run (its last save still happens), untick, store the sample time.
     void closeLogger();
+    // The program is ending: closes the window as its close box does, then calls `done` once
+    // every save has ended and a failed one has been reported and answered.
+    void closeForExit(std::function<void()> done);
 
     void tmrUpdateGrid_Timer();
     void Timer_log_Timer();
@@ -83,6 +87,7 @@ private:
     void stopRun();
     void save();
     void saveEnded(bool ok, const QString& fileName);
+    void exitMayGoOn();
     void setCaption(bool running);
     [[nodiscard]] QStringList titles() const;
 
@@ -116,6 +121,8 @@ private:
     double m_heldElapsed = 0;
     int m_savesQueued = 0;
     long long m_interruptAfter = -1;
+    std::function<void()> m_exitDone; // set while the program waits for the last save
+    int m_reportsOpen = 0;
 
     QPushButton* m_select = nullptr;
     QLineEdit* m_txtFileName = nullptr;

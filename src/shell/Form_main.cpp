@@ -232,7 +232,9 @@ void Form_main::tmrCharts_Timer() {
                 [this](const app::LiveReadings& readings) {
                     m_refreshRunning = false;
                     if (m_exiting) {
-                        startExitSequence();
+                        if (m_windowsClosed) {
+                            startExitSequence();
+                        }
                         return;
                     }
                     showReadings(readings);
@@ -501,14 +503,23 @@ void Form_main::closeEvent(QCloseEvent* event) {
     }
     m_exiting = true;
     m_tmrCharts.stop();
+    setCursor(Qt::WaitCursor);
+    // The logger stops first, while boxes are still answered: its last save may fail, and the
+    // user hears of it before the program ends.
+    if (m_logger) {
+        m_logger->closeForExit([this] { closeWindowsForExit(); });
+    } else {
+        closeWindowsForExit();
+    }
+}
+
+void Form_main::closeWindowsForExit() {
+    m_windowsClosed = true;
     // A conversation waiting for a box (a unit-string error, the not-a-number question) gets
     // its default answer, so the refresh ends and the goodbye can go out.
     m_services.prompt.closeAll();
     if (m_config) {
         m_config->unload(); // the program is ending: no waiting for its refresh
-    }
-    if (m_logger && m_logger->isVisible()) {
-        m_logger->close(); // a run is stopped and saved
     }
     if (m_zTest) {
         m_zTest->cancelRun(); // a run still polling ends without a record
@@ -517,7 +528,6 @@ void Form_main::closeEvent(QCloseEvent* event) {
     if (m_simulation) {
         m_simulation->close(); // the goodbye below halts a running simulation
     }
-    setCursor(Qt::WaitCursor);
     // A refresh still on the wire finishes first, so the goodbye goes out in one piece.
     if (!m_refreshRunning) {
         startExitSequence();

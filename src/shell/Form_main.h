@@ -98,6 +98,8 @@ private:
                    const QString& elapsed);
     void onPasswordEntered(const QString& password);
     void endPasswordDialog();
+    // The exit after the logger's last save: the other windows close, then the goodbye.
+    void closeWindowsForExit();
     void startExitSequence();
     // Takes the samples that are due on this tick, for the main charts and open windows.
     void sampleCharts(charts::DueTime::Clock::time_point now);
@@ -109,6 +111,7 @@ private:
     LiveSchedule m_schedule;
     bool m_refreshRunning = false;
     bool m_exiting = false;
+    bool m_windowsClosed = false;
     bool m_exitDone = false;
     int m_dialogCaller = 0;
     int m_dialogAction = 0;

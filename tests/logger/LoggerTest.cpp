@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -30,6 +31,7 @@ private slots:
     void overwriteQuestion_data();
     void overwriteQuestion();
     void failedSaveLetsLoggingGoOn();
+    void failedLastSaveAtExitIsReported();
     void interruptedSaveKeepsThePreviousFile();
 };
 
@@ -73,6 +75,12 @@ struct OpenLogger {
         child<QPushButton>("Check_DataLogEnable")->click();
         return started.wait(3000);
     }
+    // Ticks Flow, starts and waits for the run's first row.
+    bool startFlowRun() {
+        tick("CheckBox_Flow");
+        QSignalSpy rows(window, &logger::Form_Datalog_Excel::rowLogged);
+        return start() && (!rows.isEmpty() || rows.wait(3000));
+    }
     // Presses the stop button and waits for the run's last save; true when it was saved.
     bool stop() {
         QSignalSpy saved(window, &logger::Form_Datalog_Excel::saveFinished);
@@ -83,6 +91,19 @@ struct OpenLogger {
     MeterFixture f;
     logger::Form_Datalog_Excel* window = nullptr;
 };
+
+// A workbook name that cannot be written: a folder of that name is in the way.
+QString blockedName(const QTemporaryDir& dir) {
+    const QString name = dir.filePath("taken.xlsx");
+    QDir(dir.path()).mkdir("taken.xlsx");
+    QFile(name + "/inside").open(QIODevice::WriteOnly);
+    return name;
+}
+
+QString notSaved(const QString& name) {
+    return name + " was not saved.\n\nPossible cause is insufficient permission or file is "
+                  "read-only.\nPlease try changing folder or file name.";
+}
 
 // Writes a small file that a run must leave as it is.
 bool writePrecious(const QString& name) {
@@ -446,24 +467,39 @@ void LoggerTest::overwriteQuestion() {
 
 void LoggerTest::failedSaveLetsLoggingGoOn() {
     QTemporaryDir dir;
-    const QString name = dir.filePath("taken.xlsx");
-    QVERIFY(QDir(dir.path()).mkdir("taken.xlsx")); // a folder where the workbook should go
-    QVERIFY(QFile(name + "/inside").open(QIODevice::WriteOnly));
+    const QString name = blockedName(dir);
     OpenLogger l(name, "1");
     QVERIFY(l.open());
-    l.tick("CheckBox_Flow");
-    QVERIFY(l.start());
     QSignalSpy rows(l.window, &logger::Form_Datalog_Excel::rowLogged);
+    QVERIFY(l.startFlowRun());
     QSignalSpy saved(l.window, &logger::Form_Datalog_Excel::saveFinished);
-    QVERIFY(rows.wait(3000)); // the workbook has begun
     l.window->Timer_save_to_file_Timer();
     QVERIFY(saved.wait(5000));
     QCOMPARE(saved.first().first().toBool(), false);
-    QTRY_VERIFY(l.f.prompt.askedTexts().contains(
-        name + " was not saved.\n\nPossible cause is insufficient permission or file is "
-               "read-only.\nPlease try changing folder or file name."));
+    QTRY_VERIFY(l.f.prompt.askedTexts().contains(notSaved(name)));
     QVERIFY(l.window->logging());
     QVERIFY(rows.wait(3000)); // logging goes on
+}
+
+void LoggerTest::failedLastSaveAtExitIsReported() {
+    QTemporaryDir dir;
+    const QString name = blockedName(dir);
+    OpenLogger l(name, "1");
+    QVERIFY(l.open());
+    QVERIFY(l.startFlowRun());
+
+    l.f.prompt.holdAnswers(true);
+    QSignalSpy quit(l.f.main.get(), &shell::Form_main::quitRequested);
+    l.f.main->close();
+    QTRY_COMPARE(l.f.prompt.openCount(), 1); // the program waits for the user to read it
+    QCOMPARE(l.f.prompt.askedTexts().last(), notSaved(name));
+    QVERIFY(!l.window->logging());
+    QVERIFY(!quit.wait(500));
+    QVERIFY(l.f.meter.requests().filter(QRegularExpression("^S ")).isEmpty());
+    l.f.prompt.answerOpen({true, {}});
+    QVERIFY(quit.wait(5000));
+    QCOMPARE(l.f.meter.requests().filter(QRegularExpression("^S ")),
+             QStringList({"S 24 5093", "S 57 4", "S 24 ?"}));
 }
 
 void LoggerTest::interruptedSaveKeepsThePreviousFile() {
