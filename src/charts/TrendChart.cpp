@@ -116,7 +116,10 @@ void TrendChart::setYRange(const YRange& range) {
         hi = lo + pad;
         lo -= pad;
     }
-    m_y->setLabelFormat(axisLabelFormat(lo, hi, m_y->tickCount()));
+    if (const QString format = axisLabelFormat(lo, hi, m_y->tickCount());
+        format != m_y->labelFormat()) {
+        m_y->setLabelFormat(format);
+    }
     m_y->setRange(lo, hi);
     m_line->setRange(m_x->max(), lo, hi);
 }
