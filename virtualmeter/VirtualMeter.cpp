@@ -65,6 +65,14 @@ bool writeAll(int fd, const char* data, size_t size) {
     return true;
 }
 
+void markParameter(std::set<int>& marked, int parameter, bool on) {
+    if (on) {
+        marked.insert(parameter);
+    } else {
+        marked.erase(parameter);
+    }
+}
+
 int requestNumber(const QByteArray& line) {
     const auto second = line.indexOf(' ', 2);
     const auto end = second >= 0 ? second : line.size();
@@ -188,11 +196,7 @@ void VirtualMeter::clearFaults() {
 
 void VirtualMeter::setNaN(int parameter, bool on) {
     std::lock_guard lock(m_mutex);
-    if (on) {
-        m_nan.insert(parameter);
-    } else {
-        m_nan.erase(parameter);
-    }
+    markParameter(m_nan, parameter, on);
 }
 
 void VirtualMeter::setPaced(bool paced) {
@@ -385,6 +389,12 @@ QByteArray VirtualMeter::answer(const QByteArray& line) {
     }
     const char letter = line.at(0);
     const int parameter = requestNumber(line);
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_unanswered.count(parameter) != 0) {
+            return {};
+        }
+    }
     const QByteArray echo = QByteArray(1, letter) + ' ' + QByteArray::number(parameter) + ' ';
     if (letter == 'R') {
         return echo + readValue(parameter).toLatin1();
@@ -429,17 +439,7 @@ void VirtualMeter::advanceLiveValues() {
     // The total is kept per minute of flow; the elapsed time counts hours.
     live(20, tables::LeadingNumber(m_values[20]) + flow * seconds / 60.0, 4);
     live(21, tables::LeadingNumber(m_values[21]) + seconds / 3600.0, 5);
-    if (m_zTestRunning) {
-        // Whole seconds still to go, counted up: 0 only once the countdown is over.
-        const auto left = std::chrono::ceil<std::chrono::seconds>(m_zTestEnd - now);
-        if (left.count() <= 0) {
-            m_zTestRunning = false;
-            m_values[268] = QStringLiteral("0");
-            m_values[266] = m_zTestResult;
-        } else {
-            m_values[268] = QString::number(left.count());
-        }
-    }
+    m_zTest.advance(now, m_values);
 }
 
 QString VirtualMeter::readValue(int parameter) {
@@ -506,8 +506,17 @@ QString VirtualMeter::writeValue(int parameter, const QString& value) {
 
 void VirtualMeter::setZTest(int seconds, const QString& result) {
     std::lock_guard lock(m_mutex);
-    m_zTestSeconds = seconds;
-    m_zTestResult = result;
+    m_zTest.configure(seconds, result);
+}
+
+void VirtualMeter::setZTestCommandIgnored(int code, bool ignored) {
+    std::lock_guard lock(m_mutex);
+    m_zTest.setIgnored(code, ignored);
+}
+
+void VirtualMeter::setUnanswered(int parameter, bool on) {
+    std::lock_guard lock(m_mutex);
+    markParameter(m_unanswered, parameter, on);
 }
 
 void VirtualMeter::meterCommand(int code) {
@@ -525,15 +534,9 @@ void VirtualMeter::meterCommand(int code) {
     case 4:
         m_simulating = false;
         break;
-    case 173:
-        m_zTestRunning = true;
-        m_zTestEnd = Clock::now() + std::chrono::seconds(m_zTestSeconds);
-        m_values[266] = m_zTestResult; // the difference is known early and held
-        m_values[268] = QString::number(m_zTestSeconds);
-        break;
-    case 174:
-        m_zTestRunning = false;
-        m_values[268] = QStringLiteral("0");
+    case ZTestCountdown::kStart:
+    case ZTestCountdown::kStop:
+        m_zTest.command(code, Clock::now(), m_values);
         break;
     case 159: // critical-data CRC recalculated: nothing to show
     default:

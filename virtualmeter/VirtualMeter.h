@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SettingRules.h"
+#include "ZTestCountdown.h"
 
 #include <QByteArray>
 #include <QString>
@@ -61,6 +62,10 @@ public:
     void clearFaults();
     // The next Z-Test counts down from `seconds` and ends with `result` on parameter 266.
     void setZTest(int seconds, const QString& result);
+    // The meter takes "S 57 173" (start) or "S 57 174" (stop) but does not act on it.
+    void setZTestCommandIgnored(int code, bool ignored);
+    // Requests that name this parameter get no reply at all.
+    void setUnanswered(int parameter, bool on);
     // Reads of this parameter answer "NaN".
     void setNaN(int parameter, bool on);
     // Timing of a 115200-baud line: requests take their time to arrive, replies go out byte
@@ -101,6 +106,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<int, QString> m_values;
     std::set<int> m_nan;
+    std::set<int> m_unanswered;
     std::set<int> m_frozen;
     std::map<int, QString> m_busBaud; // bus type -> its baud code
     SettingRules m_rules;
@@ -115,10 +121,7 @@ private:
     int m_accessLevel = 0;
     bool m_simulating = false;
     std::chrono::steady_clock::time_point m_lastTick;
-    std::chrono::steady_clock::time_point m_zTestEnd;
-    bool m_zTestRunning = false;
-    int m_zTestSeconds = 30;
-    QString m_zTestResult = QStringLiteral("0.42");
+    ZTestCountdown m_zTest;
     unsigned m_noise = 12345;
 
     QString m_dir;
