@@ -14,9 +14,10 @@ enum class FolderOffer { Created, Declined, Failed };
 [[nodiscard]] FolderOffer OfferToCreateFolder(const QString& folder, qsizetype nameLength,
                                               Prompt& prompt);
 
-// Makes sure a file can be written at `path`: offers to create a missing folder, then writes
-// and deletes a test file there. Tells the user what went wrong and returns false when it
-// cannot. For conversation threads: it waits for the user's answers.
+// Makes sure a file can be written at `path`: refuses a path that names no file or names a
+// folder, offers to create a missing folder, writes and deletes a test file there, and checks
+// that the file itself can be appended to (or created). Tells the user what went wrong and
+// returns false when it cannot. For conversation threads: it waits for the user's answers.
 [[nodiscard]] bool CheckFolderWritable(const QString& path, Prompt& prompt);
 
 } // namespace app

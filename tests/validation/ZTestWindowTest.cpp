@@ -13,6 +13,8 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 using validation::ZTestOutcome;
 using End = ZTestOutcome::End;
 
@@ -24,6 +26,7 @@ private slots:
     void firmwareGatesTheDateTimeWrites();
     void stopStillRecordsAndBlocksASecondStart();
     void silentMeterAsksInsteadOfFreezing();
+    void refusedLogPathSendsNothing_data();
     void refusedLogPathSendsNothing();
     void flowBehaviourWritesOnlyWhenTheMeterDiffers();
     void viewerShowsColumns();
@@ -208,14 +211,58 @@ void ZTestWindowTest::silentMeterAsksInsteadOfFreezing() {
     QVERIFY(!z.window->running());
 }
 
+void ZTestWindowTest::refusedLogPathSendsNothing_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("message"); // the start of the error shown; empty: none
+    QTest::newRow("folder declined") << "missing/log.txt"
+                                     << "";
+    QTest::newRow("empty") << ""
+                           << "No log file is named.";
+    QTest::newRow("a folder") << "logs"
+                              << "The log file name is a folder:";
+    QTest::newRow("ends in a separator") << "logs/"
+                                         << "The log file name is a folder:";
+    QTest::newRow("read-only file") << "read-only.txt"
+                                    << "The log file cannot be written:";
+}
+
 void ZTestWindowTest::refusedLogPathSendsNothing() {
+    QFETCH(QString, path);
+    QFETCH(QString, message);
     QTemporaryDir dir;
-    OpenZTest z(dir.filePath("missing/log.txt"));
+    QVERIFY(QDir(dir.path()).mkdir("logs"));
+    const QString readOnly = dir.filePath("read-only.txt");
+    if (geteuid() == 0) {
+        // Root writes any file whatever its mode; a kernel setting refuses even root.
+        QVERIFY(QFile::link("/proc/sys/kernel/version", readOnly));
+    } else {
+        QFile file(readOnly);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+    OpenZTest z(dir.filePath("log.txt"));
     QVERIFY(z.open());
+    // Typed into the box, as a person changes the path.
+    auto* box = z.child<QLineEdit>("Text_log_filename");
+    box->clear();
+    QTest::keyClicks(box, path.isEmpty() ? QString() : dir.filePath(path));
     z.f.meter.clearLog();
-    z.f.prompt.push({false, {}}); // do not create the folder
+    z.f.prompt.push({false, {}}); // do not create a missing folder
     QCOMPARE(z.runToEnd(), static_cast<int>(End::Refused));
     QCOMPARE(z.f.meter.requests(), QStringList());
+    const auto asked = z.f.prompt.asked();
+    if (message.isEmpty()) {
+        QCOMPARE(z.f.prompt.askedTexts(),
+                 QStringList({"Directory Does Dot Exist, Create a new one?"}));
+    } else {
+        QCOMPARE(asked.size(), std::size_t(1));
+        QVERIFY2(asked.front().text.startsWith(message), qPrintable(asked.front().text));
+        QVERIFY(asked.front().text.endsWith(".\r Please Change Filename or Folder."));
+        QCOMPARE(asked.front().icon, app::PromptIcon::Error);
+    }
+    QVERIFY(QFileInfo(readOnly).isFile()); // the check leaves files as they are
+    QVERIFY(!QFileInfo::exists(dir.filePath("log.txt")));
     QVERIFY(z.button("Check_Start_ZCHK")->isEnabled());
     QVERIFY(!z.button("Check_Stop_ZCHK")->isVisible());
 }
