@@ -43,11 +43,12 @@ int main(int argc, char** argv) {
     std::vector<double> ratios;
     for (int i = 0; i < runs; ++i) {
         validation::ZTestRun run(link, prompt);
+        run.setRecordTexts({QStringLiteral("bench"), QStringLiteral("TAG"), QString()});
         long long countdownOverBytes = 0;
         const long long before = link.bytesOnWire();
         const auto t0 = std::chrono::steady_clock::now();
         const validation::ZTestOutcome outcome = run.run(
-            {QStringLiteral("bench"), QStringLiteral("TAG"), QString(), log}, [] {},
+            log, [] {},
             [&](const validation::ZTestProgress& p) {
                 if (p.remaining <= 0) {
                     countdownOverBytes = link.bytesOnWire();

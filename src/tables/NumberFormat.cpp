@@ -92,6 +92,10 @@ bool isZero(const Decimal& d) {
 } // namespace
 
 double LeadingNumber(QStringView text) {
+    return LeadingNumberIfAny(text).value_or(0.0);
+}
+
+std::optional<double> LeadingNumberIfAny(QStringView text) {
     std::string s;
     s.reserve(static_cast<size_t>(text.size()));
     for (QChar c : text) {
@@ -117,7 +121,7 @@ double LeadingNumber(QStringView text) {
         }
     }
     if (!anyDigit) {
-        return 0.0;
+        return std::nullopt;
     }
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
         size_t j = i + 1;

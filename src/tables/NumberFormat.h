@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 namespace tables {
 
 // Value returned by parameter reads when the meter gave no usable answer. Anything at or
@@ -17,6 +19,8 @@ inline constexpr double kNoAnswer = -1e9;
 // blanks anywhere are skipped, "." is always the decimal point, E or D starts an exponent,
 // reading stops at the first character that does not fit, no number gives 0.
 [[nodiscard]] double LeadingNumber(QStringView text);
+// The same reading, with nothing where LeadingNumber would give 0 for want of a number.
+[[nodiscard]] std::optional<double> LeadingNumberIfAny(QStringView text);
 
 // Nearest whole number, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
 [[nodiscard]] long long RoundHalfEven(double v);

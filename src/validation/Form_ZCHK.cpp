@@ -37,7 +37,7 @@ class RunRelay : public QObject {
     Q_OBJECT
 signals:
     void started();
-    void polled(double value, qlonglong remaining, qlonglong first);
+    void polled(bool hasValue, double value, qlonglong remaining, qlonglong first);
 };
 
 QLineEdit* displayBox(const char* name, QWidget* parent) {
@@ -104,6 +104,14 @@ void Form_ZCHK::buildWindow() {
     m_meterTag = textBox("Text_meter_tag", settings, 1320, 840, 2520);
     label(QStringLiteral("Comments"), settings, 4080, 420, 1020);
     m_comments = textBox("Text_comments", settings, 5160, 390, 2790);
+    // A run records the texts as they are when its polling ends: it follows every change.
+    for (QLineEdit* box : {m_performedBy, m_meterTag, m_comments}) {
+        connect(box, &QLineEdit::textChanged, this, [this] {
+            if (m_run) {
+                m_run->setRecordTexts(recordTexts());
+            }
+        });
+    }
     label(QStringLiteral("Test Type"), settings, 4080, 870, 1020);
     m_flowOption = new QComboBox(settings);
     m_flowOption->setObjectName(QStringLiteral("Combo_flow_option"));
@@ -172,6 +180,10 @@ QString Form_ZCHK::logPath() const {
     return m_logFile->text();
 }
 
+RecordTexts Form_ZCHK::recordTexts() const {
+    return {m_performedBy->text(), m_meterTag->text(), m_comments->text()};
+}
+
 void Form_ZCHK::load(QWidget* mainWindow) {
     setWindowTitle(app::AppTitle());
     ui::centreOver(this, mainWindow);
@@ -231,6 +243,7 @@ void Form_ZCHK::Zero_Check_Verify() {
     m_polling = true;
     auto run = std::make_shared<ZTestRun>(m_services.link, m_services.prompt);
     run->setSilenceLimit(m_silenceLimit);
+    run->setRecordTexts(recordTexts());
     m_run = run;
     std::shared_ptr<RunRelay> relay(new RunRelay, [](RunRelay* r) { r->deleteLater(); });
     connect(relay.get(), &RunRelay::started, this, [this] {
@@ -241,30 +254,32 @@ void Form_ZCHK::Zero_Check_Verify() {
         emit runStarted();
     });
     connect(relay.get(), &RunRelay::polled, this,
-            [this](double value, qlonglong remaining, qlonglong first) {
-                showProgress(ZTestProgress{value, remaining, first});
+            [this](bool hasValue, double value, qlonglong remaining, qlonglong first) {
+                showProgress({hasValue ? std::optional(value) : std::nullopt, remaining, first});
             });
-    const ZTestEntries entries{m_performedBy->text(), m_meterTag->text(), m_comments->text(),
-                               m_logFile->text()};
+    // The log path is the one checked at Start, whatever the box says later.
+    const QString logPath = m_logFile->text();
     m_services.conversations.run(
         this,
-        [run, relay, entries] {
+        [run, relay, logPath] {
             return run->run(
-                entries, [&relay] { emit relay->started(); },
+                logPath, [&relay] { emit relay->started(); },
                 [&relay](const ZTestProgress& p) {
-                    emit relay->polled(p.value, p.remaining, p.first);
+                    emit relay->polled(p.value.has_value(), p.value.value_or(0), p.remaining,
+                                       p.first);
                 });
         },
         [this, run](const ZTestOutcome& outcome) {
             if (m_run == run) {
                 m_run.reset();
             }
-            runFinished(outcome);
+            showOutcome(outcome);
         });
 }
 
 void Form_ZCHK::showProgress(const ZTestProgress& p) {
-    m_value->setText(tables::MaskFormat(p.value, u"0.##"));
+    // Empty until the meter has given a value.
+    m_value->setText(p.value ? tables::MaskFormat(*p.value, u"0.##") : QString());
     m_timeRemaining->setText(timeRemainingText(p.remaining));
     if (p.first > 0) {
         const long long done = std::clamp(p.first - p.remaining, 0LL, p.first);
@@ -273,20 +288,22 @@ void Form_ZCHK::showProgress(const ZTestProgress& p) {
     emit polled();
 }
 
-void Form_ZCHK::runFinished(const ZTestOutcome& outcome) {
+void Form_ZCHK::showOutcome(const ZTestOutcome& outcome) {
     m_polling = false;
     if (!outcome.resultText.isEmpty()) {
         m_result->setText(outcome.resultText);
-        m_progress->setValue(100);
     }
-    if (outcome.end == ZTestOutcome::End::Recorded ||
-        outcome.end == ZTestOutcome::End::AppendFailed) {
-        m_performedBy->setText(outcome.entries.performedBy);
-        m_meterTag->setText(outcome.entries.meterTag);
-        m_comments->setText(outcome.entries.comments);
+    if (outcome.judged()) {
+        m_progress->setValue(100);
+        // An empty box was recorded as a single space, and shows so; typed text stays.
+        for (QLineEdit* box : {m_performedBy, m_meterTag, m_comments}) {
+            if (box->text().isEmpty()) {
+                box->setText(QStringLiteral(" "));
+            }
+        }
     }
     showReady();
-    emit runEnded(static_cast<int>(outcome.end));
+    emit runEnded(outcome);
 }
 
 void Form_ZCHK::showReady() {
@@ -309,6 +326,9 @@ void Form_ZCHK::Check_Stop_ZCHK_Click() {
         QString reply;
         (void)link.SendSetting(QStringLiteral("S 57 174\r"), reply);
     });
+    if (m_run) {
+        m_run->stop();
+    }
     showReady();
 }
 
@@ -381,7 +401,7 @@ void Form_ZCHK::Check_Certificate_Click() {
             } else if (!outcome.workbookPath.isEmpty()) {
                 m_openFile(outcome.workbookPath);
             }
-            emit certificateFinished(static_cast<int>(outcome.end));
+            emit certificateFinished(outcome);
         });
 }
 

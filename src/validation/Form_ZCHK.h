@@ -56,9 +56,10 @@ signals:
     void flowOptionChecked(bool written);
     void runStarted();
     void polled();
-    void runEnded(int end); // a ZTestOutcome::End
-    // The certificate procedure ended (a CertificateOutcome::End).
-    void certificateFinished(int end);
+    // A run ended: how, with its verdict and the record it left in the log, if any.
+    void runEnded(const validation::ZTestOutcome& outcome);
+    // The certificate procedure ended; on End::Made the PDF is at the outcome's pdfPath.
+    void certificateFinished(const validation::CertificateOutcome& outcome);
     // Browse File has set the log path and dealt with its folder.
     void browseFinished();
 
@@ -74,7 +75,8 @@ private:
     void Check_Certificate_Click();
     void flowOptionChosen(int index);
     void showProgress(const ZTestProgress& p);
-    void runFinished(const ZTestOutcome& outcome);
+    void showOutcome(const ZTestOutcome& outcome);
+    [[nodiscard]] RecordTexts recordTexts() const;
     void showReady();
 
     app::Services& m_services;

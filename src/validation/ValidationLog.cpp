@@ -129,6 +129,16 @@ void storeValidationLogPath(QSettings& settings, const QString& path) {
     settings.setValue(QStringLiteral("Z-Test/Filename"), path);
 }
 
+QString recordField(const QString& text) {
+    QString field = text;
+    for (QChar& c : field) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+            c = u' ';
+        }
+    }
+    return field;
+}
+
 bool appendRecord(const QString& path, const QStringList& fields) {
     QFile file(path);
     // Append mode: whatever happens, the records already there are never rewritten.
@@ -139,7 +149,11 @@ bool appendRecord(const QString& path, const QStringList& fields) {
     if (file.size() == 0) { // a new log starts with its header
         bytes += toWindows1252(scramble(headerText()) + kCrLf);
     }
-    bytes += toWindows1252(scramble(fields.join(QLatin1Char('\t'))) + kCrLf);
+    QStringList record;
+    for (const QString& field : fields) {
+        record << recordField(field);
+    }
+    bytes += toWindows1252(scramble(record.join(QLatin1Char('\t'))) + kCrLf);
     const bool written = file.write(bytes) == bytes.size();
     const bool flushed = file.flush();
     file.close();

@@ -31,8 +31,13 @@ inline constexpr int kFieldWidths[9] = {9, 17, 10, 10, 10, 8, 16, 8, 20};
 [[nodiscard]] QString loadValidationLogPath(QSettings& settings);
 void storeValidationLogPath(QSettings& settings, const QString& path);
 
-// Appends one record of nine fields; a new file starts with the header. Only ever writes at the
-// end of the file. False when the record could not be written whole.
+// A field as a record holds it: TAB, CR, LF and the other control characters become spaces,
+// since they would split the record into more fields or lines.
+[[nodiscard]] QString recordField(const QString& text);
+
+// Appends one record of nine fields, each taken through recordField; a new file starts with the
+// header. Only ever writes at the end of the file. False when the record could not be written
+// whole.
 [[nodiscard]] bool appendRecord(const QString& path, const QStringList& fields);
 
 // The log's lines, unscrambled; nothing when there is no log file.

@@ -1,7 +1,9 @@
 #include "validation/ZTest.h"
 
 #include "tables/NumberFormat.h"
+#include "validation/ValidationLog.h"
 
+#include <array>
 #include <cmath>
 
 namespace validation {
@@ -22,6 +24,28 @@ Verdict judgeZTest(double value, double limit, bool sensorFailure,
     return {QStringLiteral("Z-Test Pass (") + shown + u')', QStringLiteral("Z-Test PASS ")};
 }
 
+QString notCompletedText(NotCompleted reason) {
+    // In the order of NotCompleted.
+    static constexpr std::array<const char*, 5> kWhy = {
+        "no value read", "no status read", "no limit read", "meter did not stop", "meter silent"};
+    return QStringLiteral("Z-Test not completed (%1), not recorded")
+        .arg(QLatin1String(kWhy.at(static_cast<std::size_t>(reason))));
+}
+
+Verdict judgeRun(const ZTestReadings& readings, const QString& decimalSeparator) {
+    if (!readings.value) {
+        return {notCompletedText(NotCompleted::NoValue), {}};
+    }
+    if (!readings.status) {
+        return {notCompletedText(NotCompleted::NoStatus), {}};
+    }
+    const bool sensorFailure = (*readings.status & 32) != 0;
+    if (!readings.limit && !sensorFailure) { // a sensor failure needs no limit
+        return {notCompletedText(NotCompleted::NoLimit), {}};
+    }
+    return judgeZTest(*readings.value, readings.limit.value_or(0), sensorFailure, decimalSeparator);
+}
+
 QString timeRemainingText(long long seconds) {
     return tables::MaskFormat(static_cast<double>(seconds), u"000") + QStringLiteral(" s");
 }
@@ -30,8 +54,11 @@ bool replyNumber(const QString& reply, double& number) {
     if (reply.size() <= 6) {
         return false;
     }
-    number = tables::LeadingNumber(QStringView(reply).mid(5));
-    return true;
+    const std::optional<double> read = tables::LeadingNumberIfAny(QStringView(reply).mid(5));
+    if (read) {
+        number = *read;
+    }
+    return read.has_value();
 }
 
 QStringList dateTimeWrites(const QDateTime& end) {
@@ -51,7 +78,7 @@ QString temperatureText(const QString& temperatureReply, const QString& unitRepl
 }
 
 QString recordedEntry(const QString& text) {
-    return text.isEmpty() ? QStringLiteral(" ") : text;
+    return text.isEmpty() ? QStringLiteral(" ") : recordField(text);
 }
 
 QString recordDate(const QDateTime& end, const QLocale& locale) {

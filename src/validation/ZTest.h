@@ -5,12 +5,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace validation {
 
-// The verdict of a Z-Test: the text shown in the window and the text recorded in the log.
+// The verdict of a Z-Test: the text shown in the window and the text recorded in the log. A run
+// that cannot be judged has a result text that says why and no verdict to record.
 struct Verdict {
     QString result;
     QString verdict;
+
+    [[nodiscard]] bool judged() const { return !verdict.isEmpty(); }
 };
 
 // Value against the meter's failure limit and the fixed warning threshold 0.8; a sensor
@@ -18,10 +23,29 @@ struct Verdict {
 [[nodiscard]] Verdict judgeZTest(double value, double limit, bool sensorFailure,
                                  const QString& decimalSeparator);
 
+// What a run heard from the meter. A reading the meter never gave stays empty: a run is judged
+// only on what the meter said, never on a starting value of our own.
+struct ZTestReadings {
+    std::optional<double> value;     // parameter 266, read while the countdown ran
+    std::optional<long long> status; // parameter 106, the latest status word read
+    std::optional<double> limit;     // parameter 270
+};
+
+// Why a run ended without a verdict.
+enum class NotCompleted { NoValue, NoStatus, NoLimit, NotStopped, Silent };
+
+// "Z-Test not completed (no value read), not recorded".
+[[nodiscard]] QString notCompletedText(NotCompleted reason);
+
+// The verdict of a run, or the not-completed text when the value, the status or the limit was
+// never read.
+[[nodiscard]] Verdict judgeRun(const ZTestReadings& readings, const QString& decimalSeparator);
+
 // "045 s", "1500 s".
 [[nodiscard]] QString timeRemainingText(long long seconds);
 
-// The number at a reply's 6th character on, when the reply is longer than six characters.
+// The number at a reply's 6th character on, when the reply is longer than six characters and
+// that text starts with a number ("NaN" and an empty value field are no number).
 [[nodiscard]] bool replyNumber(const QString& reply, double& number);
 
 // The date-time writes that stamp the run into the meter: year (last two digits), month, day,
@@ -31,7 +55,8 @@ struct Verdict {
 // Five characters from the 5th of the temperature reply, then " C" or " F" by the unit reply.
 [[nodiscard]] QString temperatureText(const QString& temperatureReply, const QString& unitReply);
 
-// A box's text as recorded: an empty box is a single space.
+// A box's text as recorded: an empty box is a single space, and a TAB or line break pasted into
+// it becomes a space, so it stays one field of one record.
 [[nodiscard]] QString recordedEntry(const QString& text);
 
 // The record's date ("March 05 2024", the locale's month name) and time ("14:07:31").

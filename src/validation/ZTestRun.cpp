@@ -17,26 +17,41 @@ using Clock = std::chrono::steady_clock;
 ZTestRun::ZTestRun(meterlink::SerialLink& link, app::Prompt& prompt)
     : m_link(link), m_prompt(prompt) {}
 
-ZTestOutcome ZTestRun::run(const ZTestEntries& entries, const std::function<void()>& started,
+void ZTestRun::setRecordTexts(const RecordTexts& texts) {
+    std::lock_guard lock(m_textsMutex);
+    m_texts = texts;
+}
+
+RecordTexts ZTestRun::recordTexts() const {
+    std::lock_guard lock(m_textsMutex);
+    return m_texts;
+}
+
+ZTestOutcome ZTestRun::run(const QString& logPath, const std::function<void()>& started,
                            const std::function<void(const ZTestProgress&)>& progress) {
     ZTestOutcome outcome;
-    if (!app::CheckFolderWritable(entries.logPath, m_prompt)) {
+    outcome.logPath = logPath;
+    if (!app::CheckFolderWritable(logPath, m_prompt)) {
         return outcome;
     }
     started();
     QString reply;
     (void)m_link.SendSetting(QStringLiteral("S 57 173\r"), reply);
 
+    const auto endWithout = [&outcome](ZTestOutcome::End end, NotCompleted reason) {
+        outcome.end = end;
+        outcome.resultText = notCompletedText(reason);
+        return outcome;
+    };
     ZTestProgress p;
-    long long status = 4096;
-    bool sensorFailure = false;
+    ZTestReadings readings;
     int polls = 0;
     auto lastAnswer = Clock::now();
+    std::optional<Clock::time_point> stoppedAt;
     const auto readStatus = [&] {
         double number = 0;
         if (replyNumber(m_link.replyTo(QStringLiteral("R 106\r")), number)) {
-            status = tables::RoundHalfEven(number);
-            sensorFailure = (status & 32) != 0;
+            readings.status = tables::RoundHalfEven(number);
         }
     };
     while (p.remaining > 0) {
@@ -44,14 +59,28 @@ ZTestOutcome ZTestRun::run(const ZTestEntries& entries, const std::function<void
             outcome.end = ZTestOutcome::End::Cancelled;
             return outcome;
         }
+        if (m_stopped && !stoppedAt) {
+            stoppedAt = Clock::now();
+        }
         double number = 0;
-        if (replyNumber(m_link.replyTo(QStringLiteral("R 268\r")), number)) {
+        const bool answered = replyNumber(m_link.replyTo(QStringLiteral("R 268\r")), number);
+        const auto now = Clock::now();
+        if (answered) {
             p.remaining = tables::RoundHalfEven(number);
             if (p.first == 0 && p.remaining > 0) {
                 p.first = p.remaining;
             }
-            lastAnswer = Clock::now();
-        } else if (Clock::now() - lastAnswer >= m_silenceLimit) {
+            lastAnswer = now;
+        }
+        if (stoppedAt) {
+            // Stopped, and the countdown still runs: give up rather than keep Start unavailable
+            // for as long as the meter counts (or for good).
+            if (p.remaining > 0 && now - *stoppedAt >= m_silenceLimit) {
+                return endWithout(ZTestOutcome::End::NotCompleted,
+                                  now - lastAnswer >= m_silenceLimit ? NotCompleted::Silent
+                                                                     : NotCompleted::NotStopped);
+            }
+        } else if (!answered && now - lastAnswer >= m_silenceLimit) {
             // The meter has gone quiet: the operator decides, instead of a window that polls on
             // for ever.
             const bool wait = m_prompt.question(
@@ -59,8 +88,7 @@ ZTestOutcome ZTestRun::run(const ZTestEntries& entries, const std::function<void
                                "Z-Test to end?\n\nNo ends the run without a record.")
                     .arg(std::chrono::duration_cast<std::chrono::seconds>(m_silenceLimit).count()));
             if (!wait) {
-                outcome.end = ZTestOutcome::End::Abandoned;
-                return outcome;
+                return endWithout(ZTestOutcome::End::Abandoned, NotCompleted::Silent);
             }
             lastAnswer = Clock::now();
         }
@@ -68,11 +96,17 @@ ZTestOutcome ZTestRun::run(const ZTestEntries& entries, const std::function<void
             polls = 0;
             readStatus();
             if (replyNumber(m_link.replyTo(QStringLiteral("R 266\r")), number)) {
+                readings.value = number;
                 p.value = number;
             }
         }
         progress(p);
         meterlink::SerialLink::PauseMs(std::chrono::milliseconds(500));
+    }
+    // A countdown over before the meter gave any value (stopped at once, every value read
+    // failed, or the start command ignored) is no test: no stamp in the meter, no record.
+    if (!readings.value) {
+        return endWithout(ZTestOutcome::End::NotCompleted, NotCompleted::NoValue);
     }
 
     const QString firmwareReply = m_link.replyTo(QStringLiteral("R 23\r"));
@@ -85,37 +119,39 @@ ZTestOutcome ZTestRun::run(const ZTestEntries& entries, const std::function<void
     }
 
     readStatus();
-    const double limit =
-        tables::LeadingNumber(QStringView(m_link.replyTo(QStringLiteral("R 270\r"))).mid(5));
-    const Verdict verdict =
-        judgeZTest(p.value, limit, sensorFailure, tables::displayDecimalSeparator());
+    double limit = 0;
+    if (replyNumber(m_link.replyTo(QStringLiteral("R 270\r")), limit)) {
+        readings.limit = limit;
+    }
+    const Verdict verdict = judgeRun(readings, tables::displayDecimalSeparator());
     outcome.resultText = verdict.result;
+    if (!verdict.judged()) {
+        outcome.end = ZTestOutcome::End::NotCompleted;
+        return outcome;
+    }
 
     const QString serial = m_link.replyTo(QStringLiteral("R 034\r")).mid(5);
     const QString temperatureReply = m_link.replyTo(QStringLiteral("R 012\r"));
     const QString unitReply = m_link.replyTo(QStringLiteral("R 038\r"));
 
-    outcome.entries = entries;
-    outcome.entries.performedBy = recordedEntry(entries.performedBy);
-    outcome.entries.meterTag = recordedEntry(entries.meterTag);
-    outcome.entries.comments = recordedEntry(entries.comments);
-    outcome.fields = {serial,
+    // The boxes as they are now, with whatever was typed while the run polled.
+    const RecordTexts texts = recordTexts();
+    outcome.fields = {recordField(serial),
                       recordDate(end, QLocale()),
                       recordTime(end),
-                      tables::MaskFormat(p.value, u"0.00"),
+                      tables::MaskFormat(*readings.value, u"0.00"),
                       verdict.verdict,
-                      temperatureText(temperatureReply, unitReply),
-                      outcome.entries.performedBy,
-                      outcome.entries.meterTag,
-                      outcome.entries.comments};
-    if (appendRecord(entries.logPath, outcome.fields)) {
+                      recordField(temperatureText(temperatureReply, unitReply)),
+                      recordedEntry(texts.performedBy),
+                      recordedEntry(texts.meterTag),
+                      recordedEntry(texts.comments)};
+    if (appendRecord(logPath, outcome.fields)) {
         outcome.end = ZTestOutcome::End::Recorded;
     } else {
         outcome.end = ZTestOutcome::End::AppendFailed;
         m_prompt.message(QStringLiteral("The Z-Test result could not be written to the log "
                                         "file:\r") +
-                             entries.logPath +
-                             QStringLiteral("\r Please check the file and its folder."),
+                             logPath + QStringLiteral("\r Please check the file and its folder."),
                          app::PromptIcon::Error, QStringLiteral("Error"));
     }
     return outcome;

@@ -96,7 +96,7 @@ struct OpenCertificate {
         if (!finished.wait(120000)) {
             return -1;
         }
-        return finished.first().first().toInt();
+        return static_cast<int>(finished.first().first().value<CertificateOutcome>().end);
     }
 
     MeterFixture f;

@@ -50,6 +50,29 @@ TEST(ZTestVerdict, ValueAgainstLimitWarningAndSensorFailure) {
     EXPECT_EQ(judgeZTest(-1.456, 1, false, ",").result, "Z-Test Fail (-1,46)");
 }
 
+TEST(ZTestVerdict, OnlyWhatTheMeterSaidIsJudged) {
+    struct Case {
+        ZTestReadings readings;
+        const char* result;
+        const char* verdict; // empty: nothing to record
+    };
+    const Case cases[] = {
+        {{0.42, 0, 2.0}, "Z-Test Pass (0.42)", "Z-Test PASS "},
+        {{std::nullopt, 0, 2.0}, "Z-Test not completed (no value read), not recorded", ""},
+        {{std::nullopt, 32, 2.0}, "Z-Test not completed (no value read), not recorded", ""},
+        {{0.42, std::nullopt, 2.0}, "Z-Test not completed (no status read), not recorded", ""},
+        {{0.42, 0, std::nullopt}, "Z-Test not completed (no limit read), not recorded", ""},
+        // A sensor failure needs no limit.
+        {{0.42, 4096 | 32, std::nullopt}, "Z-Test FAIL  (Sensor failure)", "Z-Test FAIL  "},
+    };
+    for (const Case& c : cases) {
+        const Verdict v = judgeRun(c.readings, ".");
+        EXPECT_EQ(v.result.toStdString(), c.result);
+        EXPECT_EQ(v.verdict.toStdString(), c.verdict);
+        EXPECT_EQ(v.judged(), *c.verdict != 0);
+    }
+}
+
 TEST(ZTestTexts, TimeTemperatureDateAndWrites) {
     EXPECT_EQ(timeRemainingText(7).toStdString(), "007 s");
     EXPECT_EQ(timeRemainingText(1500), "1500 s");
@@ -75,8 +98,12 @@ TEST(ZTestTexts, TimeTemperatureDateAndWrites) {
     EXPECT_EQ(n, -1);
     EXPECT_TRUE(replyNumber("R 268 45", n));
     EXPECT_EQ(n, 45);
-    EXPECT_TRUE(replyNumber("R 266 NaN", n));
-    EXPECT_EQ(n, 0);
+    // A value the meter could not give is no value, not 0.
+    EXPECT_FALSE(replyNumber("R 266 NaN", n));
+    EXPECT_FALSE(replyNumber("R 266  ", n));
+    EXPECT_EQ(n, 45);
+    EXPECT_TRUE(replyNumber("R 266 -.5", n));
+    EXPECT_EQ(n, -0.5);
 }
 
 TEST(ValidationLog, ScrambleRoundTripsAndKeepsWhatItDoesNotSubstitute) {
@@ -130,6 +157,21 @@ TEST(ValidationLog, NewLogHasTheHeaderThenOneLinePerRecordInWindows1252) {
     EXPECT_EQ(read->at(0), headerText().left(headerText().indexOf('\r')));
     EXPECT_EQ(read->at(3), record("A6049").join('\t'));
     EXPECT_EQ(read->at(4), record("B\u00e9\u20ac").join('\t'));
+}
+
+TEST(ValidationLog, ControlCharactersStayInsideTheirField) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("log.txt");
+    QStringList fields = record("A6049");
+    fields[6] = "QA\tteam";
+    fields[8] = "two\r\nlines";
+    ASSERT_TRUE(appendRecord(path, fields));
+    const auto read = readLogLines(path);
+    ASSERT_EQ(read->size(), 4);
+    const QStringList back = read->at(3).split('\t');
+    ASSERT_EQ(back.size(), 9);
+    EXPECT_EQ(back.at(6), "QA team");
+    EXPECT_EQ(back.at(8), "two  lines");
 }
 
 TEST(ValidationLog, FailedAppendSaysSo) {

@@ -1,5 +1,6 @@
 // The Z-Test window against the software meter: the run's exchanges, the record it leaves in
-// the validation log, Stop, a meter that falls silent, the flow behaviour and the log viewer.
+// the validation log, runs the meter never gave a verdict for, Stop, a meter that falls silent,
+// the log path check, the flow behaviour and the log viewer.
 
 #include "../shell/MeterFixture.h"
 #include "../ui/TextFits.h"
@@ -8,6 +9,8 @@
 #include "validation/ValidationLog.h"
 #include "validation/ZTestRun.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -24,6 +27,8 @@ private slots:
     void runRecordsOneLine();
     void firmwareGatesTheDateTimeWrites_data();
     void firmwareGatesTheDateTimeWrites();
+    void runWithoutWhatAVerdictNeedsRecordsNothing_data();
+    void runWithoutWhatAVerdictNeedsRecordsNothing();
     void stopStillRecordsAndBlocksASecondStart();
     void silentMeterAsksInsteadOfFreezing();
     void refusedLogPathSendsNothing_data();
@@ -50,10 +55,10 @@ struct OpenZTest {
     int runToEnd(int timeoutMs = 15000) {
         QSignalSpy ended(window, &validation::Form_ZCHK::runEnded);
         button("Check_Start_ZCHK")->click();
-        if (!ended.wait(timeoutMs)) {
-            return -1;
-        }
-        return ended.first().first().toInt();
+        return ended.wait(timeoutMs) ? endOf(ended) : -1;
+    }
+    static int endOf(const QSignalSpy& ended) {
+        return static_cast<int>(ended.first().first().value<ZTestOutcome>().end);
     }
 
     MeterFixture f;
@@ -85,7 +90,17 @@ void ZTestWindowTest::runRecordsOneLine() {
     z.f.prompt.push({true, {}});   // create the log's folder
     z.f.meter.clearLog();
     QSignalSpy polled(z.window, &validation::Form_ZCHK::polled);
-    QCOMPARE(z.runToEnd(), static_cast<int>(End::Recorded));
+    QSignalSpy ended(z.window, &validation::Form_ZCHK::runEnded);
+    z.button("Check_Start_ZCHK")->click();
+    QVERIFY(polled.wait(5000));
+    QCOMPARE(z.text("Text_Z_CHK_Value"), QString()); // no value from the meter yet
+    // Typed and pasted while the run polls: the record takes the boxes as they are at its end.
+    QTest::keyClicks(z.child<QLineEdit>("Text_performed_by"), "Tim Performer");
+    QGuiApplication::clipboard()->setText("bench 3\tline A");
+    QTest::keySequence(z.child<QLineEdit>("Text_comments"), QKeySequence::Paste);
+    QCOMPARE(z.text("Text_comments"), QString("bench 3\tline A"));
+    QVERIFY(ended.wait(15000));
+    QCOMPARE(OpenZTest::endOf(ended), static_cast<int>(End::Recorded));
     QCOMPARE(z.f.prompt.askedTexts(), QStringList({"Directory Does Dot Exist, Create a new one?"}));
 
     // Status and value are first read on the fourth poll; no date-time below firmware 8.3.
@@ -99,10 +114,10 @@ void ZTestWindowTest::runRecordsOneLine() {
     QCOMPARE(z.text("Text_Result"), QString("Z-Test Pass (0" + QLocale().decimalPoint() + "42)"));
     QCOMPARE(z.text("Text_Time_Remaining"), QString("000 s"));
     QCOMPARE(z.child<QProgressBar>("ProgressBar_ZTest")->value(), 100);
-    QVERIFY(!polled.isEmpty());
-    // Empty boxes are recorded, and shown, as a single space.
-    QCOMPARE(z.text("Text_performed_by"), QString(" "));
-    QCOMPARE(z.text("Text_comments"), QString(" "));
+    QCOMPARE(z.text("Text_Z_CHK_Value"), QString("0" + QLocale().decimalPoint() + "42"));
+    // An empty box is recorded, and shown, as a single space; typed text stays as typed.
+    QCOMPARE(z.text("Text_meter_tag"), QString(" "));
+    QCOMPARE(z.text("Text_performed_by"), QString("Tim Performer"));
     QVERIFY(z.button("Check_Start_ZCHK")->isVisible());
     QVERIFY(z.button("Check_Start_ZCHK")->isEnabled());
     QVERIFY(!z.button("Check_Stop_ZCHK")->isVisible());
@@ -116,7 +131,8 @@ void ZTestWindowTest::runRecordsOneLine() {
     QCOMPARE(fields.at(3), QString("0" + QLocale().decimalPoint() + "42"));
     QCOMPARE(fields.at(4), QString("Z-Test PASS "));
     QVERIFY(fields.at(5).endsWith(" C"));
-    QCOMPARE(fields.mid(6), QStringList({" ", " ", " "}));
+    // The pasted TAB is a space: the record keeps its nine fields.
+    QCOMPARE(fields.mid(6), QStringList({"Tim Performer", " ", "bench 3 line A"}));
 
     z.child<QLineEdit>("Text_performed_by")->setText("QA team");
     QCOMPARE(z.runToEnd(), static_cast<int>(End::Recorded));
@@ -137,7 +153,7 @@ void ZTestWindowTest::firmwareGatesTheDateTimeWrites() {
     QFETCH(bool, stamped);
     QTemporaryDir dir;
     OpenZTest z(dir.filePath("log.txt"));
-    z.f.meter.setZTest(0, "-2.0");
+    z.f.meter.setZTest(4, "-2.0");
     z.f.meter.setValue(23, firmware);
     QVERIFY(z.open());
     z.f.meter.clearLog();
@@ -149,28 +165,78 @@ void ZTestWindowTest::firmwareGatesTheDateTimeWrites() {
     if (stamped) {
         QCOMPARE(z.f.meter.value(251), year); // the meter keeps the stamp of its last test
     }
-    // The countdown was over at the first poll: value and status were never polled, and the
-    // initial value 0 is judged.
-    QVERIFY(!sent.contains("R 266"));
-    QCOMPARE(z.text("Text_Result"), QString("Z-Test Pass (0" + QLocale().decimalPoint() + ")"));
+    // A value at the limit fails, shown with its sign and a point.
+    QCOMPARE(z.text("Text_Result"), QString("Z-Test Fail (-2" + QLocale().decimalPoint() + ")"));
+}
+
+void ZTestWindowTest::runWithoutWhatAVerdictNeedsRecordsNothing_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("pressStop");
+    QTest::addColumn<QString>("result");
+    const QString end = QStringLiteral("Z-Test not completed (%1), not recorded");
+    QTest::newRow("stopped before a value") << "" << true << end.arg("no value read");
+    QTest::newRow("R 266 unanswered") << "266" << false << end.arg("no value read");
+    QTest::newRow("start ignored") << "173" << false << end.arg("no value read");
+    QTest::newRow("R 106 unanswered") << "106" << false << end.arg("no status read");
+    QTest::newRow("R 270 unanswered") << "270" << false << end.arg("no limit read");
+    // The meter takes Stop but counts on: the run gives up after the silence limit.
+    QTest::newRow("stop ignored") << "174" << true << end.arg("meter did not stop");
+}
+
+void ZTestWindowTest::runWithoutWhatAVerdictNeedsRecordsNothing() {
+    QFETCH(QString, fault);
+    QFETCH(bool, pressStop);
+    QFETCH(QString, result);
+    QTemporaryDir dir;
+    const QString log = dir.filePath("log.txt");
+    OpenZTest z(log);
+    z.f.meter.setZTest(fault == "174" ? 600 : 3, "0.5");
+    z.f.meter.setValue(23, "KR420 V8.3");
+    QVERIFY(z.open());
+    z.window->setSilenceLimit(std::chrono::milliseconds(1500));
+    z.f.state.ConfigActive = true; // the main window's readings pause: only the run talks
+    if (fault == "173" || fault == "174") {
+        z.f.meter.setZTestCommandIgnored(fault.toInt(), true);
+    } else if (!fault.isEmpty()) {
+        z.f.meter.setUnanswered(fault.toInt(), true);
+    }
+    z.f.meter.clearLog();
+    QSignalSpy polled(z.window, &validation::Form_ZCHK::polled);
+    QSignalSpy ended(z.window, &validation::Form_ZCHK::runEnded);
+    z.button("Check_Start_ZCHK")->click();
+    QVERIFY(polled.wait(5000));
+    if (pressStop) {
+        z.button("Check_Stop_ZCHK")->click();
+    }
+    QVERIFY(ended.wait(20000));
+    QCOMPARE(OpenZTest::endOf(ended), static_cast<int>(End::NotCompleted));
+    QCOMPARE(z.text("Text_Result"), result);
+    QVERIFY(z.f.prompt.askedTexts().isEmpty());
+    QVERIFY(!QFileInfo::exists(log));
+    const QStringList sent = z.f.meter.requests();
+    QVERIFY(!sent.contains("R 034"));
+    // Without a value the meter's stamp of its last test is left alone.
+    QCOMPARE(!sent.filter(QRegularExpression("^S 257 ")).isEmpty(),
+             result.contains("status") || result.contains("limit"));
+    QVERIFY(z.button("Check_Start_ZCHK")->isEnabled());
+    QCOMPARE(clippedTexts(z.window), QStringList());
 }
 
 void ZTestWindowTest::stopStillRecordsAndBlocksASecondStart() {
     QTemporaryDir dir;
     const QString log = dir.filePath("log.txt");
     OpenZTest z(log);
-    z.f.meter.setZTest(60, "0.5");
+    // The meter takes Stop but ends its countdown in its own time, after giving a value.
+    z.f.meter.setZTest(6, "0.5");
+    z.f.meter.setZTestCommandIgnored(174, true);
     QVERIFY(z.open());
     QSignalSpy started(z.window, &validation::Form_ZCHK::runStarted);
-    QSignalSpy polled(z.window, &validation::Form_ZCHK::polled);
     QSignalSpy ended(z.window, &validation::Form_ZCHK::runEnded);
     z.button("Check_Start_ZCHK")->click();
     QVERIFY(started.wait(3000));
-    QVERIFY(polled.wait(3000));
+    QTRY_VERIFY_WITH_TIMEOUT(!z.text("Text_Z_CHK_Value").isEmpty(), 5000);
     QVERIFY(z.button("Check_Stop_ZCHK")->isVisible());
     QVERIFY(!z.button("Check_Start_ZCHK")->isVisible());
-    // The meter is asked to stop, but ignores it for a while: the countdown goes on.
-    z.f.meter.setValue(268, "5");
     z.button("Check_Stop_ZCHK")->click();
     QVERIFY(!z.window->running());
     QVERIFY(z.window->polling());
@@ -179,9 +245,8 @@ void ZTestWindowTest::stopStillRecordsAndBlocksASecondStart() {
     z.window->Zero_Check_Verify();                       // nor by calling the run directly
     QTRY_VERIFY(z.f.meter.requests().contains("S 57 174"));
     QCOMPARE(z.f.meter.requests().count("S 57 173"), 1);
-    z.f.meter.setValue(268, "0");
-    QVERIFY(ended.wait(5000));
-    QCOMPARE(ended.first().first().toInt(), static_cast<int>(End::Recorded));
+    QVERIFY(ended.wait(10000));
+    QCOMPARE(OpenZTest::endOf(ended), static_cast<int>(End::Recorded));
     QVERIFY(z.button("Check_Start_ZCHK")->isEnabled());
     QCOMPARE(validation::readLogLines(log)->size(), 4);
 }
@@ -202,7 +267,8 @@ void ZTestWindowTest::silentMeterAsksInsteadOfFreezing() {
     z.f.prompt.push({true, {}});  // keep waiting once
     z.f.prompt.push({false, {}}); // then end the run
     QVERIFY(ended.wait(30000));
-    QCOMPARE(ended.first().first().toInt(), static_cast<int>(End::Abandoned));
+    QCOMPARE(OpenZTest::endOf(ended), static_cast<int>(End::Abandoned));
+    QCOMPARE(z.text("Text_Result"), QString("Z-Test not completed (meter silent), not recorded"));
     const QStringList asked = z.f.prompt.askedTexts();
     QCOMPARE(asked.size(), 2);
     QVERIFY(asked.at(0).startsWith("The meter has not answered"));
