@@ -130,6 +130,21 @@ QString folderOf(const QString& fileName) {
     return last < 0 ? QString() : fileName.left(last + 1);
 }
 
+QString fileNamePart(const QString& text) {
+    constexpr qsizetype kMaxLength = 64;
+    QString part = text.trimmed().left(kMaxLength);
+    for (QChar& c : part) {
+        const bool plain = c.unicode() < 128 && c.isLetterOrNumber();
+        if (!plain && c != u'-' && c != u'_' && c != u'.') {
+            c = u'_';
+        }
+    }
+    if (part.startsWith(u'.')) {
+        part[0] = u'_'; // neither hidden nor ".."
+    }
+    return part;
+}
+
 bool writeTestFile(const QString& folder, const QByteArray& line) {
     const QString junk = QDir(folder).filePath(QStringLiteral("junk.txt"));
     if (!QFileInfo::exists(junk)) {

@@ -32,6 +32,11 @@ struct FolderPathParts {
 // The folder of a file name, up to and including its last separator ("/", and "\" on Windows).
 [[nodiscard]] QString folderOf(const QString& fileName);
 
+// Text from outside (a meter's serial number) made fit to be part of a file name on every
+// platform: ASCII letters and digits, "-", "_" and "." stay, anything else (a separator, ":",
+// "*", a control character) becomes "_"; a leading "." too. At most 64 characters.
+[[nodiscard]] QString fileNamePart(const QString& text);
+
 // Proves a folder writable by writing a short test file and deleting it again. The test file
 // is "junk.txt"; when a file of that name is already there it is left alone and a name of the
 // program's own is used instead.

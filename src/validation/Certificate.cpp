@@ -2,6 +2,7 @@
 
 #include "tables/FileHelpers.h"
 #include "tables/NumberFormat.h"
+#include "validation/ValidationLog.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -81,8 +82,10 @@ bool sha512Matches(const pugi::xml_node& protection, const QString& password) {
 } // namespace
 
 std::optional<QString> certificateRecord(const QStringList& lines, const QString& serial) {
+    // The serial as a record holds it, so one with an odd character still finds its records.
+    const QString field = recordField(serial);
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-        if (it->contains(serial)) {
+        if (tables::GetTabField(*it, 1) == field) {
             return *it;
         }
     }
@@ -93,11 +96,15 @@ CellTexts certificateCells(const std::optional<QString>& record, const MeterFact
     const auto field = [&record](int n) {
         return record ? tables::GetTabField(*record, n) : QString();
     };
-    const QString none = QStringLiteral("----");
+    const QString none = QLatin1String(kNotRead);
+    QString checkResult = none;
+    if (meter.checkResult) {
+        checkResult = *meter.checkResult == 1 ? QStringLiteral("Fail") : QStringLiteral("Pass");
+    }
     return {
         {QStringLiteral("C9"), record ? field(2) : none},
         {QStringLiteral("E9"), record ? field(3) : none},
-        {QStringLiteral("C11"), meter.firmwareText},
+        {QStringLiteral("C11"), meter.firmwareText.isEmpty() ? none : meter.firmwareText},
         {QStringLiteral("C13"), meter.serial},
         {QStringLiteral("C23"), field(4)},
         {QStringLiteral("C17"), field(5)},
@@ -105,19 +112,27 @@ CellTexts certificateCells(const std::optional<QString>& record, const MeterFact
         {QStringLiteral("C29"), field(7)},
         {QStringLiteral("C27"), field(8)},
         {QStringLiteral("C31"), field(9)},
-        {QStringLiteral("C33"), tables::MaskFormat(meter.checkValue, u"0.00")},
-        {QStringLiteral("C35"),
-         meter.checkResult == 1 ? QStringLiteral("Fail") : QStringLiteral("Pass")},
+        {QStringLiteral("C33"),
+         meter.checkValue ? tables::MaskFormat(*meter.checkValue, u"0.00") : none},
+        {QStringLiteral("C35"), checkResult},
         {QStringLiteral("C37"), meter.storedDateTime},
     };
 }
 
 QString storedDateTimeText(const QStringList& replies) {
-    const auto part = [&replies](int i) {
-        return i < replies.size() ? replies.at(i).mid(6) : QString();
-    };
-    return part(1) + u'/' + part(2) + u'/' + part(0) + u' ' + part(3) + u':' + part(4) + u':' +
-           part(5);
+    QStringList parts;
+    for (qsizetype i = 0; i < 6; ++i) {
+        parts << (i < replies.size() ? replies.at(i).mid(6) : QString());
+        if (parts.back().trimmed().isEmpty()) {
+            return QLatin1String(kNotRead); // a stamp with a hole in it is no stamp
+        }
+    }
+    return parts.at(1) + u'/' + parts.at(2) + u'/' + parts.at(0) + u' ' + parts.at(3) + u':' +
+           parts.at(4) + u':' + parts.at(5);
+}
+
+QString certificateFileName(const QString& serial, const QString& extension) {
+    return tables::fileNamePart(serial) + QStringLiteral("_Z_CHK_Cert") + extension;
 }
 
 QString certificatePdfPath(const QString& logPath, const QString& serial) {
@@ -125,7 +140,7 @@ QString certificatePdfPath(const QString& logPath, const QString& serial) {
     if (folder.size() <= 1) {
         folder = QDir::toNativeSeparators(QStringLiteral("/"));
     }
-    return folder + serial + QStringLiteral("_Z_CHK_Cert.pdf");
+    return folder + certificateFileName(serial, QStringLiteral(".pdf"));
 }
 
 QString legacySheetPasswordHash(const QString& password) {

@@ -17,17 +17,22 @@ namespace validation {
 
 inline constexpr auto kCertificateSheet = "Z-Test Certificate";
 
-// The record a certificate is made from: the last log line that holds the serial number.
+// What a cell shows for something the meter did not tell, or a record that is not there.
+inline constexpr auto kNotRead = "----";
+
+// The record a certificate is made from: the last log line whose serial number field is the
+// meter's serial number, exactly.
 [[nodiscard]] std::optional<QString> certificateRecord(const QStringList& lines,
                                                        const QString& serial);
 
-// What the meter tells the certificate besides the record.
+// What the meter tells the certificate besides the record. A read that failed stays empty and
+// shows as not read.
 struct MeterFacts {
-    QString firmwareText;   // reply to "R 23" from its 6th character
-    QString serial;         // reply to "R 034" from its 6th character
-    double checkValue = 0;  // parameter 274
-    double checkResult = 0; // parameter 276: 1 is a fail
-    QString storedDateTime; // the meter's stamp of its last test, or "N/A"
+    QString firmwareText;              // reply to "R 23" from its 6th character
+    QString serial;                    // reply to "R 034" from its 6th character
+    std::optional<double> checkValue;  // parameter 274
+    std::optional<double> checkResult; // parameter 276: 1 is a fail
+    QString storedDateTime;            // the meter's stamp of its last test, "N/A" or not read
 };
 
 // The cells of the certificate in the order they are filled, with their texts.
@@ -36,10 +41,12 @@ using CellTexts = std::vector<std::pair<QString, QString>>;
                                          const MeterFacts& meter);
 
 // "3/5/24 14:7:31" from the six stamp replies (year, month, day, hour, minute, second), each
-// taken from its 7th character as the meter sent it.
+// taken from its 7th character as the meter sent it; not read when any of them is missing.
 [[nodiscard]] QString storedDateTimeText(const QStringList& replies);
 
-// Beside the validation log: its folder + serial + "_Z_CHK_Cert.pdf".
+// serial + "_Z_CHK_Cert" + extension, with the serial made fit for a file name.
+[[nodiscard]] QString certificateFileName(const QString& serial, const QString& extension);
+// Beside the validation log: its folder + the certificate's file name with ".pdf".
 [[nodiscard]] QString certificatePdfPath(const QString& logPath, const QString& serial);
 
 // The legacy 16-bit sheet-protection hash as a workbook stores it ("CBEB").

@@ -5,6 +5,7 @@
 #include "link/ParameterAccess.h"
 #include "link/SerialLink.h"
 #include "platform/Platform.h"
+#include "tables/NumberFormat.h"
 #include "validation/ValidationLog.h"
 
 #include <QCoreApplication>
@@ -143,15 +144,21 @@ CertificateOutcome makeCertificate(meterlink::SerialLink& link, meterlink::Param
         lines ? certificateRecord(*lines, serial) : std::optional<QString>();
     outcome.fillMs += static_cast<double>(clock.restart());
 
-    // 4 to 7. What the meter adds.
+    // 4 to 7. What the meter adds; what it does not answer shows as not read.
     MeterFacts facts;
     facts.serial = serial;
     facts.firmwareText = link.replyTo(QStringLiteral("R 23\r")).mid(5);
-    facts.checkValue = params.ReadNumber(274);
-    facts.checkResult = params.ReadNumber(276);
-    const double firmware =
-        app::Get_Firmware_Version_Number(link.replyTo(QStringLiteral("R 23\r")).mid(5));
-    if (firmware >= 8.3) {
+    const auto number = [&params](int parameter) {
+        const double value = params.ReadNumber(parameter);
+        return tables::isNoAnswer(value) ? std::nullopt : std::optional(value);
+    };
+    facts.checkValue = number(274);
+    facts.checkResult = number(276);
+    const QString firmwareText = link.replyTo(QStringLiteral("R 23\r")).mid(5);
+    const double firmware = app::Get_Firmware_Version_Number(firmwareText);
+    if (firmwareText.trimmed().isEmpty()) {
+        facts.storedDateTime = QLatin1String(kNotRead); // whether it keeps a stamp is unknown
+    } else if (firmware >= 8.3) {
         QStringList stamp;
         for (int p = 251; p <= 256; ++p) {
             stamp << link.replyTo(QStringLiteral("R %1\r").arg(p));
@@ -175,7 +182,8 @@ CertificateOutcome makeCertificate(meterlink::SerialLink& link, meterlink::Param
     }
 
     // 10 and 11. The filled workbook, then its PDF.
-    const QString filled = QDir(work.path()).filePath(serial + QStringLiteral("_Z_CHK_Cert.xlsx"));
+    const QString filled =
+        QDir(work.path()).filePath(certificateFileName(serial, QStringLiteral(".xlsx")));
     bool made = workbook.save(filled) == CertificateWorkbook::Error::None;
     outcome.fillMs += static_cast<double>(clock.restart());
     OfficeConverter::Result converted = OfficeConverter::Result::Failed;

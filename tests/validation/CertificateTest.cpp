@@ -1,5 +1,6 @@
 // The validation certificate: the record and meter values at their cells of our own template,
-// the PDF made by LibreOffice and read back with pdftotext, and every way it can fail.
+// the PDF made by LibreOffice and read back with pdftotext, what the meter did not answer, and
+// every way it can fail.
 
 #include "../shell/MeterFixture.h"
 
@@ -23,6 +24,7 @@ private slots:
     void recordPathsAndStamp();
     void templateSheetAndPassword();
     void recordFieldsReachThePdf();
+    void unreadValuesAndOddSerialsSayNoMoreThanTheMeter();
     void noLogStillGivesAPdf();
     void xlsTemplateIsConvertedFirst();
     void failuresSayWhatToDo_data();
@@ -107,17 +109,39 @@ struct OpenCertificate {
 } // namespace
 
 void CertificateTest::recordPathsAndStamp() {
-    const QStringList lines = {"header", "A6049\tMarch 01 2024\tx", "B7\tMarch 02 2024\tx",
-                               "A6049\tMarch 03 2024\tx", "B7\tMarch 04 2024\tx"};
+    const QStringList lines = {"header",
+                               "A6049\tMarch 01 2024\tx",
+                               "B7\tMarch 02 2024\tx",
+                               "A6049\tMarch 03 2024\tx",
+                               "A60491\tMarch 04 2024\tx",                 // another meter's serial
+                               "B7\tMarch 05 2024\tby A6049\tx"};          // names it in a comment
     QCOMPARE(*validation::certificateRecord(lines, "A6049"), lines.at(3)); // the later one
     QVERIFY(!validation::certificateRecord(lines, "a6049"));               // case counts
-    QCOMPARE(validation::storedDateTimeText(
-                 {"R 251 24", "R 252 3", "R 253 5", "R 254 14", "R 255 7", "R 256 31"}),
-             QString("3/5/24 14:7:31"));
-    QCOMPARE(validation::certificatePdfPath("/data/cal/log.txt", "A6049"),
-             QString("/data/cal/A6049_Z_CHK_Cert.pdf"));
-    QCOMPARE(validation::certificatePdfPath("/log.txt", "A6049"), QString("/A6049_Z_CHK_Cert.pdf"));
+    QVERIFY(!validation::certificateRecord(lines, "A604"));
+    const QStringList stamp = {"R 251 24", "R 252 3", "R 253 5", "R 254 14", "R 255 7", "R 256 31"};
+    QCOMPARE(validation::storedDateTimeText(stamp), QString("3/5/24 14:7:31"));
+    for (int unanswered = 0; unanswered < 6; ++unanswered) {
+        QStringList holed = stamp;
+        holed[unanswered] = QString();
+        QCOMPARE(validation::storedDateTimeText(holed), QString("----"));
+    }
     QCOMPARE(validation::legacySheetPasswordHash("password"), QString("83AF"));
+
+    // The serial number comes from the meter: only what a file name may hold reaches the path.
+    const struct {
+        const char* logPath;
+        const char* serial;
+        const char* pdf;
+    } paths[] = {
+        {"/data/cal/log.txt", "A6049", "/data/cal/A6049_Z_CHK_Cert.pdf"},
+        {"/log.txt", "A6049", "/A6049_Z_CHK_Cert.pdf"},
+        {"/data/cal/log.txt", "../../etc/x", "/data/cal/_._.._etc_x_Z_CHK_Cert.pdf"},
+        {"/data/cal/log.txt", "C:\\KR 4*2?", "/data/cal/C__KR_4_2__Z_CHK_Cert.pdf"},
+        {"/data/cal/log.txt", " A6049 ", "/data/cal/A6049_Z_CHK_Cert.pdf"},
+    };
+    for (const auto& c : paths) {
+        QCOMPARE(validation::certificatePdfPath(c.logPath, c.serial), QString(c.pdf));
+    }
 
     validation::MeterFacts facts;
     facts.checkValue = 1.234;
@@ -127,6 +151,7 @@ void CertificateTest::recordPathsAndStamp() {
     QCOMPARE(cells.front().first, QString("C9"));
     QCOMPARE(cells.front().second, QString("----"));
     QCOMPARE(cells.at(1).second, QString("----"));
+    QCOMPARE(cells.at(2), std::make_pair(QString("C11"), QString("----"))); // R 23 unanswered
     QCOMPARE(cells.at(5), std::make_pair(QString("C17"), QString()));
     QCOMPARE(cells.at(10).second, QString("1" + QLocale().decimalPoint() + "23"));
     QCOMPARE(cells.at(11).second, QString("Fail"));
@@ -134,6 +159,12 @@ void CertificateTest::recordPathsAndStamp() {
         facts.checkResult = result;
         QCOMPARE(validation::certificateCells(std::nullopt, facts).at(11).second, QString("Pass"));
     }
+    // Unanswered reads are not read, never a result.
+    facts.checkValue.reset();
+    facts.checkResult.reset();
+    const auto unread = validation::certificateCells(std::nullopt, facts);
+    QCOMPARE(unread.at(10), std::make_pair(QString("C33"), QString("----")));
+    QCOMPARE(unread.at(11), std::make_pair(QString("C35"), QString("----")));
 }
 
 void CertificateTest::templateSheetAndPassword() {
@@ -205,6 +236,41 @@ void CertificateTest::recordFieldsReachThePdf() {
     QCOMPARE(c.make(), static_cast<int>(End::Made));
     QVERIFY(QFileInfo(pdf).lastModified() >= first);
     QCOMPARE(c.opened.size(), 2);
+}
+
+void CertificateTest::unreadValuesAndOddSerialsSayNoMoreThanTheMeter() {
+    QTemporaryDir dir;
+    const QString log = dir.filePath("Z-Test_log.txt");
+    const QString serial = "KR/004217";
+    QVERIFY(validation::appendRecord(log, record(serial, "March 03 2024", "Z-Test WARNING ")));
+    QVERIFY(validation::appendRecord(log, record(serial + "0", "March 04 2024", "Z-Test FAIL ")));
+    QStringList namedInComment = record("B7", "March 05 2024", "Z-Test FAIL ");
+    namedInComment[8] = "swapped for " + serial;
+    QVERIFY(validation::appendRecord(log, namedInComment));
+
+    OpenCertificate c(log);
+    c.f.meter.setValue(34, serial);
+    c.f.meter.setValue(23, "KR420 V8.3");
+    QVERIFY(c.open());
+    for (const int parameter : {274, 276, 253}) {
+        c.f.meter.setUnanswered(parameter, true);
+    }
+    QCOMPARE(c.make(), static_cast<int>(End::Made));
+    // The serial's "/" does not reach the file system as a folder.
+    const QString pdf = dir.filePath("KR_004217_Z_CHK_Cert.pdf");
+    QCOMPARE(c.opened, QStringList({pdf}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains("March 03 2024"), qPrintable(text));
+    QVERIFY(text.contains("Z-Test WARNING"));
+    QVERIFY(!text.contains("March 04 2024"));
+    QVERIFY(!text.contains("March 05 2024"));
+    // C33, C35 and C37 were not answered.
+    QCOMPARE(text.count("----"), 3);
+    QVERIFY(!text.contains("Pass"));
+    QVERIFY(!text.contains("Fail"));
+    QVERIFY(!text.contains("1000000000"));
+    QVERIFY(!text.contains("//"));
 }
 
 void CertificateTest::noLogStillGivesAPdf() {
