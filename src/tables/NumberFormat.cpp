@@ -160,6 +160,70 @@ QString displayDecimalSeparator() {
     return QLocale().decimalPoint();
 }
 
+std::optional<TypedNumber> readTypedNumber(QStringView typed) {
+    const QStringView t = typed.trimmed();
+    const QString userPoint = displayDecimalSeparator();
+    QString text;
+    qsizetype i = 0;
+    const auto digits = [&] {
+        const qsizetype from = i;
+        while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') {
+            text += t[i++];
+        }
+        return i - from;
+    };
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) {
+        text += t[i++];
+    }
+    qsizetype mantissa = digits();
+    if (t.mid(i).startsWith(u'.')) {
+        ++i;
+        text += u'.';
+        mantissa += digits();
+    } else if (!userPoint.isEmpty() && t.mid(i).startsWith(userPoint)) {
+        i += userPoint.size();
+        text += u'.';
+        mantissa += digits();
+    }
+    if (mantissa == 0) {
+        return std::nullopt;
+    }
+    if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
+        text += t[i++];
+        if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) {
+            text += t[i++];
+        }
+        if (digits() == 0) {
+            return std::nullopt;
+        }
+    }
+    if (i != t.size()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text, &ok);
+    if (!ok || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return TypedNumber{value, text};
+}
+
+QString quotedTyped(const QString& typed) {
+    constexpr qsizetype kShown = 40;
+    return u'"' + (typed.size() > kShown ? typed.left(kShown) + QStringLiteral("...") : typed) +
+           u'"';
+}
+
+QString notANumberText(const QString& typed) {
+    const QString userPoint = displayDecimalSeparator();
+    const QString points = userPoint == QLatin1String(".")
+                               ? QStringLiteral("\".\"")
+                               : QStringLiteral("\".\" or \"%1\"").arg(userPoint);
+    return quotedTyped(typed) +
+           QStringLiteral(" is not a number.\nType digits, with %1 as the decimal point.")
+               .arg(points);
+}
+
 QString MaskFormat(double x, QStringView mask, const QString& decimalSeparator) {
     const auto point = mask.indexOf(u'.');
     const bool hasPoint = point >= 0;

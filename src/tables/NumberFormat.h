@@ -33,6 +33,20 @@ inline constexpr double kNoAnswer = -1e9;
 // The decimal separator of the user's regional settings, used on display only.
 [[nodiscard]] QString displayDecimalSeparator();
 
+// A number as a person types it into a box, read whole: blanks around it aside, the text is an
+// optional sign, digits with at most one decimal point and an optional exponent ("e" or "E",
+// optional sign, digits). The point may be "." or the user's own decimal separator; nothing
+// else is taken: "abc", "12abc", "1..2", "1 000" and digit grouping are no number.
+struct TypedNumber {
+    double value = 0;
+    QString text; // what was typed, blanks around it removed and "." as its point ("2.5")
+};
+[[nodiscard]] std::optional<TypedNumber> readTypedNumber(QStringView typed);
+// A typed text in quotes for a message, shortened when it is long.
+[[nodiscard]] QString quotedTyped(const QString& typed);
+// Why a typed text is no number, naming it and the decimal points taken: for a message box.
+[[nodiscard]] QString notANumberText(const QString& typed);
+
 // Formats x with a mask of "0", "#" and ".", halves away from zero.
 [[nodiscard]] QString MaskFormat(double x, QStringView mask, const QString& decimalSeparator);
 [[nodiscard]] QString MaskFormat(double x, QStringView mask);

@@ -1,5 +1,7 @@
 #include "tables/NumberFormat.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -142,5 +144,71 @@ INSTANTIATE_TEST_SUITE_P(Forms, NumberTextTest,
                                            TextCase{0.0001, " .0001"}, TextCase{1.5e-7, " 1.5E-07"},
                                            TextCase{123456789012345, " 123456789012345"},
                                            TextCase{2.345, " 2.345"}, TextCase{0.1 + 0.2, " .3"}));
+
+// A typed number under the user's locale: English has "." as its decimal point, German ",".
+struct TypedCase {
+    QLocale::Language language;
+    const char* typed;
+    const char* text; // nullptr: refused
+    double value;
+};
+
+void PrintTo(const TypedCase& c, std::ostream* os) {
+    *os << '"' << c.typed << "\" in " << QLocale::languageToCode(c.language).toStdString();
+}
+
+class TypedNumberTest : public ::testing::TestWithParam<TypedCase> {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(GetParam().language)); }
+    void TearDown() override { QLocale::setDefault(m_previous); }
+
+private:
+    QLocale m_previous;
+};
+
+TEST_P(TypedNumberTest, TakesTheWholeTextWithEitherPointOrNothing) {
+    const TypedCase& c = GetParam();
+    const auto number = readTypedNumber(QString::fromUtf8(c.typed));
+    if (c.text == nullptr) {
+        EXPECT_FALSE(number.has_value()) << number->text.toStdString();
+        return;
+    }
+    ASSERT_TRUE(number.has_value());
+    EXPECT_EQ(number->text, QString::fromLatin1(c.text));
+    EXPECT_DOUBLE_EQ(number->value, c.value);
+}
+
+constexpr auto kEn = QLocale::English;
+constexpr auto kDe = QLocale::German;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypedNumberTest,
+    ::testing::Values(TypedCase{kDe, "2,5", "2.5", 2.5}, TypedCase{kDe, "2.5", "2.5", 2.5},
+                      TypedCase{kEn, "2.5", "2.5", 2.5}, TypedCase{kDe, " -1,02 ", "-1.02", -1.02},
+                      TypedCase{kDe, ",5", ".5", 0.5}, TypedCase{kEn, "+7.", "+7.", 7},
+                      TypedCase{kEn, "1.5E3", "1.5E3", 1500},
+                      TypedCase{kDe, "1,5e-2", "1.5e-2", 0.015},
+                      // Refused: the English comma, grouping, junk, two points, half numbers.
+                      TypedCase{kEn, "2,5", nullptr, 0}, TypedCase{kEn, "1,000", nullptr, 0},
+                      TypedCase{kDe, "1.000,5", nullptr, 0}, TypedCase{kDe, "1 000", nullptr, 0},
+                      TypedCase{kEn, "abc", nullptr, 0}, TypedCase{kEn, "12abc", nullptr, 0},
+                      TypedCase{kEn, "1..2", nullptr, 0}, TypedCase{kDe, "1,,2", nullptr, 0},
+                      TypedCase{kEn, "o.5", nullptr, 0}, TypedCase{kEn, "", nullptr, 0},
+                      TypedCase{kEn, "-", nullptr, 0}, TypedCase{kEn, ".", nullptr, 0},
+                      TypedCase{kEn, "1E", nullptr, 0}, TypedCase{kEn, "2D2", nullptr, 0},
+                      TypedCase{kEn, "1e999", nullptr, 0}, TypedCase{kEn, "\xd9\xa3", nullptr, 0}));
+
+TEST(TypedNumber, TheRefusalNamesTheTextAndThePointsTaken) {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German));
+    EXPECT_EQ(notANumberText("1..2"),
+              "\"1..2\" is not a number.\nType digits, with \".\" or \",\" as the decimal point.");
+    QLocale::setDefault(QLocale(QLocale::English));
+    EXPECT_EQ(notANumberText(QString(50, u'9') + "x"),
+              "\"" + QString(40, u'9') +
+                  "...\" is not a number.\nType digits, with \".\" as the "
+                  "decimal point.");
+    QLocale::setDefault(previous);
+}
 
 } // namespace
