@@ -112,6 +112,19 @@ QString setRequest(int parameter, const QString& value) {
     return QStringLiteral("S %1 ").arg(parameter, 3, 10, QLatin1Char('0')) + value + u'\r';
 }
 
+int maxValueLength(int parameter) {
+    return kMaxLineLength - static_cast<int>(setRequest(parameter, QString()).size());
+}
+
+ValueText checkValueText(int parameter, QStringView value) {
+    for (const QChar c : value) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E) {
+            return ValueText::NotPrintable;
+        }
+    }
+    return value.size() > maxValueLength(parameter) ? ValueText::TooLong : ValueText::Fits;
+}
+
 int digitAt(const QString& replyLine, int position) {
     return static_cast<int>(tables::LeadingNumber(replyLine.mid(position - 1, 1)));
 }

@@ -48,6 +48,13 @@ void CutAtCR(QString& text);
 [[nodiscard]] QString readRequest(int parameter);
 // "S 029 0.5\r": a write of a value text as it is.
 [[nodiscard]] QString setRequest(int parameter, const QString& value);
+// Whether a text can be the value of a write to `parameter` exactly as it is: the meter speaks
+// printable ASCII (any other character would reach it changed), and the request with its CR
+// must fit one line.
+enum class ValueText { Fits, NotPrintable, TooLong };
+[[nodiscard]] ValueText checkValueText(int parameter, QStringView value);
+// The longest value a write to `parameter` can carry.
+[[nodiscard]] int maxValueLength(int parameter);
 // The number formed by the single character at 1-based `position` of a reply line; 0 when the
 // line is shorter or the character is no digit.
 [[nodiscard]] int digitAt(const QString& replyLine, int position);

@@ -100,6 +100,22 @@ TEST(Request, ReadAndSetTextsAndReplyDigits) {
     EXPECT_EQ(digitAt("", 7), 0);
 }
 
+TEST(Request, AValueTextGoesOnlyAsItIsAndWhole) {
+    // "S 282 " and a CR leave 23 characters of a 30-character line; the longest passes.
+    EXPECT_EQ(maxValueLength(282), 23);
+    const QString longest(23, u'x');
+    EXPECT_EQ(checkValueText(282, longest), ValueText::Fits);
+    EXPECT_TRUE(isValidRequest(setRequest(282, longest).toLatin1()));
+    EXPECT_EQ(checkValueText(282, longest + u'x'), ValueText::TooLong);
+    EXPECT_FALSE(isValidRequest(setRequest(282, longest + u'x').toLatin1()));
+    EXPECT_EQ(checkValueText(42, u" a1~ "), ValueText::Fits);
+    // Characters that would reach the meter changed ("?" on the wire) or as line control.
+    for (const QString& text : {QStringLiteral("Kühlraum"), QStringLiteral("5€"),
+                                QStringLiteral("a\tb"), QStringLiteral("a\rb")}) {
+        EXPECT_EQ(checkValueText(42, text), ValueText::NotPrintable) << text.toStdString();
+    }
+}
+
 TEST(Reply, CompleteAtCarriageReturnPlusTwo) {
     EXPECT_FALSE(isReplyComplete("R 0 1", false));
     EXPECT_FALSE(isReplyComplete("R 0 1\r", false));
