@@ -4,6 +4,7 @@
 #include "charts/MainChart.h"
 #include "charts/TrendChart.h"
 #include "tables/NumberFormat.h"
+#include "ui/ChoiceList.h"
 #include "ui/WindowLayout.h"
 
 #include <QButtonGroup>
@@ -78,7 +79,7 @@ void Form_Chart::buildWindow() {
     m_sampleRate = addEntry("Update Rate (s)", "txtSampleRate", 2520, 120, 1500, 900);
     m_sampleRate->setText(QStringLiteral("0.5"));
     ui::placeTwips(new QLabel(QStringLiteral("Parameter"), m_frame), 5160, 120, 1000, kRowHeight);
-    m_dataDisplayed = new QComboBox(m_frame);
+    m_dataDisplayed = new ui::ChoiceList(m_frame);
     m_dataDisplayed->setObjectName(QStringLiteral("cmbDataDisplayed"));
     m_dataDisplayed->addItem(QStringLiteral("Flow"), 0);
     m_dataDisplayed->addItem(QStringLiteral("Total"), 1);

@@ -3,6 +3,8 @@
 
 #include "config/Editors.h"
 #include "config/Form_Configure.h"
+#include "config/GasMix.h"
+#include "ui/ChoiceList.h"
 #include "ui/WindowLayout.h"
 
 #include <QComboBox>
@@ -51,7 +53,8 @@ QComboBox* Form_Configure::addList(QWidget* frame, const char* caption, const ch
     if (caption != nullptr) {
         ui::placeTwips(new QLabel(QLatin1String(caption), frame), x, y, labelWidth, kRowHeight);
     }
-    auto* list = new QComboBox(frame);
+    // Every list of this window acts on a choice: a wheel turn over it alone chooses nothing.
+    auto* list = new ui::ChoiceList(frame);
     list->setObjectName(QLatin1String(name));
     ui::placeTwips(list, x + labelWidth, y - 15, fieldWidth, kRowHeight + 30);
     return list;

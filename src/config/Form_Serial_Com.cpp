@@ -7,6 +7,7 @@
 #include "link/Protocol.h"
 #include "link/SerialLink.h"
 #include "tables/NumberFormat.h"
+#include "ui/ChoiceList.h"
 #include "ui/WindowLayout.h"
 
 #include <QCloseEvent>
@@ -85,7 +86,7 @@ void Form_Serial_Com::buildWindow() {
         ui::placeTwips(field, x, y + 285, w, 345);
     };
     const auto list = [frame](const char* name) {
-        auto* box = new QComboBox(frame);
+        auto* box = new ui::ChoiceList(frame);
         box->setObjectName(QLatin1String(name));
         return box;
     };

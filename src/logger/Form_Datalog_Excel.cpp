@@ -7,6 +7,7 @@
 #include "link/ParameterAccess.h"
 #include "tables/FileHelpers.h"
 #include "tables/NumberFormat.h"
+#include "ui/ChoiceList.h"
 #include "ui/WindowLayout.h"
 
 #include <QCheckBox>
@@ -149,7 +150,7 @@ void Form_Datalog_Excel::buildWindow() {
                    kRowHeight);
     const auto list = [this](const char* name, const char* caption, int x, int last) {
         ui::placeTwips(new QLabel(QLatin1String(caption), this), x, 3960, 800, kRowHeight);
-        auto* box = new QComboBox(this);
+        auto* box = new ui::ChoiceList(this);
         box->setObjectName(QLatin1String(name));
         for (int i = 0; i <= last; ++i) {
             box->addItem(twoDigits(i));

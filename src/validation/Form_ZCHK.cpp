@@ -9,6 +9,7 @@
 #include "link/SerialLink.h"
 #include "tables/FileHelpers.h"
 #include "tables/NumberFormat.h"
+#include "ui/ChoiceList.h"
 #include "ui/WindowLayout.h"
 #include "validation/Form_ZCHK_Log.h"
 #include "validation/ValidationLog.h"
@@ -113,7 +114,7 @@ void Form_ZCHK::buildWindow() {
         });
     }
     label(QStringLiteral("Test Type"), settings, 4080, 870, 1020);
-    m_flowOption = new QComboBox(settings);
+    m_flowOption = new ui::ChoiceList(settings);
     m_flowOption->setObjectName(QStringLiteral("Combo_flow_option"));
     m_flowOption->addItem(QStringLiteral("Flow goes to zero"), 0);
     m_flowOption->addItem(QStringLiteral("Hold last flow value"), 1);
