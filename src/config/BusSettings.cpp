@@ -18,15 +18,15 @@ struct BusEditor {
 // clang-format off
 constexpr std::array kBusEditors{
     BusEditor{BusModbus, EditorRow{"Text_Address", "Enter Meter address", "Meter Address", 39,
-              ValueForm::Typed, ReadBack::Request, Shown::Integer}},
+              ValueForm::WholeNumber, ReadBack::Request, Shown::Integer}},
     BusEditor{BusBacnet, EditorRow{"Text_Address", "Enter MAC address", "BACnet Meter Address", 280,
-              ValueForm::Typed, ReadBack::Request, Shown::Integer}},
+              ValueForm::WholeNumber, ReadBack::Request, Shown::Integer}},
     BusEditor{BusHart, EditorRow{"Text_Address", "Enter HART address", "HART Meter Address", 419,
-              ValueForm::Typed, ReadBack::Request, Shown::Integer}},
+              ValueForm::WholeNumber, ReadBack::Request, Shown::Integer}},
     BusEditor{-1, EditorRow{"Text_bacnet_max_master", "Enter Max Master", "BACnet Max Master", 281,
-              ValueForm::Typed, ReadBack::Request, Shown::Integer}},
+              ValueForm::WholeNumber, ReadBack::Request, Shown::Integer}},
     BusEditor{-1, EditorRow{"Text_bacnet_id", "Enter MAC Address", "BACnet MAC Address", 283,
-              ValueForm::Typed, ReadBack::Request, Shown::Integer}},
+              ValueForm::WholeNumber, ReadBack::Request, Shown::Integer}},
     BusEditor{-1, EditorRow{"Text_bacnet_name", "Enter BACnet Name", "BACnet Name", 282,
               ValueForm::Typed, ReadBack::Request, Shown::ReplyText}},
 };

@@ -92,7 +92,7 @@ GasDisplay readGasDisplay(meterlink::SerialLink& link, double firmwareVersion) {
     g.lock =
         static_cast<int>(tables::LeadingNumber(replyText(link, QStringLiteral("R 109")).left(1)));
     g.mixBase = mixBase(firmwareVersion);
-    g.percentages = readMixPercentages(link, g.mixBase);
+    g.mix = readMixPercentages(link, g.mixBase);
     g.mixMode = isMixMode(g.code);
     if (g.mixMode) {
         g.limit = readMixLimit(link);
@@ -100,30 +100,36 @@ GasDisplay readGasDisplay(meterlink::SerialLink& link, double firmwareVersion) {
     return g;
 }
 
-MixValues readMixPercentages(meterlink::SerialLink& link, int base) {
-    MixValues values{};
-    for (int i = 0; i < kMixRows; ++i) {
-        values.at(static_cast<size_t>(i)) =
-            replyNumber(link, QStringLiteral("R %1").arg(base + i, 3, 10, QLatin1Char('0')));
+MixReading readMixPercentages(meterlink::SerialLink& link, int base) {
+    MixReading mix;
+    for (size_t i = 0; i < kMixRows; ++i) {
+        QString reply;
+        mix.answered.at(i) = link.SendCommand(
+            QStringLiteral("R %1\r").arg(base + static_cast<int>(i), 3, 10, QLatin1Char('0')),
+            reply);
+        mix.values.at(i) = tables::LeadingNumber(meterlink::valueField(reply));
     }
-    return values;
+    return mix;
 }
 
 long long readMixLimit(meterlink::SerialLink& link) {
     return replyInteger(link, QStringLiteral("R 222"));
 }
 
-long long writeMix(meterlink::SerialLink& link, int base, const MixValues& values) {
+MixAnswered writeMix(meterlink::SerialLink& link, int base, const MixValues& values) {
+    MixAnswered answered{};
     for (int i = 0; i < kMixRows; ++i) {
+        auto& written = answered.at(static_cast<size_t>(i));
+        written = true;
         if (i != kHiddenMixRow) {
             QString reply;
-            (void)link.SendSetting(QStringLiteral("S %1 %2\r")
-                                       .arg(base + i)
-                                       .arg(percentText(values.at(static_cast<size_t>(i)))),
-                                   reply);
+            written = link.SendSetting(QStringLiteral("S %1 %2\r")
+                                           .arg(base + i)
+                                           .arg(percentText(values.at(static_cast<size_t>(i)))),
+                                       reply);
         }
     }
-    return readMixLimit(link);
+    return answered;
 }
 
 ProcessVariables readProcessVariables(meterlink::ParameterAccess& params) {

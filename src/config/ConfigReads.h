@@ -20,13 +20,19 @@ struct FreqValues {
     QString unitsPerPulse;
 };
 
+// The twelve mix percentages and which of them the meter answered.
+struct MixReading {
+    MixValues values{};
+    MixAnswered answered{};
+};
+
 // What the gas display shows: the gas code, the lock digit, the percentages and, in mix mode,
 // the meter's component limit.
 struct GasDisplay {
     long long code = 0;
     int lock = 0;
     int mixBase = 184;
-    MixValues percentages{};
+    MixReading mix;
     bool mixMode = false;
     long long limit = 0;
 };
@@ -89,11 +95,11 @@ struct ProcessVariables {
 // tells where the mix components are.
 [[nodiscard]] CfgScreen readCfgScreen(meterlink::ParameterAccess& params, double firmwareVersion);
 [[nodiscard]] GasDisplay readGasDisplay(meterlink::SerialLink& link, double firmwareVersion);
-[[nodiscard]] MixValues readMixPercentages(meterlink::SerialLink& link, int base);
+[[nodiscard]] MixReading readMixPercentages(meterlink::SerialLink& link, int base);
 [[nodiscard]] long long readMixLimit(meterlink::SerialLink& link);
-// Writes the shown mix rows (every row but the hidden one) as their texts show them, then
-// reads the component limit for the mix check.
-[[nodiscard]] long long writeMix(meterlink::SerialLink& link, int base, const MixValues& values);
+// Writes the shown mix rows (every row but the hidden one) as their texts show them; which of
+// the writes the meter answered (the hidden row counts as answered).
+[[nodiscard]] MixAnswered writeMix(meterlink::SerialLink& link, int base, const MixValues& values);
 [[nodiscard]] ProcessVariables readProcessVariables(meterlink::ParameterAccess& params);
 // "Level " and the access level the meter grants now ("Level 0" without a reply).
 [[nodiscard]] QString readPasswordLevel(meterlink::SerialLink& link);

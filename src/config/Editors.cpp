@@ -2,11 +2,14 @@
 
 #include "app/Prompt.h"
 #include "config/ConfigReads.h"
+#include "config/GasMix.h"
 #include "link/ParameterAccess.h"
+#include "link/Protocol.h"
 #include "link/SerialLink.h"
 #include "tables/NumberFormat.h"
 
 #include <array>
+#include <cmath>
 
 namespace config {
 
@@ -74,17 +77,33 @@ QString pipeWord(const tables::CurrentUnits& units) {
     return units.SizeUnit == QLatin1String("In") ? QStringLiteral("in") : QStringLiteral("mm");
 }
 
-QString valueText(const EditorRow& row, const QString& typed) {
+QString refusal(const QString& why) {
+    return why + u'\n' + nothingSentText();
+}
+
+// The value text a typed entry writes, or the refusal of an entry that is no number.
+EditorWrite numberValue(const EditorRow& row, const QString& typed) {
+    const std::optional<tables::TypedNumber> number = tables::readTypedNumber(typed);
+    if (!number) {
+        return {{}, refusal(tables::notANumberText(typed))};
+    }
+    const double v = number->value;
     switch (row.form) {
-    case ValueForm::Typed:
-        return typed;
     case ValueForm::EightDecimals:
         // Always "." and no grouping, whatever the user's locale.
-        return QString::number(tables::LeadingNumber(typed), 'f', 8);
-    case ValueForm::NumberText:
-        break;
+        return {QString::number(v, 'f', 8), {}};
+    case ValueForm::WholeNumber:
+        if (v != std::trunc(v) || std::fabs(v) >= 1e15) {
+            return {
+                {},
+                refusal(tables::quotedTyped(typed) + QStringLiteral(" is not a whole number."))};
+        }
+        return {QString::number(static_cast<long long>(v)), {}};
+    case ValueForm::SixDecimals:
+        return {percentText(v), {}};
+    default:
+        return {tables::NumberText(v), {}};
     }
-    return tables::NumberText(tables::LeadingNumber(typed));
 }
 
 QString shownValue(const EditorRow& row, const QString& field, const EditorContext& context) {
@@ -113,9 +132,37 @@ const EditorRow* editorRow(const QString& control) {
     return nullptr;
 }
 
-QString writeRequest(const EditorRow& row, const QString& typed) {
-    return QStringLiteral("S %1 ").arg(row.parameter, 3, 10, QLatin1Char('0')) +
-           valueText(row, typed);
+QString nothingSentText() {
+    return QStringLiteral("Nothing was sent to the meter.");
+}
+
+EditorWrite editorWrite(const EditorRow& row, const QString& typed) {
+    EditorWrite value{typed, {}};
+    if (row.form != ValueForm::Typed) {
+        value = numberValue(row, typed);
+        if (!value.refusal.isEmpty()) {
+            return value;
+        }
+    }
+    // A password is never repeated on the screen.
+    const QString what =
+        row.shown == Shown::Masked ? QStringLiteral("The password") : tables::quotedTyped(typed);
+    switch (meterlink::checkValueText(row.parameter, value.request)) {
+    case meterlink::ValueText::NotPrintable:
+        return {{},
+                refusal(what + QStringLiteral(" holds a character the meter cannot take.\nUse "
+                                              "only letters A to Z, digits, spaces and the "
+                                              "punctuation of a plain keyboard."))};
+    case meterlink::ValueText::TooLong:
+        return {{},
+                refusal(what + QStringLiteral(" is too long: the meter takes at most %1 "
+                                              "characters here.")
+                                   .arg(meterlink::maxValueLength(row.parameter)))};
+    case meterlink::ValueText::Fits:
+        break;
+    }
+    return {QStringLiteral("S %1 ").arg(row.parameter, 3, 10, QLatin1Char('0')) + value.request,
+            {}};
 }
 
 QString editorPrompt(const EditorRow& row, const tables::CurrentUnits& units) {
@@ -152,6 +199,11 @@ EditorResult runEditor(const EditorRow& row, EditorContext& context) {
     if (!typed || typed->isEmpty()) {
         return {};
     }
+    const EditorWrite write = editorWrite(row, *typed);
+    if (!write.refusal.isEmpty()) {
+        context.prompt.message(write.refusal, app::PromptIcon::Warning);
+        return {};
+    }
     if (row.readBack == ReadBack::WriteReply && context.showNow) {
         context.showNow(*typed + unitText(row.unit, context.units, context.dataSelect));
     }
@@ -160,7 +212,7 @@ EditorResult runEditor(const EditorRow& row, EditorContext& context) {
     result.written = true;
     result.followUp = row.followUp;
     QString reply;
-    (void)context.link.SendSetting(writeRequest(row, *typed) + u'\r', reply);
+    (void)context.link.SendSetting(write.request + u'\r', reply);
     switch (row.readBack) {
     case ReadBack::FollowUp:
         return result;
@@ -182,6 +234,8 @@ EditorResult runEditor(const EditorRow& row, EditorContext& context) {
         result.fieldText = reply.mid(5);
         break;
     default:
+        // A password that was not read back shows empty: its old asterisks would claim the
+        // old password still holds.
         result.fieldText = shownValue(row, meterlink::valueField(reply), context);
         break;
     }

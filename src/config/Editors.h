@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <span>
 
 namespace meterlink {
@@ -17,11 +18,15 @@ class Prompt;
 
 namespace config {
 
-// How a typed value goes into the write request.
+// How a typed value goes into the write request. A number must be the whole text, with "." or
+// the user's own decimal separator as its point; a text must be printable ASCII that fits the
+// request. What does not pass is refused and nothing is sent.
 enum class ValueForm {
-    NumberText,    // the number read from the text, sign space and all (" 12.5", "-40")
+    NumberText,    // the typed number, sign space and all (" 12.5", "-40")
     Typed,         // the text exactly as typed
     EightDecimals, // the number with exactly eight decimals ("2.00000000")
+    WholeNumber,   // a whole number, in plain digits ("12")
+    SixDecimals,   // a percentage with exactly six decimals ("12.500000")
 };
 
 // Where the field's new value comes from after the write.
@@ -72,8 +77,15 @@ struct EditorRow {
 [[nodiscard]] std::span<const EditorRow> editorRows();
 [[nodiscard]] const EditorRow* editorRow(const QString& control);
 
-// The request that writes a typed value ("S 102  12.5").
-[[nodiscard]] QString writeRequest(const EditorRow& row, const QString& typed);
+// What a typed value writes: the request ("S 102  12.5"), or, for a text that cannot reach the
+// meter as the user meant it, no request and the message that says why.
+struct EditorWrite {
+    QString request;
+    QString refusal;
+};
+[[nodiscard]] EditorWrite editorWrite(const EditorRow& row, const QString& typed);
+// The last line of every refusal.
+[[nodiscard]] QString nothingSentText();
 // The input box's prompt; the pipe editor names the unit it takes.
 [[nodiscard]] QString editorPrompt(const EditorRow& row, const tables::CurrentUnits& units);
 // The unit text a field shows after its value, with its separating space where it has one.
@@ -82,8 +94,10 @@ struct EditorRow {
 
 // What the editor leaves in its field, and what the window runs next.
 struct EditorResult {
-    bool written = false; // false: cancelled or empty, nothing was sent
-    QString fieldText;    // empty when the follow-up fills the field
+    bool written = false; // false: cancelled, empty or refused, nothing was sent
+    // What the field shows now (empty when the read-back failed); nothing when the follow-up
+    // fills it.
+    std::optional<QString> fieldText;
     FollowUp followUp = FollowUp::None;
 };
 
@@ -96,8 +110,8 @@ struct EditorContext {
     std::function<void(const QString&)> showNow;
 };
 
-// Asks for the value, writes it, reads it back and returns what the field shows. Runs on a
-// conversation thread.
+// Asks for the value, writes it, reads it back and returns what the field shows; a value that
+// cannot be written is refused with a message. Runs on a conversation thread.
 [[nodiscard]] EditorResult runEditor(const EditorRow& row, EditorContext& context);
 
 } // namespace config

@@ -182,6 +182,7 @@ void Form_Configure::activate() {
             applyProcessVariables(fill.process);
             showAlarms(fill.alarms);
             applyCfgScreen(fill.screen);
+            applyDigitalOutputRule(); // the list may have kept its entry from the last opening
             m_comboFrequencyOutput->setCurrentIndex(0);
             field("Text_maxfreq")->setEnabled(true);
             field("Text_maxflo")->setEnabled(true);
@@ -239,8 +240,9 @@ void Form_Configure::applyCfgScreen(const CfgScreen& s) {
     field("Text_20maFlo")->setText(s.value20mA);
     field("Text_4maFlo")->setText(s.value4mA);
     selectFromMeter(m_comboNamur, s.namur);
+    // The pulse fields follow this selection when it changes, not at every refresh: a refresh
+    // after an unrelated edit leaves them as the user set them.
     selectFromMeter(m_comboOutputSelect, s.digitalOutput);
-    applyDigitalOutputRule();
     applyFreqValues(s.freq);
     field("Text_main_version")->setText(s.firmware);
     field("Text_pswd")->setText(s.password);
@@ -572,8 +574,8 @@ void Form_Configure::runEditor(const EditorRow& row) {
         this, [rowPtr, context]() mutable { return config::runEditor(*rowPtr, context); },
         [this, rowPtr](const EditorResult& result) {
             m_editorRunning = false;
-            if (result.written && !result.fieldText.isEmpty()) {
-                field(rowPtr->control)->setText(result.fieldText);
+            if (result.fieldText) {
+                field(rowPtr->control)->setText(*result.fieldText);
             }
             const QString control = QLatin1String(rowPtr->control);
             switch (result.followUp) {
@@ -673,7 +675,7 @@ void Form_Configure::applyGasDisplay(const GasDisplay& gas) {
         m_comboGas->setCurrentIndex(index);
     }
     m_mixBase = gas.mixBase;
-    showPercentages(gas.percentages);
+    showPercentages(gas.mix);
     if (gas.mixMode) {
         for (int i = 0; i < kMixRows; ++i) {
             const bool open = i != kHiddenMixRow;
@@ -694,11 +696,12 @@ void Form_Configure::applyGasDisplay(const GasDisplay& gas) {
     m_normalize->setEnabled(false);
 }
 
-void Form_Configure::showPercentages(const MixValues& values) {
-    m_mixValues = values;
+void Form_Configure::showPercentages(const MixReading& mix) {
+    m_mixValues = mix.values;
+    m_mixAnswered = mix.answered;
     for (int i = 0; i < kMixRows; ++i) {
         m_mixFields.at(i)->setText(
-            tables::MaskFormat(values.at(static_cast<size_t>(i)), u"0.000000"));
+            tables::MaskFormat(mix.values.at(static_cast<size_t>(i)), u"0.000000"));
     }
 }
 
@@ -734,9 +737,9 @@ void Form_Configure::outputChosen(QComboBox* list, const QString& request) {
     if (m_firstActivation) {
         return;
     }
-    // The digital output list stays disabled until the meter's answer is shown.
-    const bool hold = list == m_comboOutputSelect;
-    list->setEnabled(!hold);
+    // The list stays disabled until the meter's answer is shown: a second choice (a second
+    // wheel notch) cannot follow the first before the first is done.
+    list->setEnabled(false);
     auto& link = m_services.link;
     m_services.conversations.run(
         this,
@@ -745,11 +748,9 @@ void Form_Configure::outputChosen(QComboBox* list, const QString& request) {
             (void)link.SendSetting(request, reply);
             return true;
         },
-        [this, list, hold](bool) {
-            UpdateCfgScreen([this, list, hold] {
-                if (hold) {
-                    list->setEnabled(true);
-                }
+        [this, list](bool) {
+            UpdateCfgScreen([this, list] {
+                list->setEnabled(true);
                 emit editorFinished(list->objectName());
             });
         });
@@ -773,6 +774,7 @@ void Form_Configure::Text_mix_pct_Click(int row) {
     auto& prompt = m_services.prompt;
     struct Edited {
         bool written = false;
+        bool answered = false;
         double value = 0;
         long long limit = 0;
     };
@@ -785,13 +787,18 @@ void Form_Configure::Text_mix_pct_Click(int row) {
             if (!typed || typed->isEmpty()) {
                 return e;
             }
+            const EditorRow percent{"", "", "", parameter, ValueForm::SixDecimals};
+            const EditorWrite write = editorWrite(percent, *typed);
+            if (!write.refusal.isEmpty()) {
+                prompt.message(write.refusal, app::PromptIcon::Warning);
+                return e;
+            }
             QString reply;
-            (void)link.SendSetting(QStringLiteral("S %1 %2\r")
-                                       .arg(parameter)
-                                       .arg(percentText(tables::LeadingNumber(*typed))),
-                                   reply);
+            (void)link.SendSetting(write.request + u'\r', reply);
             e.written = true;
-            e.value = replyNumber(link, QStringLiteral("R %1").arg(parameter));
+            reply.clear();
+            e.answered = link.SendCommand(QStringLiteral("R %1\r").arg(parameter), reply);
+            e.value = tables::LeadingNumber(meterlink::valueField(reply));
             e.limit = readMixLimit(link);
             return e;
         },
@@ -803,6 +810,7 @@ void Form_Configure::Text_mix_pct_Click(int row) {
                 return;
             }
             m_mixValues.at(static_cast<size_t>(row)) = e.value;
+            m_mixAnswered.at(static_cast<size_t>(row)) = e.answered;
             m_mixFields.at(row)->setText(tables::MaskFormat(e.value, u"0.000000"));
             applyMixCheck(checkMix(m_mixValues, e.limit));
             UpdateCfgScreen([this, control] { emit editorFinished(control); });
@@ -813,16 +821,46 @@ void Form_Configure::Check_Normalize_Gas_Pct_Click() {
     if (m_editorRunning || m_firstActivation) {
         return;
     }
+    const QString control = QStringLiteral("Check_Normalize_Gas_Pct");
+    // A component the meter did not give shows 0 like a real 0: scaling the mix around it
+    // would write that 0 into the meter.
+    if (const QStringList unread = unansweredComponents(m_mixAnswered); !unread.isEmpty()) {
+        m_services.prompt.notify(
+            QStringLiteral("The meter has not given the percentage of %1.\nThe mix cannot be "
+                           "scaled without it; nothing was written to the meter. The mix is "
+                           "read again: press \"Normalize Gas %\" once it shows.")
+                .arg(unread.join(QStringLiteral(", "))),
+            app::PromptIcon::Warning);
+        m_editorRunning = true;
+        UpdateCfgScreen([this, control] {
+            m_editorRunning = false;
+            emit editorFinished(control);
+        });
+        return;
+    }
     m_editorRunning = true;
-    showPercentages(normaliseMix(m_mixValues));
+    const MixValues scaled = normaliseMix(m_mixValues);
+    showPercentages({scaled, m_mixAnswered});
     auto& link = m_services.link;
+    auto& prompt = m_services.prompt;
     m_services.conversations.run(
         this,
-        [&link, base = m_mixBase, values = m_mixValues] { return writeMix(link, base, values); },
-        [this](long long limit) {
-            m_editorRunning = false;
-            applyMixCheck(checkMix(m_mixValues, limit));
-            emit editorFinished(QStringLiteral("Check_Normalize_Gas_Pct"));
+        [&link, &prompt, base = m_mixBase, scaled] {
+            const QStringList unanswered = unansweredComponents(writeMix(link, base, scaled));
+            if (!unanswered.isEmpty()) {
+                prompt.message(QStringLiteral("The meter did not answer the write of %1.\nThe "
+                                              "mix shows what the meter holds now.")
+                                   .arg(unanswered.join(QStringLiteral(", "))),
+                               app::PromptIcon::Warning);
+            }
+            return true;
+        },
+        [this, control](bool) {
+            // What the meter now holds, not what was sent.
+            UpdateCfgScreen([this, control] {
+                m_editorRunning = false;
+                emit editorFinished(control);
+            });
         });
 }
 

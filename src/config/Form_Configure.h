@@ -99,7 +99,7 @@ private:
     void applyProcessVariables(const ProcessVariables& values);
     void applyFreqValues(const FreqValues& values);
     void applyGasDisplay(const GasDisplay& gas);
-    void showPercentages(const MixValues& values);
+    void showPercentages(const MixReading& mix);
     void applyMixCheck(const MixCheck& check);
     void applyDigitalOutputRule();
     void applyPulseOptionRule();
@@ -135,6 +135,7 @@ private:
     long long m_dataSelect = 0;
     int m_mixBase = 184;
     MixValues m_mixValues{};
+    MixAnswered m_mixAnswered{};
 
     QHash<QString, QLineEdit*> m_fields;
     QFrame* m_frameGas = nullptr;

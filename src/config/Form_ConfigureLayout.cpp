@@ -153,21 +153,21 @@ void Form_Configure::buildWindow() {
     // room on its right.
     m_frameGas = addFrame("Frame_gas_select", QStringLiteral("Gas-Mix"), 4200, 1800, 4950, 3375);
     m_comboGas = addList(m_frameGas, "Gas Type", "Combo_gas_select", 0, 360, 1200, 3015);
-    struct MixRow {
-        const char* caption;
+    // The place of each mix row (column, y), in row order: the reserved row sits below the rest.
+    struct MixPlace {
         int column;
         int y;
     };
-    constexpr std::array<MixRow, 12> kMixRows{
-        MixRow{"Methane", 0, 720},   MixRow{"Carbon Dioxide", 0, 1080}, MixRow{"Nitrogen", 0, 1440},
-        MixRow{"Helium", 0, 1800},   MixRow{"Argon", 0, 2160},          MixRow{"Hydrogen", 0, 2520},
-        MixRow{"Air", 1, 720},       MixRow{"Propane", 1, 1080},        MixRow{"Butane", 1, 1440},
-        MixRow{"Reserved", 1, 2520}, MixRow{"Oxygen", 1, 1800},         MixRow{"Ethane", 1, 2160}};
-    for (int i = 0; i < 12; ++i) {
-        const MixRow& row = kMixRows.at(static_cast<size_t>(i));
+    constexpr std::array<MixPlace, kMixRows> kMixPlaces{
+        MixPlace{0, 720},  MixPlace{0, 1080}, MixPlace{0, 1440}, MixPlace{0, 1800},
+        MixPlace{0, 2160}, MixPlace{0, 2520}, MixPlace{1, 720},  MixPlace{1, 1080},
+        MixPlace{1, 1440}, MixPlace{1, 2520}, MixPlace{1, 1800}, MixPlace{1, 2160}};
+    for (int i = 0; i < kMixRows; ++i) {
+        const MixPlace& row = kMixPlaces.at(static_cast<size_t>(i));
         const int labelX = row.column == 0 ? 0 : 2640;
         const int fieldX = row.column == 0 ? 1440 : 3720;
-        auto* caption = new QLabel(QLatin1String(row.caption), m_frameGas);
+        auto* caption =
+            new QLabel(QLatin1String(kMixCaptions.at(static_cast<size_t>(i))), m_frameGas);
         caption->setObjectName(QStringLiteral("Label_gas_pct(%1)").arg(i));
         ui::placeTwips(caption, labelX, row.y, fieldX - labelX - 60, kRowHeight);
         m_mixCaptions << caption;
@@ -179,7 +179,7 @@ void Form_Configure::buildWindow() {
         mix->setToolTip(QStringLiteral("Click to change this component's percentage"));
         mix->setProperty(kMixRow, i);
         mix->installEventFilter(this);
-        if (i == 9) { // a reserved component: never shown
+        if (i == kHiddenMixRow) { // a reserved component: never shown
             caption->hide();
             mix->hide();
         }
@@ -243,10 +243,15 @@ void Form_Configure::buildWindow() {
     m_comboFrequencyOutput->addItems({QStringLiteral("Max Flow & Max Frequency"),
                                       QStringLiteral("Pulses per Unit"),
                                       QStringLiteral("Units per Pulses")});
-    addField(m_frameFreq, "Max Frequency", "Text_maxfreq", 120, 720, 1700, 2900);
-    addField(m_frameFreq, "Max Flow", "Text_maxflo", 120, 1080, 1700, 2900);
-    addField(m_frameFreq, "Pulses Per Unit", "Text_pu", 120, 1440, 1700, 2900);
-    addField(m_frameFreq, "Units Per Pulse", "Text_up", 120, 1800, 1700, 2900);
+    // Until the first refresh the pulse fields show their start texts.
+    addField(m_frameFreq, "Max Frequency", "Text_maxfreq", 120, 720, 1700, 2900)
+        ->setText(QStringLiteral("Max Freq="));
+    addField(m_frameFreq, "Max Flow", "Text_maxflo", 120, 1080, 1700, 2900)
+        ->setText(QStringLiteral("Maxflo="));
+    addField(m_frameFreq, "Pulses Per Unit", "Text_pu", 120, 1440, 1700, 2900)
+        ->setText(QStringLiteral("P/u="));
+    addField(m_frameFreq, "Units Per Pulse", "Text_up", 120, 1800, 1700, 2900)
+        ->setText(QStringLiteral("U/p="));
 
     for (const EditorRow& row : editorRows()) {
         makeEditable(field(row.control), row);

@@ -317,8 +317,8 @@ void Form_Serial_Com::runEditor(const EditorRow& row, QLineEdit* box) {
         this, [rowPtr, context]() mutable { return config::runEditor(*rowPtr, context); },
         [this, target](const EditorResult& result) {
             m_busy = false;
-            if (result.written && target) {
-                target->setText(result.fieldText);
+            if (result.fieldText && target) {
+                target->setText(*result.fieldText);
             }
             emit changed(target ? target->objectName() : QString());
         });

@@ -69,22 +69,37 @@ MixCheck checkMix(const MixValues& values, long long limit) {
 }
 
 MixValues normaliseMix(MixValues values) {
-    for (int pass = 0; pass < 10; ++pass) {
+    const auto hidden = static_cast<float>(values.at(kHiddenMixRow));
+    const float target = 100.0F - hidden;
+    for (int pass = 0; pass < 10 && target > 0.0F; ++pass) {
         float sum = 0;
         for (int i = 0; i < kMixRows; ++i) {
             if (i != kHiddenMixRow) {
                 sum += static_cast<float>(values.at(static_cast<size_t>(i)));
             }
         }
-        if ((sum > 99.99F && sum < 100.01F) || sum == 0.0F) {
+        if ((sum > target - 0.01F && sum < target + 0.01F) || sum == 0.0F) {
             break;
         }
-        const float factor = 100.0F / sum;
-        for (double& v : values) {
-            v = roundHalfEven(static_cast<double>(static_cast<float>(v) * factor), 6);
+        const float factor = target / sum;
+        for (int i = 0; i < kMixRows; ++i) {
+            if (i != kHiddenMixRow) {
+                double& v = values.at(static_cast<size_t>(i));
+                v = roundHalfEven(static_cast<double>(static_cast<float>(v) * factor), 6);
+            }
         }
     }
     return values;
+}
+
+QStringList unansweredComponents(const MixAnswered& answered) {
+    QStringList names;
+    for (size_t i = 0; i < answered.size(); ++i) {
+        if (!answered.at(i)) {
+            names << QLatin1String(kMixCaptions.at(i));
+        }
+    }
+    return names;
 }
 
 QString percentText(double value) {

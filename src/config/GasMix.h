@@ -10,6 +10,14 @@ namespace config {
 inline constexpr int kMixRows = 12;
 inline constexpr int kHiddenMixRow = 9; // a reserved component, never shown
 using MixValues = std::array<double, kMixRows>;
+// Which rows the meter has given a percentage for: a row without an answer shows 0 like a real
+// 0, but is not known.
+using MixAnswered = std::array<bool, kMixRows>;
+
+// The component of each mix row, in row order.
+inline constexpr std::array<const char*, kMixRows> kMixCaptions{
+    "Methane", "Carbon Dioxide", "Nitrogen", "Helium",   "Argon",  "Hydrogen",
+    "Air",     "Propane",        "Butane",   "Reserved", "Oxygen", "Ethane"};
 
 // One entry of the gas list: its text and the meter's gas code.
 struct GasEntry {
@@ -47,8 +55,13 @@ struct MixCheck {
 [[nodiscard]] MixCheck checkMix(const MixValues& values, long long limit);
 
 // Scales the mix towards 100 % in up to ten passes in single precision, rounding every row to
-// six decimals (halves to even). The hidden row is scaled but does not count in the sum.
+// six decimals (halves to even). The hidden row is never written, so it keeps the meter's value
+// and the shown rows are scaled to make up the rest of 100 %; with nothing to scale, or nothing
+// left for them, the rows stay as they are.
 [[nodiscard]] MixValues normaliseMix(MixValues values);
+
+// The components of the rows without an answer, in row order.
+[[nodiscard]] QStringList unansweredComponents(const MixAnswered& answered);
 
 // A percentage as written to the meter: six decimals, always ".".
 [[nodiscard]] QString percentText(double value);

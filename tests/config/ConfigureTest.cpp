@@ -2,12 +2,15 @@
 // and its close.
 
 #include "../shell/MeterFixture.h"
+#include "../ui/DefaultLocale.h"
 #include "../ui/TextFits.h"
+#include "../ui/Wheel.h"
 
 #include "config/ConfigReads.h"
 #include "config/Form_Configure.h"
 #include "tables/NumberFormat.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +41,11 @@ private slots:
     void outputChoices();
     void pulseFieldsFollowTheOutputAndOption_data();
     void pulseFieldsFollowTheOutputAndOption();
+    void wheelWritesOnlyToAListTheUserChose();
+    void typedNumbersUnderADecimalComma_data();
+    void typedNumbersUnderADecimalComma();
+    void passwordEditorSendsOnlyWhatItCan();
+    void normalisationWaitsForEveryComponent();
 };
 
 namespace {
@@ -102,7 +110,15 @@ void ConfigureTest::firstActivationFillsTheScreen() {
         m.setValue(42, "abc");
         m.setValue(31, "1"); // the 4-20 mA output carries the temperature
     });
-    QVERIFY(c.open());
+    QVERIFY(c.f.startUp());
+    // Until the first fill the pulse fields show their start texts.
+    for (const auto& [name, text] :
+         {std::pair{"Text_maxfreq", "Max Freq="}, std::pair{"Text_maxflo", "Maxflo="},
+          std::pair{"Text_pu", "P/u="}, std::pair{"Text_up", "U/p="}}) {
+        QCOMPARE(c.f.main->configWindow()->findChild<QLineEdit*>(name)->text(), QString(text));
+    }
+    c.config = c.f.openConfig();
+    QVERIFY(c.config != nullptr);
     QVERIFY(c.f.state.ConfigActive);
     QCOMPARE(c.text("Text_hiflolmt"), magnitude(1000, " SCFM"));
     QCOMPARE(c.text("Text_lotmplmt"), magnitude(-40, " Deg F"));
@@ -419,20 +435,22 @@ void ConfigureTest::mixCheckColoursTheFrame() {
 void ConfigureTest::normalisationWritesTheShownRows() {
     OpenConfig c([](virtualmeter::VirtualMeter& m) {
         mixMeter(m, "250", "40", "40");
-        m.setValue(505, "7"); // the hidden row: neither summed nor written
+        m.setValue(505, "7"); // the hidden row: never written, so the others make up the rest
     });
     QVERIFY(c.open());
     c.f.meter.clearLog();
     QVERIFY(c.click("Check_Normalize_Gas_Pct"));
-    const QStringList w = writes(c.f.meter.requests());
+    const QStringList r = c.f.meter.requests();
+    const QStringList w = writes(r);
     QCOMPARE(w.size(), 11);
-    QCOMPARE(w.first(), QString("S 496 50.000000"));
+    QCOMPARE(w.first(), QString("S 496 46.500000"));
     QVERIFY(w.contains("S 497 0.000000"));
-    QVERIFY(w.contains("S 498 50.000000"));
+    QVERIFY(w.contains("S 498 46.500000"));
     QVERIFY(w.filter("S 505").isEmpty());
-    QCOMPARE(c.text("Text_mix_pct(2)"), tables::MaskFormat(50, u"0.000000"));
-    // The hidden row, scaled with the others, still counts in the check: 108.75 % is wrong.
-    QCOMPARE(c.config->findChild<QLabel*>("Label_Mix_Total")->text(), QString("TOTAL    108.75%"));
+    // The window then shows the mix the meter holds, read after the writes.
+    QVERIFY(r.lastIndexOf("R 498") > r.indexOf("S 507 0.000000"));
+    QCOMPARE(c.text("Text_mix_pct(2)"), tables::MaskFormat(46.5, u"0.000000"));
+    QCOMPARE(c.config->findChild<QLabel*>("Label_Mix_Total")->text(), QString("TOTAL    100%"));
 }
 
 void ConfigureTest::percentEditorOnOlderFirmware() {
@@ -498,6 +516,8 @@ void ConfigureTest::pulseFieldsFollowTheOutputAndOption() {
     auto* pulseOption = c.config->findChild<QComboBox*>("cmbFrequencyOutput");
     // At opening the option list follows the output, and max frequency and flow are open.
     QCOMPARE(pulseOption->isEnabled(), output == 1);
+    // An unrelated edit's full refresh leaves them so: the rule follows changes of the output.
+    QVERIFY(c.edit("Text_ref_temp", "60"));
     QVERIFY(c.config->findChild<QLineEdit*>("Text_maxfreq")->isEnabled());
     QVERIFY(c.config->findChild<QLineEdit*>("Text_maxflo")->isEnabled());
     QVERIFY(!c.config->findChild<QLineEdit*>("Text_pu")->isEnabled());
@@ -511,6 +531,129 @@ void ConfigureTest::pulseFieldsFollowTheOutputAndOption() {
         QCOMPARE(c.config->findChild<QLineEdit*>(name)->isEnabled(),
                  editable.split(' ').contains(QLatin1String(name)));
     }
+}
+
+void ConfigureTest::wheelWritesOnlyToAListTheUserChose() {
+    OpenConfig c([](virtualmeter::VirtualMeter& m) { m.setValue(28, "250"); });
+    QVERIFY(c.open());
+    QVERIFY(QTest::qWaitForWindowActive(c.config));
+    c.f.meter.clearLog();
+    // The pointer rests on each list while the wheel turns: nothing is chosen, nothing written.
+    for (const char* name :
+         {"Combo_flo_unit", "Combo_temp_unit", "Combo_press_unit", "Combo_gas_select",
+          "Combo_420_data_select", "Combo_namur", "cmbOutputSelect"}) {
+        auto* list = c.config->findChild<QComboBox*>(name);
+        const int before = list->currentIndex();
+        turnWheel(list, 2);
+        QCOMPARE(list->currentIndex(), before);
+    }
+    QTest::qWait(300);
+    QCOMPARE(writes(c.f.meter.requests()), QStringList());
+
+    // A list the user has clicked takes the wheel; the first notch writes and the list waits
+    // for the meter, so the second notch does not write another unit behind it.
+    auto* flow = c.config->findChild<QComboBox*>("Combo_flo_unit");
+    QTest::mouseClick(flow, Qt::LeftButton);
+    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QSignalSpy finished(c.config, &config::Form_Configure::editorFinished);
+    turnWheel(flow, 2);
+    QVERIFY(finished.wait(10000));
+    QTest::qWait(300);
+    QCOMPARE(writes(c.f.meter.requests()), QStringList({"S 22 1"}));
+    QCOMPARE(flow->currentText(), QString("SCFH"));
+    QVERIFY(flow->isEnabled());
+    QCOMPARE(c.config->focusWidget(), flow); // back with the list the user chose
+}
+
+void ConfigureTest::typedNumbersUnderADecimalComma_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("request"); // empty: nothing is written
+    QTest::newRow("pipe 2,5") << "Text_pipe_id"
+                              << "2,5"
+                              << "S 032 2.50000000";
+    QTest::newRow("k factor 1,02") << "Text_kfact"
+                                   << "1,02"
+                                   << "S 231  1.02";
+    QTest::newRow("mix 12,5") << "Text_mix_pct(0)"
+                              << "12,5"
+                              << "S 184 12.500000";
+    QTest::newRow("pipe abc") << "Text_pipe_id"
+                              << "abc" << QString();
+    QTest::newRow("k factor 1..2") << "Text_kfact"
+                                   << "1..2" << QString();
+    QTest::newRow("mix o.5") << "Text_mix_pct(0)"
+                             << "o.5" << QString();
+}
+
+void ConfigureTest::typedNumbersUnderADecimalComma() {
+    QFETCH(QString, control);
+    QFETCH(QString, typed);
+    QFETCH(QString, request);
+    const DefaultLocale german(DefaultLocale::decimalComma());
+    OpenConfig c([](virtualmeter::VirtualMeter& m) { m.setValue(28, "250"); });
+    QVERIFY(c.open());
+    QVERIFY(c.text("Text_pipe_id").startsWith("2,067")); // shown the user's way
+    const QString before = c.text(control.toLatin1().constData());
+    c.f.meter.clearLog();
+    c.f.prompt.clear();
+    QVERIFY(c.edit(control.toLatin1().constData(), typed));
+    const QStringList w = writes(c.f.meter.requests());
+    if (request.isEmpty()) {
+        QCOMPARE(w, QStringList());
+        const QString message = c.f.prompt.askedTexts().last();
+        QVERIFY2(message.startsWith('"' + typed + "\" is not a number."), qPrintable(message));
+        QVERIFY(message.contains("\".\" or \",\""));
+        QVERIFY(message.endsWith("Nothing was sent to the meter."));
+        QCOMPARE(c.text(control.toLatin1().constData()), before);
+    } else {
+        QCOMPARE(w.first(), request);
+    }
+}
+
+void ConfigureTest::passwordEditorSendsOnlyWhatItCan() {
+    OpenConfig c;
+    QVERIFY(c.open());
+    QVERIFY(!c.text("Text_pswd").isEmpty());
+    // What the meter cannot take as typed is refused, and the box never repeats it.
+    c.f.meter.clearLog();
+    for (const char* typed : {"Kühl€", "twenty-four-characters!!"}) {
+        QVERIFY(c.edit("Text_pswd", QString::fromUtf8(typed)));
+        QCOMPARE(writes(c.f.meter.requests()), QStringList());
+        const QString message = c.f.prompt.askedTexts().last();
+        QVERIFY2(message.startsWith("The password "), qPrintable(message));
+        QVERIFY(!message.contains(QString::fromUtf8(typed).left(4)));
+    }
+    // A write whose read-back fails leaves the field empty, not with the old asterisks.
+    c.f.meter.setUnanswered(42, true);
+    QVERIFY(c.edit("Text_pswd", "x9"));
+    QVERIFY(c.f.meter.requests().contains("S 042 x9"));
+    QCOMPARE(c.text("Text_pswd"), QString());
+}
+
+void ConfigureTest::normalisationWaitsForEveryComponent() {
+    OpenConfig c([](virtualmeter::VirtualMeter& m) {
+        mixMeter(m, "250", "40", "40");
+        m.setValue(497, "20");
+        m.setUnanswered(497, true); // Carbon Dioxide does not answer: it shows 0
+    });
+    QVERIFY(c.open());
+    QCOMPARE(c.text("Text_mix_pct(1)"), tables::MaskFormat(0, u"0.000000"));
+    c.f.meter.clearLog();
+    QVERIFY(c.click("Check_Normalize_Gas_Pct"));
+    QCOMPARE(writes(c.f.meter.requests()), QStringList());
+    QVERIFY(c.f.prompt.askedTexts().last().contains("Carbon Dioxide"));
+    QVERIFY(c.f.meter.requests().contains("R 497")); // it is read again meanwhile
+
+    // Once it answers, the mix is whole and nothing needs scaling.
+    c.f.meter.setUnanswered(497, false);
+    QVERIFY(c.click("Check_Normalize_Gas_Pct")); // the refusal's own reading
+    QCOMPARE(c.text("Text_mix_pct(1)"), tables::MaskFormat(20, u"0.000000"));
+    c.f.meter.clearLog();
+    QVERIFY(c.click("Check_Normalize_Gas_Pct"));
+    QVERIFY(c.f.meter.requests().contains("S 497 20.000000"));
+    QCOMPARE(c.f.meter.value(496), QString("40.000000"));
 }
 
 QTEST_MAIN(ConfigureTest)

@@ -75,19 +75,31 @@ TEST(GasMix, NormalisationScalesTheShownRowsToAHundred) {
     EXPECT_DOUBLE_EQ(thirds.at(0), 33.333332);
     EXPECT_FALSE(checkMix(thirds, 12).wrong);
 
-    // The hidden row is scaled with the others but does not count in the sum. The factor
-    // 100/90 in single precision is a little above 1.1111111: 45 becomes 50.000004.
-    const MixValues hidden = normaliseMix(mix({{0, 45}, {2, 45}, {9, 10}}));
-    EXPECT_DOUBLE_EQ(hidden.at(0), 50.000004);
-    EXPECT_DOUBLE_EQ(hidden.at(2), 50.000004);
-    EXPECT_DOUBLE_EQ(hidden.at(9), 11.111112);
-    EXPECT_TRUE(checkMix(hidden, 12).wrong);
+    // The hidden row is never written: it keeps its value and the shown rows make up the rest
+    // of 100 %, so the mix adds up afterwards.
+    const MixValues hidden = normaliseMix(mix({{0, 40}, {2, 40}, {9, 7}}));
+    EXPECT_EQ(hidden, mix({{0, 46.5}, {2, 46.5}, {9, 7}}));
+    EXPECT_FALSE(checkMix(hidden, 12).wrong);
+    const MixValues alreadyWhole = mix({{0, 45}, {2, 45}, {9, 10}});
+    EXPECT_EQ(normaliseMix(alreadyWhole), alreadyWhole);
+    // Nothing left for the shown rows: they stay as they are.
+    const MixValues full = mix({{0, 40}, {9, 100}});
+    EXPECT_EQ(normaliseMix(full), full);
 
     // Nothing to scale: the rows stay as they are.
     EXPECT_EQ(normaliseMix(mix({})), mix({}));
     // Already whole: untouched.
     const MixValues whole = mix({{0, 33.33}, {1, 33.33}, {2, 33.34}});
     EXPECT_EQ(normaliseMix(whole), whole);
+}
+
+TEST(GasMix, UnansweredRowsAreNamedInRowOrder) {
+    MixAnswered answered{};
+    answered.fill(true);
+    EXPECT_TRUE(unansweredComponents(answered).isEmpty());
+    answered.at(1) = false;
+    answered.at(9) = false;
+    EXPECT_EQ(unansweredComponents(answered), QStringList({"Carbon Dioxide", "Reserved"}));
 }
 
 TEST(GasMix, PercentTextKeepsThePoint) {
