@@ -71,6 +71,7 @@ Form_Serial_Com::Form_Serial_Com(app::Services& services, QWidget* parent)
     m_timer1->setObjectName(QStringLiteral("Timer1"));
     m_timer1->setSingleShot(true);
     m_timer1->setInterval(std::chrono::milliseconds(1000));
+    connect(m_timer1, &QTimer::timeout, this, &Form_Serial_Com::runPending);
     m_timer1->start();
 }
 
@@ -129,9 +130,10 @@ void Form_Serial_Com::buildWindow() {
         setFieldEnabled(field, true);
     }
 
-    connect(m_busTypeList, &QComboBox::activated, this, &Form_Serial_Com::busTypeChosen);
-    connect(m_baud, &QComboBox::activated, this, &Form_Serial_Com::baudChosen);
-    connect(m_parity, &QComboBox::activated, this, &Form_Serial_Com::parityChosen);
+    for (QComboBox* choice : {m_busTypeList, m_baud, m_parity}) {
+        connect(choice, &QComboBox::activated, this,
+                [this, choice](int index) { listChosen(choice, index); });
+    }
 }
 
 void Form_Serial_Com::setFieldEnabled(QWidget* field, bool enabled) {
@@ -163,6 +165,10 @@ void Form_Serial_Com::selectBaudCode(int code) {
 void Form_Serial_Com::load() {
     setWindowTitle(app::AppTitle());
     m_busy = true;
+    // Until the meter's settings are shown, a choice would start from entries it never had.
+    for (QComboBox* choice : {m_busTypeList, m_baud, m_parity}) {
+        setFieldEnabled(choice, false);
+    }
     auto& link = m_services.link;
     m_services.conversations.run(
         this,
@@ -191,18 +197,21 @@ void Form_Serial_Com::load() {
         },
         [this](const BusRead& read) {
             m_busType = read.busType;
+            bool listEnabled = true;
             if (const auto list = busTypeList(read.modbusBacnet, read.hart)) {
                 m_busTypeList->clear();
                 for (const auto& [text, code] : list->entries) {
                     m_busTypeList->addItem(text, code);
                 }
-                setFieldEnabled(m_busTypeList, list->enabled);
+                listEnabled = list->enabled;
             }
+            setFieldEnabled(m_busTypeList, listEnabled);
             m_busTypeList->setCurrentIndex(GetListIndex(m_busType));
             if (m_busType == BusBacnet || m_busType == BusModbus) {
                 fillBaudList(m_busType);
             }
             if (read.baudAnswered) {
+                m_baudCode = read.baudCode;
                 selectBaudCode(read.baudCode);
                 m_parity->setCurrentIndex(read.parity <= 2 ? read.parity : -1);
                 if (read.address) {
@@ -214,9 +223,13 @@ void Form_Serial_Com::load() {
                     m_bacnetName->setText(read.bacnetName);
                 }
                 applyFields();
+            } else {
+                setFieldEnabled(m_baud, true); // the design's lists, as the window was made
+                setFieldEnabled(m_parity, true);
             }
             m_busy = false;
             emit loaded();
+            runPending();
         });
 }
 
@@ -230,10 +243,41 @@ void Form_Serial_Com::applyFields() {
     setFieldEnabled(m_bacnetName, fields.bacnet);
 }
 
-void Form_Serial_Com::busTypeChosen(int index) {
-    if (guarded() || index < 0) {
+void Form_Serial_Com::listChosen(QComboBox* list, int index) {
+    if (index < 0) {
         return;
     }
+    if (guarded()) {
+        // Written when the running exchange ends; a later choice in the same list replaces it.
+        std::erase_if(m_pending, [list](const Choice& c) { return c.list == list; });
+        m_pending.push_back({list, index});
+        return;
+    }
+    if (list == m_busTypeList) {
+        busTypeChosen(index);
+    } else if (list == m_baud) {
+        baudChosen(index);
+    } else {
+        parityChosen(index);
+    }
+}
+
+void Form_Serial_Com::exchangeEnded(const QString& control) {
+    m_busy = false;
+    emit changed(control);
+    runPending();
+}
+
+void Form_Serial_Com::runPending() {
+    if (guarded() || m_pending.empty()) {
+        return;
+    }
+    const Choice next = m_pending.front();
+    m_pending.pop_front();
+    listChosen(next.list, next.index);
+}
+
+void Form_Serial_Com::busTypeChosen(int index) {
     m_busy = true;
     const int code = m_busTypeList->itemData(index).toInt();
     auto& link = m_services.link;
@@ -250,18 +294,16 @@ void Form_Serial_Com::busTypeChosen(int index) {
             if (result.second) {
                 m_address->setText(*result.second);
             }
-            m_busy = false;
-            emit changed(QStringLiteral("Combo_bus_type"));
+            exchangeEnded(QStringLiteral("Combo_bus_type"));
         });
 }
 
 void Form_Serial_Com::baudChosen(int index) {
-    if (guarded() || index < 0) {
-        return;
-    }
     const std::optional<int> code = baudCodeToWrite(m_busType, m_baud->itemData(index).toInt());
     if (!code) {
-        emit changed(QStringLiteral("Combo_baud"));
+        // This bus type has no baud rate to write: the list shows the meter's again.
+        selectBaudCode(m_baudCode);
+        exchangeEnded(QStringLiteral("Combo_baud"));
         return;
     }
     m_busy = true;
@@ -270,24 +312,20 @@ void Form_Serial_Com::baudChosen(int index) {
     m_services.conversations.run(
         this, [&link, write] { return writeListCode(link, 121, write); },
         [this](int reported) {
+            m_baudCode = reported;
             selectBaudCode(reported);
-            m_busy = false;
-            emit changed(QStringLiteral("Combo_baud"));
+            exchangeEnded(QStringLiteral("Combo_baud"));
         });
 }
 
 void Form_Serial_Com::parityChosen(int index) {
-    if (guarded() || index < 0) {
-        return;
-    }
     m_busy = true;
     auto& link = m_services.link;
     m_services.conversations.run(
         this, [&link, index] { return writeListCode(link, 122, index); },
         [this](int reported) {
             m_parity->setCurrentIndex(reported <= 2 ? reported : -1);
-            m_busy = false;
-            emit changed(QStringLiteral("Combo_parity"));
+            exchangeEnded(QStringLiteral("Combo_parity"));
         });
 }
 
@@ -316,11 +354,10 @@ void Form_Serial_Com::runEditor(const EditorRow& row, QLineEdit* box) {
     m_services.conversations.run(
         this, [rowPtr, context]() mutable { return config::runEditor(*rowPtr, context); },
         [this, target](const EditorResult& result) {
-            m_busy = false;
             if (result.fieldText && target) {
                 target->setText(*result.fieldText);
             }
-            emit changed(target ? target->objectName() : QString());
+            exchangeEnded(target ? target->objectName() : QString());
         });
 }
 

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <deque>
+
 class QComboBox;
 class QLineEdit;
 
@@ -39,6 +41,12 @@ private:
     void buildWindow();
     void fillBaudList(int busType);
     void applyFields();
+    // A user's choice in one of the three lists: written now, or, while another exchange of
+    // this window runs (or an editor's box is open), as soon as it ends.
+    void listChosen(QComboBox* list, int index);
+    // The exchange of `control` has ended: the next waiting choice, if any, goes out.
+    void exchangeEnded(const QString& control);
+    void runPending();
     void busTypeChosen(int index);
     void baudChosen(int index);
     void parityChosen(int index);
@@ -57,7 +65,14 @@ private:
     QLineEdit* m_bacnetName = nullptr;
     QTimer* m_timer1 = nullptr;
     int m_busType = 1;
+    // The baud code the meter last reported: a baud choice that writes nothing goes back to it.
+    int m_baudCode = -1;
     bool m_busy = false; // an exchange of this window is under way
+    struct Choice {
+        QComboBox* list;
+        int index;
+    };
+    std::deque<Choice> m_pending; // choices waiting for the running exchange, one per list
 };
 
 } // namespace config

@@ -3,11 +3,13 @@
 
 #include "../shell/MeterFixture.h"
 #include "../ui/TextFits.h"
+#include "../ui/Wheel.h"
 
 #include "config/Form_Configure.h"
 #include "config/Form_Display.h"
 #include "config/Form_Serial_Com.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QRegularExpression>
 
@@ -21,6 +23,7 @@ private slots:
     void busTypeChoiceRereadsTheAddress();
     void editorsShowTheReadBack();
     void cancelledEditorSendsNothing();
+    void choicesWhileBusyReachTheMeter();
     void displayReadsFiveAndWritesAChoice();
     void subWindowsSitOverTheConfigurationWindow();
 };
@@ -221,6 +224,39 @@ void BusWindowsTest::cancelledEditorSendsNothing() {
     QVERIFY(b.click("Text_Address"));
     QCOMPARE(b.f.meter.requests(), QStringList());
     QCOMPARE(b.text("Text_Address"), QString("1"));
+}
+
+void BusWindowsTest::choicesWhileBusyReachTheMeter() {
+    OpenBus b;
+    QVERIFY(b.open());
+    QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
+    b.f.meter.clearLog();
+    // The pointer resting on the bus type while the wheel turns changes nothing.
+    turnWheel(b.child<QComboBox>("Combo_bus_type"), 1);
+    QTest::qWait(300);
+    QCOMPARE(b.f.meter.requests(), QStringList());
+    QCOMPARE(b.child<QComboBox>("Combo_bus_type")->currentText(), QString("Modbus"));
+
+    // An address box is open and left unanswered; meanwhile the user picks 4800 baud with the
+    // keyboard. The choice waits for the box, then goes to the meter.
+    b.f.prompt.holdAnswers(true);
+    QTest::mouseClick(b.child<QWidget>("Text_Address"), Qt::LeftButton);
+    QTRY_COMPARE(b.f.prompt.openCount(), 1);
+    auto* baud = b.child<QComboBox>("Combo_baud");
+    QTest::mouseClick(baud, Qt::LeftButton);
+    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTest::keyClick(baud, Qt::Key_Up);
+    QCOMPARE(baud->currentText(), QString("4800"));
+    QTest::qWait(300);
+    QCOMPARE(b.f.meter.requests(), QStringList());
+    QSignalSpy changed(b.window.get(), &config::Form_Serial_Com::changed);
+    b.f.prompt.holdAnswers(false);
+    b.f.prompt.dismissOpen(); // the box is cancelled
+    QTRY_VERIFY_WITH_TIMEOUT(changed.contains(QVariantList{"Combo_baud"}), 5000);
+    QCOMPARE(b.f.meter.requests(), QStringList({"S 121  2", "R 121"}));
+    QCOMPARE(b.f.meter.value(121), QString("2"));
+    QCOMPARE(baud->currentText(), QString("4800"));
 }
 
 void BusWindowsTest::displayReadsFiveAndWritesAChoice() {
