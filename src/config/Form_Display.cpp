@@ -5,6 +5,7 @@
 #include "link/Protocol.h"
 #include "link/SerialLink.h"
 #include "tables/NumberFormat.h"
+#include "ui/ChoiceList.h"
 #include "ui/WindowLayout.h"
 
 #include <QCloseEvent>
@@ -48,8 +49,10 @@ void Form_Display::buildWindow() {
                                      QStringLiteral("Elapsed Time"), QStringLiteral("Temperature"),
                                      QStringLiteral("Alarm")};
     for (int i = 0; i < 5; ++i) {
-        auto* list = new QComboBox(frame);
+        auto* list = new ui::ChoiceList(frame);
         list->setObjectName(QLatin1String(kNames.at(static_cast<size_t>(i))));
+        // Until the load has read the meter, a choice could be put back by the arriving load.
+        list->setEnabled(false);
         if (i < 4) {
             list->addItems(lineEntries);
             ui::placeTwips(new QLabel(QLatin1String(kLabels.at(static_cast<size_t>(i))), frame), 0,
@@ -83,6 +86,7 @@ void Form_Display::load() {
                 QComboBox* list = m_lists.at(i);
                 // A value with no entry leaves the list blank.
                 list->setCurrentIndex(values.at(i) < list->count() ? values.at(i) : -1);
+                list->setEnabled(true);
             }
             emit loaded();
         });

@@ -271,6 +271,10 @@ void BusWindowsTest::displayReadsFiveAndWritesAChoice() {
     QSignalSpy loaded(window.get(), &config::Form_Display::loaded);
     window->load();
     window->show();
+    // Until the meter's values are in, a choice could be put back by them: no list takes one.
+    for (const QComboBox* list : window->findChildren<QComboBox*>()) {
+        QVERIFY(!list->isEnabled());
+    }
     QVERIFY(loaded.wait(5000));
     QCOMPARE(f.meter.requests(), QStringList({"R 052", "R 053", "R 054", "R 055", "R 056"}));
     const auto list = [&window](const char* name) {
@@ -279,6 +283,7 @@ void BusWindowsTest::displayReadsFiveAndWritesAChoice() {
     QCOMPARE(list("Combo_dsp1l1")->currentText(), QString("Temperature"));
     QCOMPARE(list("Combo_dsp_alt")->currentText(), QString("Alternate = On"));
     QCOMPARE(list("Combo_dsp2l2")->currentIndex(), -1);
+    QVERIFY(list("Combo_dsp2l2")->isEnabled());
     QCOMPARE(clippedTexts(window.get()), QStringList());
 
     f.meter.clearLog();
