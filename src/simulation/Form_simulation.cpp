@@ -3,6 +3,8 @@
 #include "app/AppInfo.h"
 #include "app/AppState.h"
 #include "app/Conversation.h"
+#include "app/Prompt.h"
+#include "link/Protocol.h"
 #include "link/SerialLink.h"
 #include "tables/NumberFormat.h"
 #include "ui/WindowLayout.h"
@@ -144,11 +146,42 @@ void Form_simulation::startSimulation() {
     auto& link = m_services.link;
     const bool flow = m_flowEnable->isChecked();
     const bool temperature = m_tempEnable->isChecked();
-    const QString flowText = m_flow->text();
-    const QString temperatureText = m_temperature->text();
+    // A simulated value goes to the meter only when its box holds a number, written with ".".
+    const auto typed = [this](bool ticked, const QLineEdit* box,
+                              int parameter) -> std::optional<QString> {
+        if (!ticked) {
+            return QString();
+        }
+        const std::optional<tables::TypedNumber> number = tables::readTypedNumber(box->text());
+        if (!number) {
+            m_services.prompt.notify(tables::notANumberText(box->text()) +
+                                         QStringLiteral("\nNothing was sent to the meter."),
+                                     app::PromptIcon::Warning);
+            return std::nullopt;
+        }
+        // Sent as typed; more digits than a request can carry are cut to the 15 a number holds.
+        return meterlink::checkValueText(parameter, number->text) == meterlink::ValueText::Fits
+                   ? number->text
+                   : tables::NumberText(number->value).trimmed();
+    };
+    const std::optional<QString> flowText = typed(flow, m_flow, 45);
+    const std::optional<QString> temperatureText =
+        flowText ? typed(temperature, m_temperature, 46) : std::nullopt;
+    if (!flowText || !temperatureText) {
+        // Nothing is sent; the press ends as one that went to the meter does, after it returns.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_busy = false;
+                m_start->setEnabled(true);
+                emit commandFinished();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     m_services.conversations.run(
         this,
-        [&link, flow, temperature, flowText, temperatureText] {
+        [&link, flow, temperature, flowText = *flowText, temperatureText = *temperatureText] {
             Started started;
             int bits = 0;
             if (flow) {

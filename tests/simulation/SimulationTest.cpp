@@ -2,6 +2,7 @@
 // Halt, a close that leaves the meter simulating, and the main window's warning meanwhile.
 
 #include "../shell/MeterFixture.h"
+#include "../ui/DefaultLocale.h"
 #include "../ui/TextFits.h"
 
 #include "simulation/Form_simulation.h"
@@ -20,6 +21,7 @@ private slots:
     void haltWhenTheMeterAlreadySimulates();
     void startWithTemperatureOnly();
     void startWithFlowAndCloseLeavesItRunning();
+    void typedValuesUnderADecimalComma();
 };
 
 namespace {
@@ -153,6 +155,28 @@ void SimulationTest::startWithFlowAndCloseLeavesItRunning() {
     QVERIFY(!s.f.meter.requests().contains("S 57 4"));
     QTRY_VERIFY(s.f.child<QLabel>("lblSimulation")->isVisible()); // still simulating
     QVERIFY(s.f.main->liveTimerActive());
+}
+
+void SimulationTest::typedValuesUnderADecimalComma() {
+    const DefaultLocale german(DefaultLocale::decimalComma());
+    OpenSimulation s;
+    QVERIFY(s.open());
+    s.child<QCheckBox>("Check_flow_sim")->setChecked(true);
+    s.child<QCheckBox>("Check_temp_sim")->setChecked(true);
+    s.child<QLineEdit>("txtFlow")->setText("12,5");
+    // A temperature that is no number stops the whole start: nothing reaches the meter.
+    s.child<QLineEdit>("txtTemperature")->setText("2O");
+    s.f.meter.clearLog();
+    QVERIFY(s.press());
+    QCOMPARE(s.simulationRequests(), QStringList());
+    QVERIFY(s.f.prompt.askedTexts().last().startsWith("\"2O\" is not a number."));
+    QCOMPARE(s.button()->text(), QString("Start Simulation"));
+    QVERIFY(s.button()->isEnabled());
+
+    s.child<QLineEdit>("txtTemperature")->setText("-20,25");
+    QVERIFY(s.press());
+    QCOMPARE(s.simulationRequests(),
+             QStringList({"S 045 12.5", "R 045", "S 046 -20.25", "R 046", "S 100 6", "S 57 3"}));
 }
 
 QTEST_MAIN(SimulationTest)
