@@ -319,7 +319,8 @@ void ConfigureTest::resetCrcAndResetTotal() {
     QVERIFY(c.f.meter.requests().contains("S 57 159"));
 
     c.f.prompt.clear();
-    c.f.meter.injectFault(Fault::NoReply, 4);
+    // Only the command goes unanswered: a count of faults could be spent on a periodic tick.
+    c.f.meter.setUnanswered(57, true);
     QVERIFY(c.click("Check_reset_total"));
     QVERIFY(c.f.prompt.askedTexts().contains("No response detected"));
 }
@@ -625,7 +626,8 @@ void ConfigureTest::passwordEditorSendsOnlyWhatItCan() {
         QVERIFY2(message.startsWith("The password "), qPrintable(message));
         QVERIFY(!message.contains(QString::fromUtf8(typed).left(4)));
     }
-    // A write whose read-back fails leaves the field empty, not with the old asterisks.
+    // A password the meter no longer answers for leaves the field empty, not with the old
+    // asterisks.
     c.f.meter.setUnanswered(42, true);
     QVERIFY(c.edit("Text_pswd", "x9"));
     QVERIFY(c.f.meter.requests().contains("S 042 x9"));
