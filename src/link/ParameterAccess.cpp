@@ -49,17 +49,27 @@ void ParameterAccess::checkNaN(const QString& reply, int parameter) {
     }
 }
 
-double ParameterAccess::ReadNumber(int parameter) {
+std::optional<QString> ParameterAccess::valueField(int parameter) {
     QString reply;
     if (!m_link.SendCommand(QStringLiteral("R %1\r").arg(parameter), reply)) {
-        return tables::kNoAnswer;
+        return std::nullopt;
     }
     checkNaN(reply, parameter);
     const auto second = secondSpace(reply);
     if (second < 0 || second + 1 >= reply.size()) {
-        return tables::kNoAnswer;
+        return std::nullopt;
     }
-    return tables::LeadingNumber(QStringView(reply).mid(second));
+    return reply.mid(second);
+}
+
+double ParameterAccess::ReadNumber(int parameter) {
+    const std::optional<QString> field = valueField(parameter);
+    return field ? tables::LeadingNumber(*field) : tables::kNoAnswer;
+}
+
+std::optional<double> ParameterAccess::readNumberIfAny(int parameter) {
+    const std::optional<QString> field = valueField(parameter);
+    return field ? tables::LeadingNumberIfAny(*field) : std::nullopt;
 }
 
 DisplayText ParameterAccess::readDisplayText(int parameter, int displayRow) {

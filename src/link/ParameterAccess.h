@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 namespace meterlink {
 
@@ -28,6 +29,9 @@ public:
 
     // The parameter's value, or tables::kNoAnswer when the meter gave no usable answer.
     [[nodiscard]] double ReadNumber(int parameter);
+    // The same read, but a reply whose value is not a number ("NaN", an empty field) is no
+    // value at all rather than 0: for records that must only say what the meter said.
+    [[nodiscard]] std::optional<double> readNumberIfAny(int parameter);
     // The value formatted by a display row, with its unit; "no_resp/" or "????" on failure.
     [[nodiscard]] QString ReadText(int parameter, int displayRow);
     [[nodiscard]] DisplayText readDisplayText(int parameter, int displayRow);
@@ -46,6 +50,8 @@ public:
 
 private:
     void checkNaN(const QString& reply, int parameter);
+    // The reply's value field after the NaN check; nothing when the meter gave no usable reply.
+    [[nodiscard]] std::optional<QString> valueField(int parameter);
 
     SerialLink& m_link;
     UserDialogs m_dialogs;

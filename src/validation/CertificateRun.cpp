@@ -148,12 +148,8 @@ CertificateOutcome makeCertificate(meterlink::SerialLink& link, meterlink::Param
     MeterFacts facts;
     facts.serial = serial;
     facts.firmwareText = link.replyTo(QStringLiteral("R 23\r")).mid(5);
-    const auto number = [&params](int parameter) {
-        const double value = params.ReadNumber(parameter);
-        return tables::isNoAnswer(value) ? std::nullopt : std::optional(value);
-    };
-    facts.checkValue = number(274);
-    facts.checkResult = number(276);
+    facts.checkValue = params.readNumberIfAny(274);
+    facts.checkResult = params.readNumberIfAny(276);
     const QString firmwareText = link.replyTo(QStringLiteral("R 23\r")).mid(5);
     const double firmware = app::Get_Firmware_Version_Number(firmwareText);
     if (firmwareText.trimmed().isEmpty()) {

@@ -181,6 +181,16 @@ QString Form_ZCHK::logPath() const {
     return m_logFile->text();
 }
 
+QString Form_ZCHK::resolvedLogPath() {
+    // A log named without a folder is written in the working folder: the box says which one,
+    // so the certificate made from it later goes beside it too.
+    const QString typed = m_logFile->text();
+    if (!typed.isEmpty() && QFileInfo(typed).isRelative()) {
+        m_logFile->setText(QDir::toNativeSeparators(QFileInfo(typed).absoluteFilePath()));
+    }
+    return m_logFile->text();
+}
+
 RecordTexts Form_ZCHK::recordTexts() const {
     return {m_performedBy->text(), m_meterTag->text(), m_comments->text()};
 }
@@ -259,7 +269,7 @@ void Form_ZCHK::Zero_Check_Verify() {
                 showProgress({hasValue ? std::optional(value) : std::nullopt, remaining, first});
             });
     // The log path is the one checked at Start, whatever the box says later.
-    const QString logPath = m_logFile->text();
+    const QString logPath = resolvedLogPath();
     m_services.conversations.run(
         this,
         [run, relay, logPath] {
@@ -386,7 +396,7 @@ void Form_ZCHK::Check_Certificate_Click() {
     auto& prompt = m_services.prompt;
     std::shared_ptr<OfficeConverter> office = m_office;
     CertificateRequest request;
-    request.logPath = m_logFile->text();
+    request.logPath = resolvedLogPath();
     request.templatePath = m_certificateTemplate;
     request.sheetPassword = m_services.access.certificateSheetPassword;
     m_services.conversations.run(

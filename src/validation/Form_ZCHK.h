@@ -68,6 +68,7 @@ protected:
 
 private:
     void buildWindow();
+    [[nodiscard]] QString resolvedLogPath();
     void Check_Start_ZCHK_Click();
     void Check_Stop_ZCHK_Click();
     void Check_Browse_Click();

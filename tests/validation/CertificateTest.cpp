@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <zip.h>
@@ -252,9 +253,10 @@ void CertificateTest::unreadValuesAndOddSerialsSayNoMoreThanTheMeter() {
     c.f.meter.setValue(34, serial);
     c.f.meter.setValue(23, "KR420 V8.3");
     QVERIFY(c.open());
-    for (const int parameter : {274, 276, 253}) {
+    for (const int parameter : {274, 253}) {
         c.f.meter.setUnanswered(parameter, true);
     }
+    c.f.meter.setValue(276, "NaN"); // answered, but with no number in it
     QCOMPARE(c.make(), static_cast<int>(End::Made));
     // The serial's "/" does not reach the file system as a folder.
     const QString pdf = dir.filePath("KR_004217_Z_CHK_Cert.pdf");
@@ -265,7 +267,7 @@ void CertificateTest::unreadValuesAndOddSerialsSayNoMoreThanTheMeter() {
     QVERIFY(text.contains("Z-Test WARNING"));
     QVERIFY(!text.contains("March 04 2024"));
     QVERIFY(!text.contains("March 05 2024"));
-    // C33, C35 and C37 were not answered.
+    // C33 and C37 were not answered, C35 was no number.
     QCOMPARE(text.count("----"), 3);
     QVERIFY(!text.contains("Pass"));
     QVERIFY(!text.contains("Fail"));
@@ -274,12 +276,17 @@ void CertificateTest::unreadValuesAndOddSerialsSayNoMoreThanTheMeter() {
 }
 
 void CertificateTest::noLogStillGivesAPdf() {
+    // A log named without a folder lives in the working folder, and its certificate beside it.
     QTemporaryDir dir;
-    OpenCertificate c(dir.filePath("no-log.txt"));
+    const QString workingFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const auto restore = qScopeGuard([&workingFolder] { QDir::setCurrent(workingFolder); });
+    OpenCertificate c("no-log.txt");
     c.f.meter.setValue(23, "KR420 V8.2");
     c.f.meter.setValue(276, "2");
     QVERIFY(c.open());
     QCOMPARE(c.make(), static_cast<int>(End::Made));
+    QCOMPARE(QDir::fromNativeSeparators(c.window->logPath()), dir.filePath("no-log.txt"));
     const QString text = pdfText(dir.filePath("KR-004217_Z_CHK_Cert.pdf"));
     QCOMPARE(text.count("----"), 2);
     QVERIFY(text.contains("N/A"));
