@@ -10,11 +10,9 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QSettings>
 
 namespace shell {
@@ -70,9 +68,7 @@ Form_com_select::Form_com_select(app::Services& services, QWidget* parent)
 
 void Form_com_select::load() {
     setWindowTitle(app::AppTitle());
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    ui::centreOver(this, nullptr);
     show();
 
     // OK waits for the search: the link must not open a port the search is still using.

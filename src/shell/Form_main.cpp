@@ -314,18 +314,22 @@ void Form_main::Check_chart_Click() {
         }
     }
     QPoint next;
+    if (const QScreen* screen = this->screen()) {
+        next = screen->availableGeometry().topLeft();
+    }
     for (int i = 0; i < 2; ++i) {
         QPointer<charts::Form_Chart>& window = m_chartWindows.at(i);
         if (!window) {
             window = new charts::Form_Chart(*m_charts.at(i));
             window->initChart();
         }
-        if (const QScreen* screen = this->screen(); screen != nullptr && i == 0) {
-            next = screen->availableGeometry().topLeft();
-        }
-        window->show();
+        // Placed before it is shown, where the window system may not have framed it yet: the
+        // next window goes beside the frame the window will have.
         ui::moveOnScreen(window, next);
-        next = QPoint(window->frameGeometry().right() + 1, window->frameGeometry().top());
+        const QRect frame(window->pos(), window->size().grownBy(ui::frameMargins(window)));
+        next = QPoint(frame.right() + 1, frame.top());
+        window->show();
+        window->raise();
     }
 }
 
@@ -373,7 +377,7 @@ void Form_main::Start_Dialog(int caller, int action) {
         return;
     }
     if (m_passwordDialog) {
-        m_passwordDialog->raise();
+        ui::bringToFront(m_passwordDialog);
         return;
     }
     if (caller == kCallerMain) {
@@ -388,8 +392,7 @@ void Form_main::Start_Dialog(int caller, int action) {
             setEnabled(true);
         }
     });
-    m_passwordDialog->adjustSize();
-    m_passwordDialog->move(geometry().center() - m_passwordDialog->rect().center());
+    ui::centreOver(m_passwordDialog, this);
     m_passwordDialog->show();
     m_passwordDialog->raise();
     m_passwordDialog->activateWindow();

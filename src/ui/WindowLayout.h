@@ -1,15 +1,13 @@
 #pragma once
 
 #include <QFont>
-#include <QGuiApplication>
 #include <QLabel>
+#include <QMargins>
 #include <QPalette>
+#include <QPoint>
 #include <QPushButton>
 #include <QRect>
-#include <QScreen>
 #include <QWidget>
-
-#include <algorithm>
 
 namespace ui {
 
@@ -22,30 +20,28 @@ inline void placeTwips(QWidget* w, int x, int y, int width, int height) {
     w->setGeometry(twips(x), twips(y), twips(width), twips(height));
 }
 
-// Moves a window to `topLeft`, pulled back inside the screen where it would stick out of it.
-inline void moveOnScreen(QWidget* window, QPoint topLeft) {
-    const QScreen* screen = QGuiApplication::screenAt(topLeft);
-    if (screen == nullptr) {
-        screen = QGuiApplication::primaryScreen();
-    }
-    if (screen != nullptr) {
-        const QRect area = screen->availableGeometry();
-        const QSize size = window->frameGeometry().size();
-        topLeft.setX(std::clamp(topLeft.x(), area.left(),
-                                std::max(area.left(), area.right() - size.width())));
-        topLeft.setY(std::clamp(topLeft.y(), area.top(),
-                                std::max(area.top(), area.bottom() - size.height())));
-    }
-    window->move(topLeft);
-}
+// The frame the window system puts around a window: its own once the window system has told
+// it, before that the frame of another window on the screen, failing that a usual title bar.
+[[nodiscard]] QMargins frameMargins(const QWidget* window);
 
-// Centres a window over another one (nothing when there is none), kept on the screen.
-inline void centreOver(QWidget* window, const QWidget* over) {
-    if (over != nullptr) {
-        moveOnScreen(window, over->frameGeometry().center() -
-                                 QPoint(window->width() / 2, window->height() / 2));
-    }
-}
+// Where a window frame goes that should stand at `frame`: moved by as little as it takes to lie
+// inside `area`. A frame larger than the area keeps its top-left corner (and so its title bar)
+// inside it.
+[[nodiscard]] QRect placedFrame(QRect frame, const QRect& area);
+
+// Gives a window whose frame does not fit into `area` a scroll area over its content, and
+// shrinks the window to the area. True when the window scrolls.
+bool fitInto(QWidget* window, const QRect& area);
+
+// Moves a window's frame to `topLeft`, then inside the available area of the screen it opens
+// on (title bar included); a window too large for that area scrolls its content.
+void moveOnScreen(QWidget* window, QPoint topLeft);
+
+// Centres a window over another one, or over the screen when there is none, kept on the screen.
+void centreOver(QWidget* window, const QWidget* over);
+
+// Brings a window that is on the screen to the front and gives it the keyboard.
+void bringToFront(QWidget* window);
 
 // A fixed-size window on a white background, as all the meter windows are.
 inline void setUpFixedWhiteWindow(QWidget* window, int widthTwips, int heightTwips) {

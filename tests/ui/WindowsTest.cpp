@@ -1,0 +1,182 @@
+// Windows on a 1366 x 768 laptop screen: every window inside the screen, title bar and all.
+
+#include "../shell/MeterFixture.h"
+#include "TextFits.h"
+
+#include "charts/Form_Chart.h"
+#include "config/Form_Configure.h"
+#include "config/Form_Serial_Com.h"
+#include "logger/Form_Datalog_Excel.h"
+#include "simulation/Form_simulation.h"
+#include "ui/WindowLayout.h"
+#include "validation/Form_ZCHK.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QScreen>
+#include <QScrollArea>
+
+class WindowsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void placedFrame_data();
+    void placedFrame();
+    void windowTallerThanTheScreenScrolls();
+    void everyWindowOpensOnTheScreen();
+};
+
+namespace {
+
+QRect screenArea() {
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+// Presses a button as a person does, with the mouse.
+void press(QWidget* window, const char* name) {
+    auto* button = window->findChild<QPushButton*>(QLatin1String(name));
+    QVERIFY2(button != nullptr && button->isVisible(), name);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// The frame of a window lies on the screen, title bar and all.
+bool onScreen(const QWidget* window) {
+    return screenArea().contains(window->frameGeometry());
+}
+
+QString where(const QWidget* window) {
+    const QRect r = window->frameGeometry();
+    return QStringLiteral("%1 at %2,%3 %4x%5")
+        .arg(window->objectName())
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height());
+}
+
+} // namespace
+
+void WindowsTest::placedFrame_data() {
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QPoint>("placed");
+    // A laptop screen under a 40 px task bar, and frames with a 32 px title bar.
+    const QRect laptop(0, 0, 1366, 728);
+    QTest::newRow("fits where asked") << laptop << QRect(100, 100, 400, 300) << QPoint(100, 100);
+    QTest::newRow("below the bottom edge")
+        << laptop << QRect(116, 245, 1150, 582) << QPoint(116, 146);
+    QTest::newRow("title bar above the screen")
+        << laptop << QRect(0, -32, 639, 448) << QPoint(0, 0);
+    QTest::newRow("beside the right edge") << laptop << QRect(1000, 0, 639, 448) << QPoint(727, 0);
+    QTest::newRow("larger than the screen keeps its title bar on it")
+        << laptop << QRect(-40, -40, 1400, 800) << QPoint(0, 0);
+    QTest::newRow("under a top panel, on a second screen")
+        << QRect(1366, 27, 1600, 973) << QRect(1400, 0, 400, 300) << QPoint(1400, 27);
+}
+
+void WindowsTest::placedFrame() {
+    QFETCH(QRect, area);
+    QFETCH(QRect, frame);
+    QFETCH(QPoint, placed);
+    const QRect result = ui::placedFrame(frame, area);
+    QCOMPARE(result.topLeft(), placed);
+    QCOMPARE(result.size(), frame.size());
+}
+
+void WindowsTest::windowTallerThanTheScreenScrolls() {
+    MeterFixture f;
+    config::Form_Configure window(*f.services);
+    const QStringList clippedBefore = clippedTexts(&window);
+    // Fits on this screen: left as it is.
+    QVERIFY(!ui::fitInto(&window, screenArea()));
+    QVERIFY(window.findChild<QScrollArea*>() == nullptr);
+
+    // A small screen (or a laptop screen at 125 %): the window scrolls rather than lose its
+    // bottom, and every part keeps its place and what it shows.
+    const QRect small(0, 0, 1024, 600);
+    QVERIFY(ui::fitInto(&window, small));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY2(small.contains(ui::placedFrame(window.frameGeometry(), small)),
+             qPrintable(where(&window)));
+    auto* scroll = window.findChild<QScrollArea*>();
+    QVERIFY(scroll != nullptr);
+    auto* lastButton = window.findChild<QPushButton*>("Check_rs485");
+    QVERIFY(lastButton->isVisible());
+    QVERIFY(!window.findChild<QPushButton*>("Check_Normalize_Gas_Pct")->isVisible());
+    scroll->ensureWidgetVisible(lastButton);
+    QTRY_VERIFY(!lastButton->visibleRegion().isEmpty());
+    QCOMPARE(clippedTexts(&window), clippedBefore);
+}
+
+void WindowsTest::everyWindowOpensOnTheScreen() {
+    QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(1366, 768));
+    MeterFixture f;
+    QVERIFY(f.started);
+    QSignalSpy started(f.main.get(), &shell::Form_main::startupFinished);
+    f.main->start();
+    auto* portWindow = f.main->portWindow();
+    QSignalSpy found(portWindow, &shell::Form_com_select::probeFinished);
+    QVERIFY(found.wait(10000));
+    QVERIFY2(onScreen(portWindow), qPrintable(where(portWindow)));
+    press(portWindow, "Check_Ok");
+    QVERIFY(started.wait(10000));
+    QVERIFY2(onScreen(f.main.get()), qPrintable(where(f.main.get())));
+
+    press(f.main.get(), "Check_cfg"); // asks for the password first
+    QWidget* passwordDialog = f.main->passwordDialog();
+    QVERIFY(passwordDialog != nullptr && passwordDialog->isVisible());
+    QVERIFY2(onScreen(passwordDialog), qPrintable(where(passwordDialog)));
+    passwordDialog->close();
+    QTRY_VERIFY(f.main->isEnabled());
+    f.state.PasswordAccepted = true;
+
+    QList<QWidget*> opened;
+    auto* configWindow = f.main->configWindow();
+    QSignalSpy activated(configWindow, &config::Form_Configure::activated);
+    press(f.main.get(), "Check_cfg");
+    QVERIFY(activated.wait(10000));
+    opened << configWindow;
+    for (const char* button : {"Check_rs485", "Check_display"}) {
+        QSignalSpy sub(configWindow, &config::Form_Configure::subWindowOpened);
+        press(configWindow, button);
+        QCOMPARE(sub.size(), 1);
+        auto* window = sub.first().first().value<QWidget*>();
+        QVERIFY2(onScreen(window), qPrintable(where(window)));
+        window->close();
+    }
+    press(f.main.get(), "Check_Log");
+    opened << f.main->loggerWindow();
+    press(f.main.get(), "Check_zero_check");
+    auto* zTest = f.main->zTestWindow();
+    opened << zTest;
+    press(zTest, "Check_Log");
+    QWidget* logViewer = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == "Form_ZCHK_Log" && w->isVisible()) {
+            logViewer = w;
+        }
+    }
+    QVERIFY(logViewer != nullptr);
+    opened << logViewer;
+    press(f.main.get(), "Check_sim");
+    QTRY_VERIFY_WITH_TIMEOUT(f.main->simulationWindow() && f.main->liveTimerActive(), 10000);
+    opened << f.main->simulationWindow();
+    press(f.main.get(), "Check_chart");
+    opened << f.main->chartWindow(0) << f.main->chartWindow(1);
+    opened << f.main.get(); // moved to the bottom left corner by "Charts"
+
+    for (QWidget* window : opened) {
+        QVERIFY(window != nullptr);
+        QVERIFY2(window->isVisible(), qPrintable(window->objectName()));
+        QVERIFY2(onScreen(window), qPrintable(where(window)));
+    }
+    // The chart windows stand side by side, the second beside the first's frame.
+    const QRect one = f.main->chartWindow(0)->frameGeometry();
+    const QRect two = f.main->chartWindow(1)->frameGeometry();
+    QCOMPARE(one.topLeft(), screenArea().topLeft());
+    QCOMPARE(two.top(), one.top());
+    QVERIFY2(two.left() > one.right(), qPrintable(where(f.main->chartWindow(1))));
+}
+
+QTEST_MAIN(WindowsTest)
+#include "WindowsTest.moc"
