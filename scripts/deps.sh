@@ -7,8 +7,9 @@ set -euo pipefail
 packages=(
   # build tools
   cmake ninja-build g++ pkg-config
-  # Qt 6; Qt Charts' CMake package needs the OpenGL one
-  qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
+  # Qt 6; Qt Charts' CMake package needs the OpenGL one; the window tests deliver events as the
+  # window system does, through Qt's private window-system interface
+  qt6-base-dev qt6-base-private-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   # the data-log workbook; reading workbooks back (tests, certificate)
   libxlsxwriter-dev libzip-dev libpugixml-dev
   # tests and benchmarks; the reply fuzzer is built with clang's libFuzzer

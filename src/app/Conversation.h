@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Prompt.h"
+
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPromise>
@@ -11,7 +13,9 @@
 namespace app {
 
 // Conversations with the meter are plain sequential code on a worker thread. The result comes
-// back on the context object's thread; if the context is gone by then, nothing is called.
+// back on the context object's thread; if the context is gone by then, nothing is called. The
+// context is the window the conversation works for: the boxes it asks for, in its work and in
+// `done`, belong to that window.
 class Conversations {
 public:
     Conversations() {
@@ -25,22 +29,31 @@ public:
         auto promise = std::make_shared<QPromise<Result>>();
         auto* watcher = new QFutureWatcher<Result>(context);
         QObject::connect(watcher, &QFutureWatcherBase::finished, context,
-                         [watcher, done = std::move(done)]() mutable {
+                         [watcher, context, done = std::move(done)]() mutable {
                              if (watcher->future().resultCount() > 0) {
+                                 const PromptOwner owner(context);
                                  done(watcher->result());
                              }
                              watcher->deleteLater();
                          });
         watcher->setFuture(promise->future());
         promise->start();
-        m_pool.start([promise, work = std::move(work)]() mutable {
-            promise->addResult(work());
-            promise->finish();
-        });
+        m_pool.start(
+            [promise, owner = QPointer<QObject>(context), work = std::move(work)]() mutable {
+                const PromptOwner named(owner);
+                promise->addResult(work());
+                promise->finish();
+            });
     }
 
-    // A conversation whose result nobody waits for.
-    template <typename Work> void detach(Work work) { m_pool.start(std::move(work)); }
+    // A conversation whose result nobody waits for; its boxes belong to the window named on the
+    // calling thread.
+    template <typename Work> void detach(Work work) {
+        m_pool.start([owner = PromptOwner::current(), work = std::move(work)]() mutable {
+            const PromptOwner named(owner);
+            work();
+        });
+    }
 
     bool waitForDone(int msecs = -1) { return m_pool.waitForDone(msecs); }
     [[nodiscard]] int active() const { return m_pool.activeThreadCount(); }

@@ -1,9 +1,43 @@
 #include "app/Prompt.h"
 
+#include <algorithm>
 #include <future>
+#include <iterator>
 #include <memory>
+#include <utility>
 
 namespace app {
+
+namespace {
+
+thread_local QPointer<QObject> t_owner;
+
+} // namespace
+
+PromptOwner::PromptOwner(QPointer<QObject> owner) : m_previous(std::exchange(t_owner, owner)) {}
+
+PromptOwner::~PromptOwner() {
+    t_owner = m_previous;
+}
+
+QPointer<QObject> PromptOwner::current() {
+    return t_owner;
+}
+
+void PromptOwner::claim(PromptRequest& request) {
+    if (request.owner.isNull()) {
+        request.owner = t_owner;
+    }
+}
+
+bool PromptOwner::isWithin(const QObject* object, const QObject* owner) {
+    for (; object != nullptr; object = object->parent()) {
+        if (object == owner) {
+            return true;
+        }
+    }
+    return false;
+}
 
 PromptAnswer Prompt::ask(PromptRequest request) {
     auto answer = std::make_shared<std::promise<PromptAnswer>>();
@@ -56,14 +90,15 @@ std::optional<QString> Prompt::saveFile(const QString& preset, const QString& ti
 }
 
 void ScriptedPrompt::show(PromptRequest request, std::function<void(PromptAnswer)> done) {
+    PromptOwner::claim(request);
     PromptAnswer answer;
     {
         std::lock_guard lock(m_mutex);
-        m_asked.push_back(std::move(request));
+        m_asked.push_back(request);
         if (m_closed) {
             answer = {};
         } else if (m_holding) {
-            m_open.push_back(std::move(done));
+            m_open.push_back({std::move(request), std::move(done)});
             return;
         } else if (m_script.empty()) {
             answer = m_fallback;
@@ -76,13 +111,29 @@ void ScriptedPrompt::show(PromptRequest request, std::function<void(PromptAnswer
 }
 
 void ScriptedPrompt::dismissOpen() {
-    std::vector<std::function<void(PromptAnswer)>> open;
+    std::vector<Held> open;
     {
         std::lock_guard lock(m_mutex);
         open.swap(m_open);
     }
-    for (auto& done : open) {
-        done({});
+    for (auto& held : open) {
+        held.done({});
+    }
+}
+
+void ScriptedPrompt::dismissOpen(const QObject* owner) {
+    std::vector<Held> dismissed;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto others =
+            std::stable_partition(m_open.begin(), m_open.end(), [owner](const Held& h) {
+                return !PromptOwner::isWithin(h.request.owner.data(), owner);
+            });
+        std::move(others, m_open.end(), std::back_inserter(dismissed));
+        m_open.erase(others, m_open.end());
+    }
+    for (auto& held : dismissed) {
+        held.done({});
     }
 }
 
@@ -111,7 +162,7 @@ void ScriptedPrompt::answerOpen(PromptAnswer answer) {
         if (m_open.empty()) {
             return;
         }
-        done = std::move(m_open.front());
+        done = std::move(m_open.front().done);
         m_open.erase(m_open.begin());
     }
     done(std::move(answer));

@@ -2,6 +2,8 @@
 
 #include "link/UserDialogs.h"
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +25,28 @@ struct PromptRequest {
     PromptIcon icon = PromptIcon::None;
     QString defaultText; // for input boxes; the preset name of a file dialog
     bool masked = false; // an input box that hides what is typed (passwords)
+    // The window the box belongs to; empty: the window of the conversation that asks.
+    QPointer<QObject> owner{};
+};
+
+// Names the window that boxes asked for on this thread belong to, for as long as it lives. A
+// conversation runs under its window's name, so a box it asks for goes to that window.
+class PromptOwner {
+public:
+    explicit PromptOwner(QPointer<QObject> owner);
+    ~PromptOwner();
+    PromptOwner(const PromptOwner&) = delete;
+    PromptOwner& operator=(const PromptOwner&) = delete;
+
+    // The window named on this thread; empty when none is.
+    [[nodiscard]] static QPointer<QObject> current();
+    // Gives a request without an owner the one named on this thread.
+    static void claim(PromptRequest& request);
+    // True when `object` is `owner` or one of its children (a box asked for by a window's part).
+    [[nodiscard]] static bool isWithin(const QObject* object, const QObject* owner);
+
+private:
+    QPointer<QObject> m_previous;
 };
 
 struct PromptAnswer {
@@ -40,8 +64,11 @@ public:
     virtual void show(PromptRequest request, std::function<void(PromptAnswer)> done) = 0;
 
     // Answers every open box with its default (OK, No, Cancel), so a conversation waiting for
-    // it goes on: a window that closes does not wait for a box nobody will answer.
+    // it goes on.
     virtual void dismissOpen() = 0;
+    // The same for the boxes of one window only: a window that closes does not wait for a box
+    // nobody will answer, and leaves the boxes of other windows as they are.
+    virtual void dismissOpen(const QObject* owner) = 0;
     // The same, and every later request is answered so at once (the program is ending).
     virtual void closeAll() = 0;
 
@@ -70,6 +97,7 @@ class ScriptedPrompt : public Prompt {
 public:
     void show(PromptRequest request, std::function<void(PromptAnswer)> done) override;
     void dismissOpen() override;
+    void dismissOpen(const QObject* owner) override;
     void closeAll() override;
 
     // While on, requests stay open (as a box on the screen does) until dismissed; the
@@ -93,7 +121,11 @@ private:
     std::vector<PromptRequest> m_asked;
     bool m_holding = false;
     bool m_closed = false;
-    std::vector<std::function<void(PromptAnswer)>> m_open;
+    struct Held {
+        PromptRequest request;
+        std::function<void(PromptAnswer)> done;
+    };
+    std::vector<Held> m_open;
 };
 
 // The link's questions and messages, routed to a prompt that outlives the link's reads.

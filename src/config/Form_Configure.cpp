@@ -16,6 +16,7 @@
 #include "tables/NumberFormat.h"
 #include "ui/AlarmLines.h"
 #include "ui/WindowLayout.h"
+#include "ui/WindowModality.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -367,8 +368,9 @@ void Form_Configure::closeEvent(QCloseEvent* event) {
     if (!m_closing) {
         m_closing = true;
         m_tmrShutDown.start();
-        // A tick waiting for a box would hold the close for ever: the box gets its default.
-        m_services.prompt.dismissOpen();
+        // A tick waiting for a box of this window would hold the close for ever: the box gets
+        // its default. Boxes of other windows stay open.
+        m_services.prompt.dismissOpen(this);
     }
 }
 
@@ -383,7 +385,7 @@ void Form_Configure::Check_display_Click() {
     if (m_subWindow) {
         return;
     }
-    auto* window = new Form_Display(m_services);
+    auto* window = new Form_Display(m_services, this);
     connect(window, &Form_Display::closed, this, &Form_Configure::subWindowClosed);
     window->load();
     openSubWindow(window);
@@ -393,7 +395,7 @@ void Form_Configure::Check_rs485_Click() {
     if (m_subWindow) {
         return;
     }
-    auto* window = new Form_Serial_Com(m_services);
+    auto* window = new Form_Serial_Com(m_services, this);
     connect(window, &Form_Serial_Com::closed, this, &Form_Configure::subWindowClosed);
     window->load();
     openSubWindow(window);
@@ -401,12 +403,13 @@ void Form_Configure::Check_rs485_Click() {
 
 void Form_Configure::openSubWindow(QWidget* window) {
     // Over this window (left and top), on top of all others; this one waits until it closes.
+    // It is not disabled for that: a box its refresh asks for meanwhile must stay answerable.
     m_subWindow = window;
     ui::centreOver(window, this);
     window->show();
     window->raise();
     window->activateWindow();
-    setEnabled(false);
+    ui::modalFor(window, this);
     emit subWindowOpened(window);
 }
 
@@ -522,7 +525,8 @@ QString Form_Configure::defaultConfigFileName() {
 
 void Form_Configure::subWindowClosed() {
     m_subWindow = nullptr;
-    setEnabled(true);
+    // Once the window has gone, this one is in front again rather than whatever lies under it.
+    QTimer::singleShot(0, this, [this] { ui::bringToFront(this); });
 }
 
 void Form_Configure::unload() {

@@ -156,7 +156,7 @@ private:
     QList<QLabel*> m_mixCaptions;
     QLabel* m_mixTotal = nullptr;
     QList<QLabel*> m_alarmSlots;
-    // The display or serial-bus window while it is open: this window is disabled meanwhile.
+    // The display or serial-bus window while it is open: this window takes no input meanwhile.
     QPointer<QWidget> m_subWindow;
 };
 

@@ -36,9 +36,10 @@ void ParameterAccess::checkNaN(const QString& reply, int parameter) {
     if (!reply.contains(QLatin1String("NaN")) || m_nanDetectOff) {
         return;
     }
-    // One question at a time: a reading that waited behind an answered question sees its result.
-    std::lock_guard lock(m_nanQuestion);
-    if (m_nanDetectOff) {
+    // One question at a time, and no reading waits for it: the question may stand open for a
+    // long time in one window while others go on reading (and closing).
+    std::unique_lock lock(m_nanQuestion, std::try_to_lock);
+    if (!lock.owns_lock() || m_nanDetectOff) {
         return;
     }
     const QString text = QStringLiteral("Invalid value detected (NaN), Index =") +

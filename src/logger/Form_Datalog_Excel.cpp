@@ -433,7 +433,9 @@ void Form_Datalog_Excel::firstTick() {
              QStringLiteral(" already exists. Do you want to overwrite it?"),
          {},
          app::PromptIcon::Question,
-         {}},
+         {},
+         false,
+         this},
         [self = QPointer<Form_Datalog_Excel>(this), run = m_run](const app::PromptAnswer& answer) {
             QMetaObject::invokeMethod(
                 self,
@@ -526,6 +528,7 @@ void Form_Datalog_Excel::saveEnded(bool ok, const QString& fileName) {
     --m_savesQueued;
     emit saveFinished(ok, fileName);
     if (!ok) {
+        const app::PromptOwner owner(this); // the report is this window's box
         const QString text = fileName + QStringLiteral(" was not saved.\n\nPossible cause is "
                                                        "insufficient permission or file is "
                                                        "read-only.\nPlease try changing folder "
@@ -582,6 +585,8 @@ void Form_Datalog_Excel::exitMayGoOn() {
 void Form_Datalog_Excel::closeLogger() {
     m_services.state.MeterConnected = true;
     m_closing = true;
+    // A start check waiting for an answer ends; boxes of other windows stay open.
+    m_services.prompt.dismissOpen(this);
     m_tmrUpdateGrid.stop();
     if (m_logging) {
         stopRun();

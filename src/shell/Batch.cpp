@@ -25,6 +25,7 @@ public:
         done({});
     }
     void dismissOpen() override {}
+    void dismissOpen(const QObject* /*owner*/) override {}
     void closeAll() override {}
 
 private:

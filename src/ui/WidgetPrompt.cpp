@@ -1,6 +1,8 @@
 #include "ui/WidgetPrompt.h"
 
 #include "app/AppInfo.h"
+#include "ui/WindowLayout.h"
+#include "ui/WindowModality.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -8,9 +10,29 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include <memory>
+#include <utility>
+
 namespace ui {
 
 namespace {
+
+// Marks a box closed by the program rather than answered by the user.
+const char* const kDismissed = "kr420Dismissed";
+
+// Delivers one answer: the user's, or the default when the box goes without one.
+class Reply {
+public:
+    explicit Reply(std::function<void(app::PromptAnswer)> done) : m_done(std::move(done)) {}
+    void operator()(app::PromptAnswer answer) {
+        if (auto done = std::exchange(m_done, nullptr)) {
+            done(std::move(answer));
+        }
+    }
+
+private:
+    std::function<void(app::PromptAnswer)> m_done;
+};
 
 QMessageBox::Icon boxIcon(app::PromptIcon icon) {
     switch (icon) {
@@ -28,16 +50,70 @@ QMessageBox::Icon boxIcon(app::PromptIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// A box for a request, and how its answer is read when it closes.
+struct Box {
+    QDialog* dialog = nullptr;
+    std::function<app::PromptAnswer(int result)> answer;
+};
+
+Box makeBox(const app::PromptRequest& request, const QString& title, QWidget* parent) {
+    using Kind = app::PromptRequest::Kind;
+    if (request.kind == Kind::OpenFile || request.kind == Kind::SaveFile) {
+        auto* dialog = new QFileDialog(parent, title);
+        dialog->setAcceptMode(request.kind == Kind::SaveFile ? QFileDialog::AcceptSave
+                                                             : QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::AnyFile); // a new file may be named too
+        dialog->selectFile(request.defaultText);
+        return {dialog, [dialog](int result) {
+                    const QStringList chosen = dialog->selectedFiles();
+                    return app::PromptAnswer{result == QDialog::Accepted && !chosen.isEmpty(),
+                                             chosen.isEmpty() ? QString() : chosen.first()};
+                }};
+    }
+    if (request.kind == Kind::Input) {
+        auto* dialog = new QInputDialog(parent);
+        dialog->setWindowTitle(title);
+        dialog->setLabelText(request.text);
+        dialog->setTextValue(request.defaultText);
+        if (request.masked) {
+            dialog->setTextEchoMode(QLineEdit::Password);
+        }
+        return {dialog, [dialog](int result) {
+                    return app::PromptAnswer{result == QDialog::Accepted, dialog->textValue()};
+                }};
+    }
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton accept = QMessageBox::Ok;
+    if (request.kind == Kind::YesNo) {
+        buttons = QMessageBox::Yes | QMessageBox::No;
+        accept = QMessageBox::Yes;
+    } else if (request.kind == Kind::OkCancel) {
+        buttons = QMessageBox::Ok | QMessageBox::Cancel;
+    }
+    const bool plainMessage = request.kind == Kind::Message;
+    auto* box = new QMessageBox(boxIcon(request.icon), title, request.text, buttons, parent);
+    return {box, [box, accept, plainMessage](int) {
+                // A closed box without a button press counts as No or Cancel.
+                return app::PromptAnswer{
+                    plainMessage || box->standardButton(box->clickedButton()) == accept, {}};
+            }};
+}
+
 } // namespace
 
 WidgetPrompt::WidgetPrompt(QObject* parent) : QObject(parent) {}
 
 void WidgetPrompt::show(app::PromptRequest request, std::function<void(app::PromptAnswer)> done) {
+    app::PromptOwner::claim(request);
+    const bool owned = !request.owner.isNull();
     {
         std::lock_guard lock(m_mutex);
         if (!m_closed) {
             QMetaObject::invokeMethod(
-                this, [this, request = std::move(request), done] { present(request, done); },
+                this,
+                [this, request = std::move(request), owned, done] {
+                    present(request, owned, done);
+                },
                 Qt::QueuedConnection);
             return;
         }
@@ -45,75 +121,90 @@ void WidgetPrompt::show(app::PromptRequest request, std::function<void(app::Prom
     done({});
 }
 
-void WidgetPrompt::present(const app::PromptRequest& request,
-                           const std::function<void(app::PromptAnswer)>& done) {
-    if (m_closed) {
-        done({});
-        return;
-    }
-    const QString title = request.title.isEmpty() ? app::AppTitle() : request.title;
-    QWidget* parent =
-        m_parentWindow && m_parentWindow->isVisible() ? m_parentWindow.data() : nullptr;
-    if (request.kind == app::PromptRequest::Kind::OpenFile ||
-        request.kind == app::PromptRequest::Kind::SaveFile) {
-        auto* dialog = new QFileDialog(parent, title);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        const bool save = request.kind == app::PromptRequest::Kind::SaveFile;
-        dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog->setFileMode(QFileDialog::AnyFile); // a new file may be named too
-        dialog->selectFile(request.defaultText);
-        connect(dialog, &QDialog::finished, dialog, [dialog, done](int result) {
-            const QStringList chosen = dialog->selectedFiles();
-            done({result == QDialog::Accepted && !chosen.isEmpty(),
-                  chosen.isEmpty() ? QString() : chosen.first()});
-        });
-        m_open.emplace_back(dialog);
-        dialog->open();
-        return;
-    }
-    if (request.kind == app::PromptRequest::Kind::Input) {
-        auto* dialog = new QInputDialog(parent);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setWindowTitle(title);
-        dialog->setLabelText(request.text);
-        dialog->setTextValue(request.defaultText);
-        if (request.masked) {
-            dialog->setTextEchoMode(QLineEdit::Password);
+QWidget* WidgetPrompt::windowFor(const QObject* owner) const {
+    // The owner may be a part of a window, or an object of one: the nearest widget's window.
+    for (const QObject* o = owner; o != nullptr; o = o->parent()) {
+        if (o->isWidgetType()) {
+            QWidget* window = static_cast<const QWidget*>(o)->window();
+            if (window->isVisible()) {
+                return window;
+            }
+            break;
         }
-        connect(dialog, &QDialog::finished, dialog, [dialog, done](int result) {
-            done({result == QDialog::Accepted, dialog->textValue()});
-        });
-        m_open.emplace_back(dialog);
-        dialog->open();
+    }
+    return m_parentWindow && m_parentWindow->isVisible() ? m_parentWindow.data() : nullptr;
+}
+
+void WidgetPrompt::present(const app::PromptRequest& request, bool owned,
+                           const std::function<void(app::PromptAnswer)>& done) {
+    if (m_closed || (owned && request.owner.isNull())) {
+        done({}); // the program is ending, or the window that asked is gone
         return;
     }
-    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
-    QMessageBox::StandardButton accept = QMessageBox::Ok;
-    if (request.kind == app::PromptRequest::Kind::YesNo) {
-        buttons = QMessageBox::Yes | QMessageBox::No;
-        accept = QMessageBox::Yes;
-    } else if (request.kind == app::PromptRequest::Kind::OkCancel) {
-        buttons = QMessageBox::Ok | QMessageBox::Cancel;
+    std::erase_if(m_open, [](const OpenBox& open) { return open.box.isNull(); });
+    QWidget* window = windowFor(request.owner);
+    const Box made =
+        makeBox(request, request.title.isEmpty() ? app::AppTitle() : request.title, window);
+    QDialog* dialog = made.dialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Not the window system's modality (a message box has it by default): that would block
+    // every window, or refuse a close from its window's title bar.
+    dialog->setWindowModality(Qt::NonModal);
+    auto reply = std::make_shared<Reply>(done);
+    connect(dialog, &QDialog::finished, this,
+            [dialog, answer = made.answer, reply, window = QPointer<QWidget>(window)](int result) {
+                (*reply)(answer(result));
+                if (!dialog->property(kDismissed).toBool()) {
+                    bringToFront(window); // answered: the window it stood for is in front
+                }
+            });
+    // A box that goes with its window, unanswered, answers with its default.
+    connect(dialog, &QObject::destroyed, this, [reply] { (*reply)({}); });
+    m_open.push_back({dialog, owned ? request.owner : QPointer<QObject>(window)});
+    dialog->show();
+    centreOver(dialog, window);
+    dialog->raise();
+    dialog->activateWindow();
+    modalFor(dialog, window);
+}
+
+std::vector<QDialog*> WidgetPrompt::openBoxes() const {
+    std::vector<QDialog*> boxes;
+    for (const OpenBox& open : m_open) {
+        if (open.box && open.box->isVisible()) {
+            boxes.push_back(open.box);
+        }
     }
-    const bool plainMessage = request.kind == app::PromptRequest::Kind::Message;
-    auto* box = new QMessageBox(boxIcon(request.icon), title, request.text, buttons, parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QDialog::finished, box, [box, done, accept, plainMessage](int) {
-        // A closed box without a button press counts as No or Cancel.
-        const bool accepted = plainMessage || box->standardButton(box->clickedButton()) == accept;
-        done({accepted, {}});
-    });
-    m_open.emplace_back(box);
-    box->open();
+    return boxes;
+}
+
+void WidgetPrompt::dismiss(const std::vector<QPointer<QDialog>>& boxes) {
+    for (const QPointer<QDialog>& box : boxes) {
+        if (box) {
+            box->setProperty(kDismissed, true);
+            box->reject();
+        }
+    }
 }
 
 void WidgetPrompt::dismissOpen() {
-    for (auto& w : m_open) {
-        if (auto* dialog = qobject_cast<QDialog*>(w.data())) {
-            dialog->reject();
-        }
+    std::vector<QPointer<QDialog>> boxes;
+    for (const OpenBox& open : std::exchange(m_open, {})) {
+        boxes.push_back(open.box);
     }
-    m_open.clear();
+    dismiss(boxes);
+}
+
+void WidgetPrompt::dismissOpen(const QObject* owner) {
+    std::vector<QPointer<QDialog>> boxes;
+    std::erase_if(m_open, [owner, &boxes](const OpenBox& open) {
+        if (!app::PromptOwner::isWithin(open.owner.data(), owner)) {
+            return false;
+        }
+        boxes.push_back(open.box);
+        return true;
+    });
+    dismiss(boxes);
 }
 
 void WidgetPrompt::closeAll() {

@@ -312,11 +312,19 @@ void BusWindowsTest::subWindowsSitOverTheConfigurationWindow() {
         auto* sub = opened.first().first().value<QWidget*>();
         QVERIFY(sub->isVisible());
         QVERIFY(sub->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        QVERIFY(!configWindow->isEnabled());
+        QCOMPARE(sub->parentWidget(), configWindow);
+        // The configuration window takes no click while the window it opened is up.
+        f.meter.clearLog();
+        QTest::mouseClick(configWindow->findChild<QPushButton*>("Check_reset_total"),
+                          Qt::LeftButton);
         configWindow->findChild<QPushButton*>(QLatin1String(button))->click(); // no second one
         QCOMPARE(opened.size(), 1);
+        QTest::qWait(300);
+        QVERIFY(!f.meter.requests().contains("S 57 2"));
+        // Closed, it leaves the configuration window in front, not the main window under it.
+        f.main->activateWindow();
         sub->close();
-        QTRY_VERIFY(configWindow->isEnabled());
+        QTRY_COMPARE(QApplication::activeWindow(), configWindow);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// A running program against the software meter: link, scripted prompts and the main window.
+// A running program against the software meter: link, scripted prompts (or boxes on the screen)
+// and the main window.
 
 #include "app/AppState.h"
 #include "app/Conversation.h"
@@ -10,6 +11,7 @@
 #include "link/SerialLink.h"
 #include "shell/Form_com_select.h"
 #include "shell/Form_main.h"
+#include "ui/WidgetPrompt.h"
 
 #include "VirtualMeter.h"
 
@@ -22,8 +24,16 @@
 #include <map>
 #include <memory>
 
+// Asks a fixture for real message and input boxes, answered through the screen.
+struct OnScreen {};
+
 struct MeterFixture {
-    explicit MeterFixture(std::map<int, QString> ports = {}) {
+    explicit MeterFixture(std::map<int, QString> ports = {})
+        : MeterFixture(std::move(ports), prompt) {}
+    explicit MeterFixture(OnScreen) : MeterFixture({}, boxes) {}
+
+    MeterFixture(std::map<int, QString> ports, app::Prompt& used)
+        : params(link, app::userDialogs(used)) {
         app::useSettingsName(QStringLiteral("KR420-View-tests"));
         QSettings().clear();
         started = meter.start();
@@ -31,14 +41,16 @@ struct MeterFixture {
             ports[3] = meter.devicePath();
         }
         services = std::make_unique<app::Services>(
-            app::Services{link, params, prompt, state, conversations, app::AccessSettings::load(),
+            app::Services{link, params, used, state, conversations, app::AccessSettings::load(),
                           meterlink::PortCatalog::fromMap(std::move(ports)), 0});
         main = std::make_unique<shell::Form_main>(*services);
+        boxes.setParentWindow(main.get());
     }
 
     ~MeterFixture() {
         main.reset();
         link.shutdown();
+        boxes.closeAll(); // a conversation still waiting for a box gets its default
         conversations.waitForDone();
     }
 
@@ -83,7 +95,8 @@ struct MeterFixture {
     bool started = false;
     meterlink::SerialLink link;
     app::ScriptedPrompt prompt;
-    meterlink::ParameterAccess params{link, app::userDialogs(prompt)};
+    ui::WidgetPrompt boxes;
+    meterlink::ParameterAccess params;
     app::AppState state;
     app::Conversations conversations;
     std::unique_ptr<app::Services> services;

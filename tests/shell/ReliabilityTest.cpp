@@ -1,11 +1,16 @@
-// A program that always ends when its main window closes, whatever box a conversation is
-// waiting for, and a configuration window that closes likewise.
+// A program that always ends when its main window is closed from its title bar, whatever box a
+// conversation is waiting for, and windows whose close answers their own boxes only.
 
 #include "MeterFixture.h"
 
 #include "config/Form_Configure.h"
+#include "logger/Form_Datalog_Excel.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QRegularExpression>
+
+#include <qpa/qwindowsysteminterface.h>
 
 using virtualmeter::Fault;
 
@@ -14,8 +19,29 @@ class ReliabilityTest : public QObject {
 private slots:
     void closeWithABoxOpenEndsTheProgram_data();
     void closeWithABoxOpenEndsTheProgram();
-    void configurationCloseDoesNotWaitForABox();
+    void closingAWindowAnswersOnlyItsOwnBoxes();
 };
+
+namespace {
+
+// A close as the window system delivers it from the title bar (or Alt+F4): Qt refuses it for
+// a window blocked by a modal box.
+void closeFromTitleBar(QWidget* window) {
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+        window->windowHandle());
+}
+
+QMessageBox* boxSaying(ui::WidgetPrompt& prompt, const QString& start) {
+    for (QDialog* box : prompt.openBoxes()) {
+        if (auto* message = qobject_cast<QMessageBox*>(box);
+            message != nullptr && message->text().startsWith(start)) {
+            return message;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
 
 void ReliabilityTest::closeWithABoxOpenEndsTheProgram_data() {
     QTest::addColumn<QString>("box");
@@ -25,41 +51,58 @@ void ReliabilityTest::closeWithABoxOpenEndsTheProgram_data() {
 
 void ReliabilityTest::closeWithABoxOpenEndsTheProgram() {
     QFETCH(QString, box);
-    MeterFixture f;
+    MeterFixture f{OnScreen()};
     QVERIFY(f.startUp());
-    f.prompt.holdAnswers(true); // boxes stay open, as on a screen nobody answers
     if (box.startsWith("Error")) {
         f.meter.injectFault(Fault::NoReply, -1); // the cable is out
     } else {
         f.meter.setNaN(0, true);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(f.prompt.openCount() > 0, 10000);
-    QVERIFY(f.prompt.askedTexts().last().startsWith(box));
+    QTRY_VERIFY_WITH_TIMEOUT(boxSaying(f.boxes, box) != nullptr, 10000);
+    QCOMPARE(boxSaying(f.boxes, box)->parentWidget(), f.main.get());
     f.meter.clearFaults(); // the cable is back; the box is still open
     f.meter.setNaN(0, false);
     f.meter.clearLog();
 
     QSignalSpy quit(f.main.get(), &shell::Form_main::quitRequested);
-    f.main->close();
+    closeFromTitleBar(f.main.get());
     QVERIFY(quit.wait(10000));
-    QCOMPARE(f.prompt.openCount(), 0);
+    QVERIFY(f.boxes.openBoxes().empty());
     QCOMPARE(f.meter.requests().filter(QRegularExpression("^S ")),
              QStringList({"S 24 5093", "S 57 4", "S 24 ?"}));
 }
 
-void ReliabilityTest::configurationCloseDoesNotWaitForABox() {
-    MeterFixture f;
+void ReliabilityTest::closingAWindowAnswersOnlyItsOwnBoxes() {
+    MeterFixture f{OnScreen()};
     QVERIFY(f.startUp());
     auto* configWindow = f.openConfig();
     QVERIFY(configWindow != nullptr);
-    f.prompt.holdAnswers(true);
-    f.meter.setNaN(21, true); // the periodic tick reads the elapsed time and asks
-    QTRY_VERIFY_WITH_TIMEOUT(f.prompt.openCount() > 0, 10000);
+    // The logger asks its question: nothing is ticked to log.
+    f.main->RunAction(shell::Form_main::kActionLogger);
+    auto* logger = f.main->loggerWindow();
+    logger->findChild<QPushButton*>("Check_DataLogEnable")->click();
+    const QString loggerQuestion = "Please choose at least one parameter to log";
+    QTRY_VERIFY_WITH_TIMEOUT(boxSaying(f.boxes, loggerQuestion) != nullptr, 10000);
+    // The configuration window's periodic tick reads the elapsed time and asks its own.
+    f.meter.setNaN(21, true);
+    QTRY_VERIFY_WITH_TIMEOUT(boxSaying(f.boxes, "Invalid value detected (NaN)") != nullptr, 10000);
     f.meter.setNaN(21, false);
+    QCOMPARE(boxSaying(f.boxes, "Invalid value detected (NaN)")->parentWidget(), configWindow);
+
     QSignalSpy unloaded(configWindow, &config::Form_Configure::unloaded);
-    configWindow->close();
+    closeFromTitleBar(configWindow);
     QVERIFY(unloaded.wait(10000));
     QVERIFY(!f.state.ConfigActive);
+    QCOMPARE(f.boxes.openBoxes().size(), size_t(1));
+    QMessageBox* left = boxSaying(f.boxes, loggerQuestion);
+    QVERIFY(left != nullptr && left->isVisible());
+    QCOMPARE(left->parentWidget(), logger);
+
+    // Answered by the person later, and the logger is in front again.
+    QSignalSpy checked(logger, &logger::Form_Datalog_Excel::startChecked);
+    QTest::mouseClick(left->button(QMessageBox::Ok), Qt::LeftButton);
+    QVERIFY(checked.wait(3000));
+    QTRY_COMPARE(QApplication::activeWindow(), logger);
 }
 
 QTEST_MAIN(ReliabilityTest)

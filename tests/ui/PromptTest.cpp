@@ -1,5 +1,7 @@
 // Message boxes through the prompt interface, without nested event loops.
 
+#include "OpenBox.h"
+
 #include "ui/WidgetPrompt.h"
 
 #include <QApplication>
@@ -17,24 +19,11 @@ private slots:
     void closeAllAnswersPendingAndLaterRequests();
 };
 
-namespace {
-
-QMessageBox* openBox() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) {
-            return box;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
-
 void PromptTest::questionFromAConversationIsAnsweredByTheUser() {
     ui::WidgetPrompt prompt;
     auto answer = std::async(std::launch::async, [&] { return prompt.question("Go on?"); });
-    QTRY_VERIFY_WITH_TIMEOUT(openBox() != nullptr, 3000);
-    QMessageBox* box = openBox();
+    QTRY_VERIFY_WITH_TIMEOUT(openBox<QMessageBox>() != nullptr, 3000);
+    QMessageBox* box = openBox<QMessageBox>();
     QCOMPARE(box->text(), QString("Go on?"));
     QVERIFY(box->windowTitle().startsWith("KR420 View v")); // boxes without a title of their own
     box->button(QMessageBox::Yes)->click();
@@ -46,7 +35,7 @@ void PromptTest::questionFromAConversationIsAnsweredByTheUser() {
 void PromptTest::closeAllAnswersPendingAndLaterRequests() {
     ui::WidgetPrompt prompt;
     auto open = std::async(std::launch::async, [&] { return prompt.question("First?"); });
-    QTRY_VERIFY_WITH_TIMEOUT(openBox() != nullptr, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(openBox<QMessageBox>() != nullptr, 3000);
     // A request still on its way to the window thread when the program ends.
     std::promise<app::PromptAnswer> second;
     std::thread([&] {
@@ -58,7 +47,7 @@ void PromptTest::closeAllAnswersPendingAndLaterRequests() {
     auto secondAnswer = second.get_future();
     QCOMPARE(secondAnswer.wait_for(std::chrono::seconds(0)), std::future_status::ready);
     QVERIFY(!secondAnswer.get().accepted);
-    QTRY_VERIFY(openBox() == nullptr);
+    QTRY_VERIFY(openBox<QMessageBox>() == nullptr);
     // Later requests do not wait for a box that will never be shown.
     QVERIFY(!prompt.question("Third?"));
 }

@@ -1,6 +1,8 @@
-// Windows on a 1366 x 768 laptop screen: every window inside the screen, title bar and all.
+// Windows and boxes on a 1366 x 768 laptop screen: every window inside the screen, and a box that
+// belongs to the window that asked for it.
 
 #include "../shell/MeterFixture.h"
+#include "OpenBox.h"
 #include "TextFits.h"
 
 #include "charts/Form_Chart.h"
@@ -13,6 +15,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
 
@@ -23,6 +27,7 @@ private slots:
     void placedFrame();
     void windowTallerThanTheScreenScrolls();
     void everyWindowOpensOnTheScreen();
+    void editorBoxBelongsToTheConfigurationWindow();
 };
 
 namespace {
@@ -176,6 +181,43 @@ void WindowsTest::everyWindowOpensOnTheScreen() {
     QCOMPARE(one.topLeft(), screenArea().topLeft());
     QCOMPARE(two.top(), one.top());
     QVERIFY2(two.left() > one.right(), qPrintable(where(f.main->chartWindow(1))));
+}
+
+void WindowsTest::editorBoxBelongsToTheConfigurationWindow() {
+    MeterFixture f{OnScreen()};
+    QVERIFY(f.startUp());
+    auto* configWindow = f.openConfig();
+    QVERIFY(configWindow != nullptr);
+    QTRY_COMPARE(QApplication::activeWindow(), configWindow);
+
+    QTest::mouseClick(configWindow->findChild<QLineEdit*>("Text_hiflolmt"), Qt::LeftButton);
+    QTRY_VERIFY(openBox<QInputDialog>() != nullptr);
+    auto* box = openBox<QInputDialog>();
+    QCOMPARE(box->labelText(), QString("Enter Hi Flow Alarm"));
+    QCOMPARE(box->parentWidget(), configWindow);
+    QTRY_COMPARE(QApplication::activeWindow(), box);
+    const QPoint offCentre = box->frameGeometry().center() - configWindow->frameGeometry().center();
+    QVERIFY2(offCentre.manhattanLength() <= 4, qPrintable(where(box)));
+    QVERIFY2(onScreen(box), qPrintable(where(box)));
+
+    // Modal for the configuration window alone: a click on it does nothing, while the main
+    // window goes on working.
+    f.meter.clearLog();
+    QTest::mouseClick(configWindow->findChild<QPushButton*>("Check_reset_total"), Qt::LeftButton);
+    QTest::mouseClick(f.main->findChild<QPushButton*>("Check_chart"), Qt::LeftButton);
+    QVERIFY(f.main->chartWindow(0) != nullptr);
+    QTest::qWait(300);
+    QVERIFY(!f.meter.requests().contains("S 57 2"));
+
+    // Answered: the configuration window is in front again, not the main window under it.
+    box->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), box);
+    QSignalSpy finished(configWindow, &config::Form_Configure::editorFinished);
+    QTest::keyClicks(box->findChild<QLineEdit*>(), "100");
+    QTest::keyClick(box->findChild<QLineEdit*>(), Qt::Key_Return);
+    QVERIFY(finished.wait(10000));
+    QVERIFY(f.meter.requests().contains("S 102  100"));
+    QTRY_COMPARE(QApplication::activeWindow(), configWindow);
 }
 
 QTEST_MAIN(WindowsTest)
