@@ -4,7 +4,8 @@
 #include "ui/WindowLayout.h"
 #include "ui/WindowModality.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QEvent>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -161,11 +162,34 @@ void WidgetPrompt::present(const app::PromptRequest& request, bool owned,
     // A box that goes with its window, unanswered, answers with its default.
     connect(dialog, &QObject::destroyed, this, [reply] { (*reply)({}); });
     m_open.push_back({dialog, owned ? request.owner : QPointer<QObject>(window)});
+    if (window != nullptr) {
+        window->installEventFilter(this); // once per window: Qt keeps a filter only once
+    }
+    // A window that stays on top of all others (the serial-bus and display windows) would hide
+    // a box of the window under it: the box stays on top too while such a window is up.
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (other != dialog && other->isVisible() &&
+            other->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+            dialog->setWindowFlag(Qt::WindowStaysOnTopHint);
+            break;
+        }
+    }
     dialog->show();
     centreOver(dialog, window);
     dialog->raise();
     dialog->activateWindow();
     modalFor(dialog, window);
+}
+
+bool WidgetPrompt::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && !event->spontaneous() && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow()) {
+        // Nobody can answer a box over a window that is gone; a conversation waiting for it
+        // goes on with the default answer. A minimised window keeps its boxes.
+        watched->removeEventFilter(this);
+        dismissOpen(watched);
+    }
+    return false;
 }
 
 std::vector<QDialog*> WidgetPrompt::openBoxes() const {
@@ -198,7 +222,10 @@ void WidgetPrompt::dismissOpen() {
 void WidgetPrompt::dismissOpen(const QObject* owner) {
     std::vector<QPointer<QDialog>> boxes;
     std::erase_if(m_open, [owner, &boxes](const OpenBox& open) {
-        if (!app::PromptOwner::isWithin(open.owner.data(), owner)) {
+        // Its own boxes, and any box that stands over it (one asked for by a window that was
+        // not on the screen then).
+        const bool over = open.box && open.box->parentWidget() == owner;
+        if (!over && !app::PromptOwner::isWithin(open.owner.data(), owner)) {
             return false;
         }
         boxes.push_back(open.box);

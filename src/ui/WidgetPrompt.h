@@ -37,6 +37,10 @@ public:
     // The boxes on the screen, oldest first.
     [[nodiscard]] std::vector<QDialog*> openBoxes() const;
 
+protected:
+    // A window that leaves the screen (closed, or hidden by the program) answers its boxes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct OpenBox {
         QPointer<QDialog> box;

@@ -5,10 +5,12 @@
 
 #include "config/Form_Configure.h"
 #include "logger/Form_Datalog_Excel.h"
+#include "validation/Form_ZCHK.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <qpa/qwindowsysteminterface.h>
 
@@ -20,6 +22,7 @@ private slots:
     void closeWithABoxOpenEndsTheProgram_data();
     void closeWithABoxOpenEndsTheProgram();
     void closingAWindowAnswersOnlyItsOwnBoxes();
+    void aRunsQuestionOutlivesOtherWindowsButNotItsOwn();
 };
 
 namespace {
@@ -45,14 +48,26 @@ QMessageBox* boxSaying(ui::WidgetPrompt& prompt, const QString& start) {
 
 void ReliabilityTest::closeWithABoxOpenEndsTheProgram_data() {
     QTest::addColumn<QString>("box");
-    QTest::newRow("unit string error") << "Error in updating unit string";
-    QTest::newRow("not-a-number question") << "Invalid value detected (NaN)";
+    QTest::addColumn<bool>("cableBack");     // put back before the close, or out for good
+    QTest::addColumn<bool>("passwordAsked"); // the password dialog is up as well
+    QTest::newRow("unit string error") << "Error in updating unit string" << true << false;
+    QTest::newRow("unit string error, cable out for good")
+        << "Error in updating unit string" << false << false;
+    QTest::newRow("unit string error, password dialog up")
+        << "Error in updating unit string" << true << true;
+    QTest::newRow("not-a-number question") << "Invalid value detected (NaN)" << true << false;
 }
 
 void ReliabilityTest::closeWithABoxOpenEndsTheProgram() {
     QFETCH(QString, box);
+    QFETCH(bool, cableBack);
+    QFETCH(bool, passwordAsked);
     MeterFixture f{OnScreen()};
     QVERIFY(f.startUp());
+    if (passwordAsked) {
+        QTest::mouseClick(f.main->findChild<QPushButton*>("Check_cfg"), Qt::LeftButton);
+        QVERIFY(f.main->passwordDialog() != nullptr);
+    }
     if (box.startsWith("Error")) {
         f.meter.injectFault(Fault::NoReply, -1); // the cable is out
     } else {
@@ -60,7 +75,9 @@ void ReliabilityTest::closeWithABoxOpenEndsTheProgram() {
     }
     QTRY_VERIFY_WITH_TIMEOUT(boxSaying(f.boxes, box) != nullptr, 10000);
     QCOMPARE(boxSaying(f.boxes, box)->parentWidget(), f.main.get());
-    f.meter.clearFaults(); // the cable is back; the box is still open
+    if (cableBack) {
+        f.meter.clearFaults(); // the box is still open
+    }
     f.meter.setNaN(0, false);
     f.meter.clearLog();
 
@@ -68,8 +85,11 @@ void ReliabilityTest::closeWithABoxOpenEndsTheProgram() {
     closeFromTitleBar(f.main.get());
     QVERIFY(quit.wait(10000));
     QVERIFY(f.boxes.openBoxes().empty());
-    QCOMPARE(f.meter.requests().filter(QRegularExpression("^S ")),
-             QStringList({"S 24 5093", "S 57 4", "S 24 ?"}));
+    QStringList goodbye = f.meter.requests().filter(QRegularExpression("^S "));
+    if (!cableBack) {
+        goodbye.removeDuplicates(); // each write is tried again before it is given up
+    }
+    QCOMPARE(goodbye, QStringList({"S 24 5093", "S 57 4", "S 24 ?"}));
 }
 
 void ReliabilityTest::closingAWindowAnswersOnlyItsOwnBoxes() {
@@ -103,6 +123,44 @@ void ReliabilityTest::closingAWindowAnswersOnlyItsOwnBoxes() {
     QTest::mouseClick(left->button(QMessageBox::Ok), Qt::LeftButton);
     QVERIFY(checked.wait(3000));
     QTRY_COMPARE(QApplication::activeWindow(), logger);
+}
+
+void ReliabilityTest::aRunsQuestionOutlivesOtherWindowsButNotItsOwn() {
+    QTemporaryDir dir;
+    const QString log = dir.filePath("log.txt");
+    MeterFixture f{OnScreen()};
+    QSettings().setValue("Z-Test/Filename", log);
+    QVERIFY(f.startUp());
+    auto* zTest = f.openZTest();
+    QVERIFY(zTest != nullptr);
+    auto* configWindow = f.openConfig();
+    QVERIFY(configWindow != nullptr);
+    f.meter.setZTest(60, "0.5");
+    zTest->setSilenceLimit(std::chrono::milliseconds(1500));
+    QSignalSpy polled(zTest, &validation::Form_ZCHK::polled);
+    QSignalSpy ended(zTest, &validation::Form_ZCHK::runEnded);
+    QTest::mouseClick(zTest->findChild<QPushButton*>("Check_Start_ZCHK"), Qt::LeftButton);
+    QVERIFY(polled.wait(5000));
+    f.meter.injectFault(Fault::NoReply, -1); // the cable is out: the run asks whether to wait
+    const QString question = "The meter has not answered";
+    QTRY_VERIFY_WITH_TIMEOUT(boxSaying(f.boxes, question) != nullptr, 15000);
+    QCOMPARE(boxSaying(f.boxes, question)->parentWidget(), zTest);
+
+    // Closing the configuration window leaves the run's question as it is.
+    QSignalSpy unloaded(configWindow, &config::Form_Configure::unloaded);
+    closeFromTitleBar(configWindow);
+    QVERIFY(unloaded.wait(10000));
+    QVERIFY(boxSaying(f.boxes, question) != nullptr);
+    QVERIFY(ended.isEmpty());
+
+    // Closing the Z-Test window itself answers it: No, the run ends without a record.
+    closeFromTitleBar(zTest);
+    QVERIFY(!zTest->isVisible());
+    QVERIFY(ended.wait(5000));
+    QCOMPARE(ended.first().first().value<validation::ZTestOutcome>().end,
+             validation::ZTestOutcome::End::Abandoned);
+    QVERIFY(f.boxes.openBoxes().empty());
+    QVERIFY(!QFileInfo::exists(log));
 }
 
 QTEST_MAIN(ReliabilityTest)

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
 
@@ -28,6 +29,7 @@ private slots:
     void windowTallerThanTheScreenScrolls();
     void everyWindowOpensOnTheScreen();
     void editorBoxBelongsToTheConfigurationWindow();
+    void boxStaysAboveAWindowThatStaysOnTop();
 };
 
 namespace {
@@ -218,6 +220,32 @@ void WindowsTest::editorBoxBelongsToTheConfigurationWindow() {
     QVERIFY(finished.wait(10000));
     QVERIFY(f.meter.requests().contains("S 102  100"));
     QTRY_COMPARE(QApplication::activeWindow(), configWindow);
+}
+
+void WindowsTest::boxStaysAboveAWindowThatStaysOnTop() {
+    MeterFixture f{OnScreen()};
+    QVERIFY(f.startUp());
+    auto* configWindow = f.openConfig();
+    QVERIFY(configWindow != nullptr);
+    QSignalSpy sub(configWindow, &config::Form_Configure::subWindowOpened);
+    press(configWindow, "Check_rs485");
+    QCOMPARE(sub.size(), 1);
+    auto* busWindow = sub.first().first().value<QWidget*>();
+    QVERIFY(busWindow->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    // The configuration window's refresh asks while the serial-bus window stands over it: its
+    // box is not hidden under that window.
+    f.meter.setNaN(21, true);
+    QTRY_VERIFY_WITH_TIMEOUT(openBox<QMessageBox>() != nullptr, 10000);
+    f.meter.setNaN(21, false);
+    auto* box = openBox<QMessageBox>();
+    QVERIFY(box->text().startsWith("Invalid value detected (NaN)"));
+    QCOMPARE(box->parentWidget(), configWindow);
+    QVERIFY(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QTRY_COMPARE(QApplication::activeWindow(), box);
+    QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+    QTRY_VERIFY(openBox<QMessageBox>() == nullptr);
+    QVERIFY(busWindow->isVisible());
 }
 
 QTEST_MAIN(WindowsTest)
