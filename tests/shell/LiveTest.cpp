@@ -38,6 +38,7 @@ private slots:
     void slowMeterDoesNotPileRefreshesUp();
     void nanQuestionAskedOnceThenSwitchedOff();
     void unpluggedMeterAndItsReturn();
+    void unchangedReadingsAreNotRepainted();
 
     void masterCodeOpensFactoryAccessAndRunsTheAction();
     void passwordIsAskedOncePerRun();
@@ -206,6 +207,51 @@ void LiveTest::unpluggedMeterAndItsReturn() {
     QVERIFY(f.main->isVisible());
     QVERIFY(f.meter.replug());
     QTRY_COMPARE_WITH_TIMEOUT(f.child<QLabel>("lblAlarms(0)")->text(), QString("No alarms"), 10000);
+}
+
+namespace {
+
+// Counts the paint events of the widgets it watches.
+struct PaintCount : QObject {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints[watched->objectName()];
+        }
+        return false;
+    }
+    QMap<QString, int> paints;
+};
+
+} // namespace
+
+void LiveTest::unchangedReadingsAreNotRepainted() {
+    MeterFixture f;
+    f.meter.setValue(0, "12.5"); // readings held still
+    f.meter.setValue(12, "21.5");
+    f.meter.setValue(20, "345.5");
+    f.meter.setValue(21, "7.25");
+    f.meter.setValue(106, "5"); // two alarm lines
+    QVERIFY(f.startUp());
+    QSignalSpy refreshed(f.main.get(), &shell::Form_main::refreshFinished);
+    QVERIFY(refreshed.wait(3000));
+    QVERIFY(refreshed.wait(3000));
+    PaintCount count;
+    const QStringList watched{"TxtFlow",      "TxtTemperature", "txtTotal",     "txtElapsedTime",
+                              "lblAlarms(0)", "lblAlarms(1)",   "lblAlarms(2)", "lblAlarms(3)"};
+    for (const QString& name : watched) {
+        f.main->findChild<QWidget*>(name)->installEventFilter(&count);
+    }
+    // Same readings, same alarm word: nothing on the screen changes, nothing is painted again.
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(refreshed.wait(3000));
+        QCoreApplication::processEvents();
+    }
+    QVERIFY2(count.paints.isEmpty(), qPrintable(QStringList(count.paints.keys()).join(", ")));
+    // A new flow is painted, and only in its own box.
+    f.meter.setValue(0, "13.5");
+    QVERIFY(refreshed.wait(3000));
+    QTRY_VERIFY(count.paints.value("TxtFlow") > 0);
+    QCOMPARE(count.paints.keys(), QStringList({"TxtFlow"}));
 }
 
 namespace {
