@@ -406,8 +406,7 @@ int main(int argc, char** argv) {
             const double ratio = bare.percent > 0 ? program.percent / bare.percent : 0;
             ratios.push_back(ratio);
             out << "  program    " << describe(program) << " over "
-                << QString::number(program.wall, 'f', 1) << " s (" << refreshes
-                << " refreshes)\n"
+                << QString::number(program.wall, 'f', 1) << " s (" << refreshes << " refreshes)\n"
                 << "  bare loop  " << describe(bare) << " (" << f.at(2) << " of " << f.at(3)
                 << " reads answered)\n"
                 << "  ratio      " << QString::number(ratio, 'f', 2)
@@ -418,8 +417,8 @@ int main(int argc, char** argv) {
         }
         if (ratios.size() > 1) {
             std::sort(ratios.begin(), ratios.end());
-            out << "  median ratio of " << ratios.size() << " rounds: "
-                << QString::number(ratios.at(ratios.size() / 2), 'f', 2) << Qt::endl;
+            out << "  median ratio of " << ratios.size()
+                << " rounds: " << QString::number(ratios.at(ratios.size() / 2), 'f', 2) << Qt::endl;
         }
 
         // Both chart windows, each sampling on its own besides the main charts.

@@ -166,6 +166,7 @@ void Form_Chart::initChart() {
     m_chart->setYRange(m_main.yRange());
     due.restartAt(DueTime::Clock::now());
     due.setSampleTime(m_copy.SampleTime);
+    emit scheduleChanged();
 }
 
 void Form_Chart::UpdateChart(double value) {
@@ -249,6 +250,7 @@ void Form_Chart::txtSampleRate(Check how) {
             m_sampleRate->setText(tables::MaskFormat(m_copy.SampleTime, u"0.0"));
             due.setSampleTime(m_copy.SampleTime);
             due.restartAt(DueTime::Clock::now());
+            emit scheduleChanged();
             showXLabel();
             return;
         }
@@ -347,6 +349,7 @@ void Form_Chart::Check_Save_Click() {
         const auto now = DueTime::Clock::now();
         due.restartAt(now);
         m_main.due.restartAt(now);
+        emit scheduleChanged();
     }
     m_main.due.setSampleTime(main.SampleTime);
 

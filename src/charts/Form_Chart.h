@@ -41,6 +41,11 @@ public:
     DueTime due;
     bool sampling = false;
 
+signals:
+    // A due time was moved to now (the window's, or the main chart's): the live loop, which
+    // sleeps until the next sample it knows of, must look again.
+    void scheduleChanged();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

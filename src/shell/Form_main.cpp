@@ -54,7 +54,9 @@ Form_main::Form_main(app::Services& services, QWidget* parent)
     setObjectName(QStringLiteral("Form_main"));
     buildWindow();
     m_tmrCharts.setObjectName(QStringLiteral("tmrCharts"));
-    m_tmrCharts.setInterval(std::chrono::milliseconds(100));
+    m_tmrCharts.setParent(this);
+    m_tmrCharts.setSingleShot(true);
+    m_tmrCharts.setTimerType(Qt::PreciseTimer); // never early: an early wake finds nothing due
     connect(&m_tmrCharts, &QTimer::timeout, this, &Form_main::tmrCharts_Timer);
 }
 
@@ -201,7 +203,7 @@ void Form_main::continueStartup() {
                 chart->initUpdateRates(store, now);
             }
             m_schedule.start(now);
-            m_tmrCharts.start();
+            startLiveLoop();
             show();
             emit startupFinished();
         });
@@ -246,18 +248,51 @@ void Form_main::tmrCharts_Timer() {
     if (m_services.state.SimulationRequested.exchange(false)) {
         openSimulation();
     }
+    scheduleTick();
+}
+
+void Form_main::startLiveLoop() {
+    m_liveRunning = true;
+    m_tickAnchor = LiveSchedule::Clock::now();
+    scheduleTick();
+}
+
+void Form_main::stopLiveLoop() {
+    m_liveRunning = false;
+    m_tmrCharts.stop();
+}
+
+void Form_main::scheduleTick() {
+    if (!m_liveRunning) {
+        return;
+    }
+    const auto now = LiveSchedule::Clock::now();
+    auto due = m_schedule.next();
+    for (const auto& chart : m_charts) {
+        due = std::min(due, chart->due.next());
+    }
+    for (const QPointer<charts::Form_Chart>& window : m_chartWindows) {
+        if (window) {
+            due = std::min(due, window->due.next());
+        }
+    }
+    if (!m_services.state.MeterConnected || m_services.state.SimulationRequested) {
+        due = now; // a tick does nothing, or opens the simulation window: the next one
+    }
+    m_nextTick = LiveSchedule::nextTick(m_tickAnchor, now, due);
+    m_tmrCharts.start(std::chrono::ceil<std::chrono::milliseconds>(m_nextTick - now));
 }
 
 void Form_main::openSimulation() {
     // The live readings wait while the window logs in and reads; they go on once it is loaded.
     m_services.state.SimulationOpen = true;
-    m_tmrCharts.stop();
+    stopLiveLoop();
     if (!m_simulation) {
         m_simulation = new simulation::Form_simulation(m_services);
         // Loaded or closed, the readings go on, unless the program is ending.
         const auto resume = [this] {
             if (!m_exiting) {
-                m_tmrCharts.start();
+                startLiveLoop();
             }
         };
         connect(m_simulation, &simulation::Form_simulation::loaded, this, resume);
@@ -321,6 +356,7 @@ void Form_main::Check_chart_Click() {
         QPointer<charts::Form_Chart>& window = m_chartWindows.at(i);
         if (!window) {
             window = new charts::Form_Chart(*m_charts.at(i));
+            connect(window, &charts::Form_Chart::scheduleChanged, this, &Form_main::scheduleTick);
             window->initChart();
         }
         // Placed before it is shown, where the window system may not have framed it yet: the
@@ -484,6 +520,7 @@ void Form_main::RunAction(int action) {
         break;
     case kActionSimulation:
         m_services.state.SimulationRequested = true;
+        scheduleTick(); // the window opens at the next tick
         emit actionFinished(action);
         break;
     default:
@@ -505,7 +542,7 @@ void Form_main::closeEvent(QCloseEvent* event) {
         return;
     }
     m_exiting = true;
-    m_tmrCharts.stop();
+    stopLiveLoop();
     setCursor(Qt::WaitCursor);
     // The logger stops first, while boxes are still answered: its last save may fail, and the
     // user hears of it before the program ends.

@@ -51,10 +51,13 @@ public:
     void Start_Dialog(int caller, int action);
     void RunAction(int action);
 
-    // One tick of the 100 ms live-loop timer.
+    // One tick of the 100 ms live loop. The loop wakes only for the ticks where a refresh, a
+    // chart sample or the simulation window is due.
     void tmrCharts_Timer();
-    // The live readings' timer runs (it stops while the simulation window loads).
-    [[nodiscard]] bool liveTimerActive() const { return m_tmrCharts.isActive(); }
+    // The live loop runs (it stops while the simulation window loads).
+    [[nodiscard]] bool liveTimerActive() const { return m_liveRunning; }
+    // When the live loop next wakes, while it runs.
+    [[nodiscard]] LiveSchedule::Clock::time_point nextTick() const { return m_nextTick; }
 
     [[nodiscard]] Form_com_select* portWindow() const { return m_comSelect; }
     [[nodiscard]] config::Form_Configure* configWindow() const { return m_config; }
@@ -104,11 +107,19 @@ private:
     // Takes the samples that are due on this tick, for the main charts and open windows.
     void sampleCharts(charts::DueTime::Clock::time_point now);
     void openSimulation();
+    // The live loop's tick grid starts now; it stops while the simulation window loads.
+    void startLiveLoop();
+    void stopLiveLoop();
+    // Arms the live timer for the first tick at which something falls due.
+    void scheduleTick();
     void showSimulating(bool simulating);
 
     app::Services& m_services;
     QTimer m_tmrCharts;
     LiveSchedule m_schedule;
+    bool m_liveRunning = false;
+    LiveSchedule::Clock::time_point m_tickAnchor{};
+    LiveSchedule::Clock::time_point m_nextTick{};
     bool m_refreshRunning = false;
     bool m_exiting = false;
     bool m_windowsClosed = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 
 namespace shell {
@@ -24,6 +25,17 @@ public:
     }
 
     [[nodiscard]] Clock::time_point next() const { return m_next; }
+
+    // The live loop acts on a 100 ms tick started at `anchor`, but only wakes for the ticks
+    // where something has fallen due: the first tick strictly later than both `due` and `now`.
+    // A tick where nothing is due would do nothing, so the outcome is the same as waking on
+    // every one.
+    static constexpr auto kTick = std::chrono::milliseconds(100);
+    [[nodiscard]] static Clock::time_point nextTick(Clock::time_point anchor, Clock::time_point now,
+                                                    Clock::time_point due) {
+        const Clock::time_point after = std::max({due, now, anchor});
+        return anchor + kTick * ((after - anchor) / kTick + 1);
+    }
 
 private:
     Clock::time_point m_next{};

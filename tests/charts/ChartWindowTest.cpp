@@ -32,6 +32,7 @@ private slots:
     void sampleOfAnOldQuantityIsDropped();
     void yAxisShowsEveryRange_data();
     void yAxisShowsEveryRange();
+    void newSampleRateSamplesAtTheNextTick();
 };
 
 namespace {
@@ -408,6 +409,28 @@ void ChartWindowTest::yAxisShowsEveryRange() {
     }
     labels.removeDuplicates();
     QCOMPARE(labels.size(), axis->tickCount());
+}
+
+void ChartWindowTest::newSampleRateSamplesAtTheNextTick() {
+    MeterFixture f;
+    QVERIFY(f.startUp());
+    f.child<QPushButton>("Check_chart")->click();
+    QSignalSpy refreshed(f.main.get(), &shell::Form_main::refreshFinished);
+    QVERIFY(refreshed.wait(3000));
+    // The live loop sleeps until the next sample it knows of; a rate entered in a window moves
+    // that window's sample to now, and the loop wakes at the next 100 ms tick for it.
+    auto* window = f.main->chartWindow(1);
+    enter(window->findChild<QLineEdit*>("txtSampleRate"), "10", true);
+    const auto entered = charts::DueTime::Clock::now();
+    QVERIFY(window->due.next() <= entered);
+    QVERIFY(f.main->nextTick() <= entered + std::chrono::milliseconds(100));
+    // Saved in the second window, both its trend and the main chart sample at the next tick.
+    QTRY_VERIFY(window->due.next() > entered); // the sample has been taken
+    window->findChild<QPushButton*>("Check_Save")->click();
+    const auto saved = charts::DueTime::Clock::now();
+    QVERIFY(f.main->mainChart(1).due.next() <= saved);
+    QVERIFY(f.main->nextTick() <= saved + std::chrono::milliseconds(100));
+    QTRY_VERIFY(f.main->mainChart(1).due.next() > saved + std::chrono::seconds(9));
 }
 
 QTEST_MAIN(ChartWindowTest)

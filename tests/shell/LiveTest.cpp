@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTimer>
 
 using virtualmeter::Fault;
 
@@ -39,6 +40,7 @@ private slots:
     void nanQuestionAskedOnceThenSwitchedOff();
     void unpluggedMeterAndItsReturn();
     void unchangedReadingsAreNotRepainted();
+    void loopWakesOnlyWhenSomethingIsDue();
 
     void masterCodeOpensFactoryAccessAndRunsTheAction();
     void passwordIsAskedOncePerRun();
@@ -252,6 +254,25 @@ void LiveTest::unchangedReadingsAreNotRepainted() {
     QVERIFY(refreshed.wait(3000));
     QTRY_VERIFY(count.paints.value("TxtFlow") > 0);
     QCOMPARE(count.paints.keys(), QStringList({"TxtFlow"}));
+}
+
+void LiveTest::loopWakesOnlyWhenSomethingIsDue() {
+    MeterFixture f;
+    QVERIFY(f.startUp());
+    auto* timer = f.main->findChild<QTimer*>("tmrCharts");
+    QVERIFY(timer != nullptr);
+    QSignalSpy wakes(timer, &QTimer::timeout);
+    QSignalSpy refreshed(f.main.get(), &shell::Form_main::refreshFinished);
+    QTest::qWait(3000);
+    // A refresh every half second and the two charts every two seconds fall on the same ticks:
+    // six wakes where a steady 100 ms tick makes thirty. A stall under load adds a few.
+    QVERIFY(refreshed.count() >= 4);
+    QVERIFY2(wakes.count() <= 15, qPrintable(QString::number(wakes.count())));
+    // Between wakes the loop knows when it is next due, on the 100 ms grid.
+    QVERIFY(timer->isActive());
+    QVERIFY(f.main->nextTick() > shell::LiveSchedule::Clock::now());
+    QVERIFY(f.main->nextTick() <=
+            shell::LiveSchedule::Clock::now() + std::chrono::milliseconds(500));
 }
 
 namespace {
