@@ -1,6 +1,7 @@
 #include "config/MeterConfig.h"
 
 #include "config/GasMix.h"
+#include "tables/FileHelpers.h"
 #include "tables/NumberFormat.h"
 
 #include <QCryptographicHash>
@@ -60,16 +61,6 @@ const std::array<const char*, 12> kMixNames{
     "Gas mix component 1", "Gas mix component 2",  "Gas mix component 3",  "Gas mix component 4",
     "Gas mix component 5", "Gas mix component 6",  "Gas mix component 7",  "Gas mix component 8",
     "Gas mix component 9", "Gas mix component 10", "Gas mix component 11", "Gas mix component 12"};
-
-QString csvField(const QString& text) {
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') &&
-        !text.contains(u'\r')) {
-        return text;
-    }
-    QString quoted = text;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
 
 } // namespace
 
@@ -329,11 +320,11 @@ std::vector<Difference> compareConfigs(const MeterConfig& left, const MeterConfi
 
 QString differencesCsv(const std::vector<Difference>& rows, const QString& leftTitle,
                        const QString& rightTitle) {
-    QString csv = QStringLiteral("Parameter,Name,") + csvField(leftTitle) + u',' +
-                  csvField(rightTitle) + QStringLiteral(",Differs\r\n");
+    QString csv = QStringLiteral("Parameter,Name,") + tables::csvField(leftTitle) + u',' +
+                  tables::csvField(rightTitle) + QStringLiteral(",Differs\r\n");
     for (const Difference& d : rows) {
-        csv += QString::number(d.parameter) + u',' + csvField(d.name) + u',' + csvField(d.left) +
-               u',' + csvField(d.right) + u',' +
+        csv += QString::number(d.parameter) + u',' + tables::csvField(d.name) + u',' +
+               tables::csvField(d.left) + u',' + tables::csvField(d.right) + u',' +
                (d.differs ? QStringLiteral("yes") : QStringLiteral("no")) + QStringLiteral("\r\n");
     }
     return csv;

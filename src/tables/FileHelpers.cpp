@@ -168,6 +168,16 @@ QString documentsFile(const QString& fileName) {
     return QDir(folder).filePath(fileName);
 }
 
+QString csvField(const QString& text) {
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') &&
+        !text.contains(u'\r')) {
+        return text;
+    }
+    QString quoted = text;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
 QString GetTabField(const QString& line, int n) {
     qsizetype start = 0;
     for (int i = 1; i < n; ++i) {

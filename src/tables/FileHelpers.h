@@ -45,6 +45,9 @@ struct FolderPathParts {
 // A file of that name in the user's documents folder (the home folder when there is none).
 [[nodiscard]] QString documentsFile(const QString& fileName);
 
+// A field of a CSV file, quoted as RFC 4180 asks when it holds a comma, a quote or a line break.
+[[nodiscard]] QString csvField(const QString& text);
+
 // Tab-separated fields, numbered from 1. A field past the last one gives the last one.
 [[nodiscard]] QString GetTabField(const QString& line, int n);
 // The field padded with spaces to `width` characters; a longer field is returned unchanged.
