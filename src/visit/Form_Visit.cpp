@@ -1,0 +1,353 @@
+#include "visit/Form_Visit.h"
+
+#include "app/AppInfo.h"
+#include "app/Conversation.h"
+#include "app/Prompt.h"
+#include "config/MeterConfig.h"
+#include "link/ParameterAccess.h"
+#include "link/Protocol.h"
+#include "link/SerialLink.h"
+#include "tables/FileHelpers.h"
+#include "ui/WindowLayout.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace visit {
+
+namespace {
+
+QString readSerial(meterlink::SerialLink& link) {
+    QString reply;
+    return link.SendCommand(meterlink::readRequest(34), reply)
+               ? meterlink::valueField(reply).trimmed()
+               : QString();
+}
+
+} // namespace
+
+Form_Visit::Form_Visit(app::Services& services, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowMinimizeButtonHint),
+      m_services(services) {
+    setObjectName(QStringLiteral("Form_Visit"));
+    setWindowTitle(QStringLiteral("Service Visit"));
+    buildWindow();
+    showStage();
+}
+
+Form_Visit::~Form_Visit() = default;
+
+void Form_Visit::buildWindow() {
+    const auto box = [this](const char* name) {
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QLatin1String(name));
+        return edit;
+    };
+    m_technician = box("txtTechnician");
+    m_technician->setText(app::WindowsUserName());
+    m_site = box("txtSite");
+    m_folderBox = box("txtVisitFolder");
+    m_folderBox->setMinimumWidth(ui::twips(6000));
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Technician:"), m_technician);
+    form->addRow(QStringLiteral("Site or tag:"), m_site);
+    form->addRow(QStringLiteral("Folder:"), m_folderBox);
+
+    const auto button = [this](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    m_asFound = button("Check_as_found", QStringLiteral("Record As Found"));
+    m_asLeft = button("Check_as_left", QStringLiteral("Record As Left"));
+    m_report = button("Check_report", QStringLiteral("Make Report"));
+    connect(m_asFound, &QPushButton::clicked, this, &Form_Visit::Check_as_found_Click);
+    connect(m_asLeft, &QPushButton::clicked, this, &Form_Visit::Check_as_left_Click);
+    connect(m_report, &QPushButton::clicked, this, &Form_Visit::Check_report_Click);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_asFound);
+    buttons->addWidget(m_asLeft);
+    buttons->addWidget(m_report);
+
+    m_stage = new QLabel(this);
+    m_stage->setObjectName(QStringLiteral("lblVisitStage"));
+    m_stage->setWordWrap(true);
+    m_notes = new QListWidget(this);
+    m_notes->setObjectName(QStringLiteral("lstVisitNotes"));
+    m_notes->setMinimumHeight(ui::twips(2400));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    layout->addWidget(m_stage);
+    layout->addWidget(m_notes, 1);
+}
+
+void Form_Visit::load(QWidget* over) {
+    setWindowTitle(app::AppTitle() + QStringLiteral(" - Service Visit"));
+    if (!isVisible()) {
+        adjustSize();
+        ui::centreOver(this, over);
+    }
+    show();
+    raise();
+    activateWindow();
+    if (visitOpen() || m_busy) {
+        emit loaded();
+        return;
+    }
+    // The default folder: the documents folder, then the meter's serial number and the time.
+    auto& link = m_services.link;
+    m_services.conversations.run(
+        this, [&link] { return readSerial(link); },
+        [this](const QString& serial) {
+            if (!visitOpen()) {
+                m_folderBox->setText(
+                    tables::documentsFile(folderName(serial, QDateTime::currentDateTime())));
+            }
+            emit loaded();
+        });
+}
+
+void Form_Visit::offerUnfinished(QWidget* over) {
+    // The meter is asked for its serial number only when there is a visit to offer.
+    if (visitOpen() || !anyOpenVisit()) {
+        emit offerEnded(false);
+        return;
+    }
+    auto& link = m_services.link;
+    m_services.conversations.run(
+        this, [&link] { return readSerial(link); },
+        [this, over = QPointer<QWidget>(over)](const QString& serial) {
+            const auto found =
+                serial.isEmpty() || visitOpen() ? std::nullopt : unfinishedVisit(serial);
+            if (!found) {
+                emit offerEnded(false);
+                return;
+            }
+            const auto& [folder, state] = *found;
+            const QString text =
+                QStringLiteral("An unfinished service visit of meter %1 was found:\r%2\rbegun %3 "
+                               "by %4.\r\rContinue it?")
+                    .arg(state.serial, QDir::toNativeSeparators(folder), timeText(state.started),
+                         state.technician);
+            m_services.prompt.show(
+                {app::PromptRequest::Kind::YesNo, text, {}, app::PromptIcon::Question, {}},
+                [self = QPointer<Form_Visit>(this), folder, state, over](app::PromptAnswer a) {
+                    QMetaObject::invokeMethod(
+                        self,
+                        [self, a, folder, state, over] {
+                            if (a.accepted && !self->visitOpen()) {
+                                self->continueVisit(folder, state);
+                                self->load(over);
+                            }
+                            emit self->offerEnded(a.accepted);
+                        },
+                        Qt::QueuedConnection);
+                });
+        });
+}
+
+void Form_Visit::continueVisit(const QString& folder, const VisitState& state) {
+    m_folder = folder;
+    m_state = state;
+    m_technician->setText(state.technician);
+    m_site->setText(state.site);
+    m_folderBox->setText(QDir::toNativeSeparators(folder));
+    addNote(QStringLiteral("Visit continued from %1").arg(QDir::toNativeSeparators(folder)));
+    showStage();
+}
+
+void Form_Visit::Check_as_found_Click() {
+    if (m_busy || visitOpen()) {
+        return;
+    }
+    const QString technician = m_technician->text().trimmed();
+    const QString site = m_site->text().trimmed();
+    const QString folder =
+        QDir::cleanPath(QDir::fromNativeSeparators(m_folderBox->text().trimmed()));
+    if (technician.isEmpty() || m_folderBox->text().trimmed().isEmpty()) {
+        m_services.prompt.notify(
+            QStringLiteral("Enter the technician's name and the visit's folder first."),
+            app::PromptIcon::Warning);
+        return;
+    }
+    setBusy(true);
+    auto& params = m_services.params;
+    m_services.conversations.run(
+        this, [&params] { return readMeterRecord(params, config::newSalt()); },
+        [this, folder, technician, site](const MeterRecord& record) {
+            const StepResult result = beginVisit(folder, record, technician, site);
+            if (result.ok) {
+                m_folder = QFileInfo(folder).absoluteFilePath();
+            }
+            adopt(result,
+                  QStringLiteral("As found recorded: %1 and %2")
+                      .arg(QLatin1String(kAsFoundFile), QLatin1String(kAsFoundReadingsFile)));
+            emit asFoundRecorded(result.ok);
+        });
+}
+
+void Form_Visit::Check_as_left_Click() {
+    if (m_busy || !visitOpen()) {
+        return;
+    }
+    setBusy(true);
+    auto& params = m_services.params;
+    m_services.conversations.run(
+        this, [&params, salt = asFoundSalt(m_folder)] { return readMeterRecord(params, salt); },
+        [this](const MeterRecord& record) {
+            // The state as it is now: notes taken while the meter was read are kept.
+            const StepResult result = recordAsLeft(m_folder, m_state, record);
+            adopt(result, QStringLiteral("As left recorded: %1 and %2")
+                              .arg(QLatin1String(kAsLeftFile), QLatin1String(kChangesFile)));
+            emit asLeftRecorded(result.ok);
+        });
+}
+
+void Form_Visit::Check_report_Click() {
+    if (m_busy || !visitOpen()) {
+        return;
+    }
+    setBusy(true);
+    setCursor(Qt::WaitCursor);
+    const StepResult result = finishVisit(m_folder, m_state);
+    unsetCursor();
+    const QString report =
+        QDir::toNativeSeparators(QDir(m_folder).filePath(QLatin1String(kReportFile)));
+    if (result.ok) {
+        m_folder.clear(); // the visit is over: nothing more is noted
+    }
+    adopt(result, QStringLiteral("Report made: %1").arg(report));
+    emit reportMade(result.ok);
+}
+
+void Form_Visit::adopt(const StepResult& result, const QString& done) {
+    setBusy(false);
+    if (!result.ok) {
+        m_services.prompt.notify(result.error, app::PromptIcon::Warning);
+        showStage();
+        return;
+    }
+    m_state = result.state;
+    addNote(done);
+    showStage();
+}
+
+void Form_Visit::noteZTest(const validation::ZTestOutcome& outcome) {
+    using End = validation::ZTestOutcome::End;
+    // A run refused before it started, or cut short by the program closing, tested nothing.
+    if (!visitOpen() || outcome.end == End::Refused || outcome.end == End::Cancelled) {
+        return;
+    }
+    ZTestNote note;
+    note.time = QDateTime::currentDateTime();
+    note.judged = outcome.judged();
+    note.recorded = outcome.end == End::Recorded;
+    note.result = outcome.resultText;
+    note.logPath = outcome.logPath;
+    if (outcome.judged() && outcome.fields.size() >= 5) {
+        note.date = outcome.fields.at(1);
+        note.clock = outcome.fields.at(2);
+        note.value = outcome.fields.at(3);
+        note.verdict = outcome.fields.at(4);
+    }
+    m_state.zTests.push_back(note);
+    addNote(note.judged
+                ? QStringLiteral("Z-Test: %1, value %2").arg(note.verdict.trimmed(), note.value)
+                : QStringLiteral("Z-Test without a verdict: %1").arg(note.result));
+    saveState();
+}
+
+void Form_Visit::noteCertificate(const validation::CertificateOutcome& outcome) {
+    if (!visitOpen() || outcome.end != validation::CertificateOutcome::End::Made) {
+        return;
+    }
+    visit::noteCertificate(m_folder, m_state, outcome.pdfPath);
+    const FileNote& note = m_state.certificates.back();
+    addNote(note.copy.isEmpty()
+                ? QStringLiteral("Certificate %1 made; it could not be copied into the folder")
+                      .arg(QDir::toNativeSeparators(note.source))
+                : QStringLiteral("Certificate copied as %1").arg(note.copy));
+    saveState();
+}
+
+void Form_Visit::noteWorkbookSaved(bool ok, const QString& fileName) {
+    if (!visitOpen() || !ok) {
+        return;
+    }
+    const auto before = m_state.workbooks.size();
+    visit::noteWorkbook(m_state, fileName);
+    if (m_state.workbooks.size() != before) {
+        addNote(QStringLiteral("Data log %1").arg(QDir::toNativeSeparators(fileName)));
+        saveState();
+    }
+}
+
+void Form_Visit::noteAlarms(const app::AlarmUpdate& update) {
+    if (!visitOpen()) {
+        return;
+    }
+    QStringList alarms;
+    for (const app::AlarmLine& line : update.lines) {
+        if (line.colour == app::AlarmLine::Colour::Red) {
+            alarms << line.text;
+        }
+    }
+    if (visit::noteAlarms(m_state, alarms, QDateTime::currentDateTime())) {
+        addNote(QStringLiteral("Alarm seen: %1").arg(alarms.join(QStringLiteral(", "))));
+        saveState();
+    }
+}
+
+void Form_Visit::saveState() {
+    if (!writeState(m_folder, m_state)) {
+        addNote(QStringLiteral("%1 could not be written").arg(QLatin1String(kStateFile)));
+    }
+    emit noted();
+}
+
+void Form_Visit::addNote(const QString& text) {
+    m_notes->addItem(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss ")) + text);
+    m_notes->scrollToBottom();
+}
+
+void Form_Visit::showStage() {
+    const bool open = visitOpen();
+    m_technician->setReadOnly(open);
+    m_site->setReadOnly(open);
+    m_folderBox->setReadOnly(open);
+    m_asFound->setEnabled(!m_busy && !open);
+    m_asLeft->setEnabled(!m_busy && open);
+    m_report->setEnabled(!m_busy && open && m_state.stage == Stage::Left);
+    QString text;
+    if (open) {
+        text = m_state.stage == Stage::Found
+                   ? QStringLiteral("As found recorded %1. Record the meter as left when the work "
+                                    "is done.")
+                         .arg(timeText(m_state.started))
+                   : QStringLiteral("As left recorded %1. Make the report to end the visit.")
+                         .arg(timeText(m_state.asLeft));
+    } else if (m_state.stage == Stage::Finished) {
+        text = QStringLiteral("Visit finished %1.").arg(timeText(m_state.ended));
+    } else {
+        text = QStringLiteral("No visit open. Record the meter as found to begin one.");
+    }
+    m_stage->setText(text);
+}
+
+void Form_Visit::setBusy(bool busy) {
+    m_busy = busy;
+    showStage();
+}
+
+} // namespace visit

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/Alarms.h"
+#include "app/Services.h"
+#include "validation/CertificateRun.h"
+#include "validation/ZTestRun.h"
+#include "visit/VisitRun.h"
+#include "visit/VisitState.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace visit {
+
+// The service visit window: who visits which site, the visit's folder, and the three steps (as
+// found, as left, report). The window lives as long as the main window, so a visit goes on
+// taking notes of Z-Tests, certificates, workbooks and alarms while it is closed.
+class Form_Visit : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form_Visit(app::Services& services, QWidget* parent = nullptr);
+    ~Form_Visit() override;
+
+    // Shows the window over `over`; without an open visit, the default folder is named after
+    // the meter's serial number and the time.
+    void load(QWidget* over);
+    // Looks for an unfinished visit of the connected meter and offers to continue it.
+    void offerUnfinished(QWidget* over);
+    // Takes up a visit from its folder, as the state file left it.
+    void continueVisit(const QString& folder, const VisitState& state);
+
+    [[nodiscard]] bool visitOpen() const { return !m_folder.isEmpty(); }
+    [[nodiscard]] QString folder() const { return m_folder; }
+    [[nodiscard]] const VisitState& state() const { return m_state; }
+
+    // What other windows made while the visit is open; nothing when none is.
+    void noteZTest(const validation::ZTestOutcome& outcome);
+    void noteCertificate(const validation::CertificateOutcome& outcome);
+    void noteWorkbookSaved(bool ok, const QString& fileName);
+    void noteAlarms(const app::AlarmUpdate& update);
+
+signals:
+    void loaded();
+    // A step ended; ok says whether it did what it should.
+    void asFoundRecorded(bool ok);
+    void asLeftRecorded(bool ok);
+    void reportMade(bool ok);
+    // The question of an unfinished visit was answered (or there was none to ask).
+    void offerEnded(bool continued);
+    // The state file was written again after a note.
+    void noted();
+
+private:
+    void buildWindow();
+    void Check_as_found_Click();
+    void Check_as_left_Click();
+    void Check_report_Click();
+    void adopt(const StepResult& result, const QString& done);
+    void saveState();
+    void addNote(const QString& text);
+    void showStage();
+    void setBusy(bool busy);
+
+    app::Services& m_services;
+    QLineEdit* m_technician = nullptr;
+    QLineEdit* m_site = nullptr;
+    QLineEdit* m_folderBox = nullptr;
+    QLabel* m_stage = nullptr;
+    QListWidget* m_notes = nullptr;
+    QPushButton* m_asFound = nullptr;
+    QPushButton* m_asLeft = nullptr;
+    QPushButton* m_report = nullptr;
+    bool m_busy = false;
+    QString m_folder; // the open visit's folder; empty when none is open
+    VisitState m_state;
+};
+
+} // namespace visit

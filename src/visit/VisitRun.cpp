@@ -1,0 +1,250 @@
+#include "visit/VisitRun.h"
+
+#include "app/AppInfo.h"
+#include "config/ConfigTransfer.h"
+#include "link/ParameterAccess.h"
+#include "visit/Changes.h"
+#include "visit/Report.h"
+#include "visit/VisitFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <algorithm>
+
+namespace visit {
+
+namespace {
+
+const QString kSection = QStringLiteral("Service Visit");
+const QString kOpenKey = QStringLiteral("Open");
+
+StepResult failed(VisitState state, const QString& error) {
+    return {false, error, std::move(state)};
+}
+
+// Writes the step's files; the state names each one written.
+bool writeFiles(const QString& folder, VisitState& state,
+                const std::vector<std::pair<QString, QByteArray>>& files, QString& error) {
+    for (const auto& [name, data] : files) {
+        const std::optional<FileEntry> entry = writeFolderFile(folder, name, data);
+        if (!entry) {
+            error = QStringLiteral("%1 cannot be written in %2.").arg(name, folder);
+            return false;
+        }
+        setFile(state, *entry);
+    }
+    if (!writeState(folder, state)) {
+        error =
+            QStringLiteral("%1 cannot be written in %2.").arg(QLatin1String(kStateFile), folder);
+        return false;
+    }
+    return true;
+}
+
+QStringList openVisits() {
+    return QSettings()
+        .value(kSection + u'/' + kOpenKey)
+        .toString()
+        .split(u'\n', Qt::SkipEmptyParts);
+}
+
+void setOpenVisits(const QStringList& folders) {
+    QSettings settings;
+    if (folders.isEmpty()) {
+        settings.remove(kSection + u'/' + kOpenKey);
+    } else {
+        settings.setValue(kSection + u'/' + kOpenKey, folders.join(u'\n'));
+    }
+}
+
+QString canonical(const QString& folder) {
+    const QString path = QFileInfo(folder).canonicalFilePath();
+    return path.isEmpty() ? QFileInfo(folder).absoluteFilePath() : path;
+}
+
+} // namespace
+
+MeterRecord readMeterRecord(meterlink::ParameterAccess& params, const QString& salt) {
+    MeterRecord record;
+    record.config = config::readMeterConfig(params, salt, record.error);
+    if (record.config) {
+        record.snapshot = readSnapshot(params.serialLink());
+    }
+    return record;
+}
+
+StepResult beginVisit(const QString& folder, const MeterRecord& record, const QString& technician,
+                      const QString& site) {
+    VisitState state;
+    if (!record.config) {
+        return failed(state, record.error);
+    }
+    const config::MeterConfig& c = *record.config;
+    if (QFileInfo::exists(QDir(folder).filePath(QLatin1String(kStateFile)))) {
+        return failed(state, QStringLiteral("%1 already holds a service visit.").arg(folder));
+    }
+    if (!QDir().mkpath(folder)) {
+        return failed(state, QStringLiteral("The folder %1 cannot be made.").arg(folder));
+    }
+    state.model = c.model;
+    state.serial = c.serial.trimmed();
+    state.firmware = c.firmware.trimmed();
+    state.technician = technician.trimmed();
+    state.site = site.trimmed();
+    state.program = app::AppTitle();
+    state.started = record.snapshot.time.isValid() ? record.snapshot.time : c.saved;
+    noteAlarms(state, record.snapshot.alarms, record.snapshot.time);
+    QString error;
+    if (!writeFiles(folder, state,
+                    {{QLatin1String(kAsFoundFile), config::toJson(c)},
+                     {QLatin1String(kAsFoundReadingsFile), snapshotCsv(record.snapshot).toUtf8()}},
+                    error)) {
+        return failed(state, error);
+    }
+    rememberOpenVisit(folder);
+    return {true, {}, state};
+}
+
+QString asFoundSalt(const QString& folder) {
+    QString error;
+    const auto found =
+        config::readConfigFile(QDir(folder).filePath(QLatin1String(kAsFoundFile)), error);
+    return found ? config::comparisonSalt(*found) : config::newSalt();
+}
+
+StepResult recordAsLeft(const QString& folder, VisitState state, const MeterRecord& record) {
+    if (!record.config) {
+        return failed(std::move(state), record.error);
+    }
+    if (state.stage == Stage::Finished) {
+        return failed(std::move(state), QStringLiteral("The visit is finished."));
+    }
+    if (record.config->serial.trimmed() != state.serial) {
+        return failed(std::move(state),
+                      QStringLiteral("This is meter %1, not the visit's meter %2.")
+                          .arg(record.config->serial.trimmed(), state.serial));
+    }
+    QString error;
+    const std::optional<config::MeterConfig> found =
+        config::readConfigFile(QDir(folder).filePath(QLatin1String(kAsFoundFile)), error);
+    if (!found) {
+        return failed(std::move(state), QLatin1String(kAsFoundFile) + u' ' + error);
+    }
+    const std::vector<ChangeRow> changes = changedSettings(*found, *record.config);
+    noteAlarms(state, record.snapshot.alarms, record.snapshot.time);
+    state.asLeft = record.snapshot.time.isValid() ? record.snapshot.time : record.config->saved;
+    state.stage = Stage::Left;
+    if (!writeFiles(folder, state,
+                    {{QLatin1String(kAsLeftFile), config::toJson(*record.config)},
+                     {QLatin1String(kAsLeftReadingsFile), snapshotCsv(record.snapshot).toUtf8()},
+                     {QLatin1String(kChangesFile), changesCsv(changes).toUtf8()}},
+                    error)) {
+        return failed(std::move(state), error);
+    }
+    return {true, {}, std::move(state)};
+}
+
+StepResult finishVisit(const QString& folder, VisitState state) {
+    if (state.stage == Stage::Found) {
+        return failed(std::move(state),
+                      QStringLiteral("Record the meter as left before the report is made."));
+    }
+    if (state.stage == Stage::Left) {
+        for (FileNote& note : state.workbooks) {
+            // The newest copy replaces the one of an earlier ending of the visit.
+            if (!note.copy.isEmpty()) {
+                QFile::remove(QDir(folder).filePath(note.copy));
+                state.files.erase(
+                    std::remove_if(state.files.begin(), state.files.end(),
+                                   [&note](const FileEntry& f) { return f.name == note.copy; }),
+                    state.files.end());
+            }
+            note.copy = copyIntoFolder(folder, note.source).value_or(QString());
+        }
+        for (FileNote& note : state.certificates) {
+            if (note.copy.isEmpty()) {
+                note.copy = copyIntoFolder(folder, note.source).value_or(QString());
+            }
+        }
+        for (const auto* notes : {&state.workbooks, &state.certificates}) {
+            for (const FileNote& note : *notes) {
+                if (!note.copy.isEmpty()) {
+                    if (const auto entry = entryOf(folder, note.copy)) {
+                        setFile(state, *entry);
+                    }
+                }
+            }
+        }
+        // The trace has ended with the visit: from now on its digest holds.
+        if (fileEntry(state, QLatin1String(kTraceFile)) != nullptr) {
+            if (const auto entry = entryOf(folder, QLatin1String(kTraceFile))) {
+                setFile(state, *entry);
+            }
+        }
+        state.ended = QDateTime::currentDateTime();
+        state.stage = Stage::Finished;
+        if (!writeState(folder, state)) {
+            return failed(std::move(state), QStringLiteral("%1 cannot be written in %2.")
+                                                .arg(QLatin1String(kStateFile), folder));
+        }
+    }
+    const ReportOutcome report = makeReport(folder);
+    if (!report.ok) {
+        return failed(std::move(state), report.problems.join(u'\n'));
+    }
+    forgetOpenVisit(folder);
+    return {true, {}, std::move(state)};
+}
+
+void noteCertificate(const QString& folder, VisitState& state, const QString& pdf) {
+    FileNote note{QDateTime::currentDateTime(), pdf,
+                  copyIntoFolder(folder, pdf).value_or(QString())};
+    if (!note.copy.isEmpty()) {
+        if (const auto entry = entryOf(folder, note.copy)) {
+            setFile(state, *entry);
+        }
+    }
+    state.certificates.push_back(note);
+}
+
+void noteWorkbook(VisitState& state, const QString& workbook) {
+    const bool known = std::any_of(state.workbooks.begin(), state.workbooks.end(),
+                                   [&workbook](const FileNote& n) { return n.source == workbook; });
+    if (!known) {
+        state.workbooks.push_back({QDateTime::currentDateTime(), workbook, {}});
+    }
+}
+
+void rememberOpenVisit(const QString& folder) {
+    QStringList folders = openVisits();
+    const QString path = canonical(folder);
+    folders.removeAll(path);
+    folders.append(path);
+    setOpenVisits(folders);
+}
+
+void forgetOpenVisit(const QString& folder) {
+    QStringList folders = openVisits();
+    folders.removeAll(canonical(folder));
+    setOpenVisits(folders);
+}
+
+bool anyOpenVisit() {
+    return !openVisits().isEmpty();
+}
+
+std::optional<std::pair<QString, VisitState>> unfinishedVisit(const QString& serial) {
+    const QStringList folders = openVisits();
+    for (auto it = folders.crbegin(); it != folders.crend(); ++it) {
+        QString error;
+        std::optional<VisitState> state = readState(*it, error);
+        if (state && state->stage != Stage::Finished && state->serial == serial.trimmed()) {
+            return std::make_pair(*it, std::move(*state));
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace visit

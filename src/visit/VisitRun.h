@@ -1,0 +1,71 @@
+#pragma once
+
+#include "config/MeterConfig.h"
+#include "visit/Readings.h"
+#include "visit/VisitState.h"
+
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+namespace meterlink {
+class ParameterAccess;
+}
+
+namespace visit {
+
+// What the meter said at one step of a visit: its whole configuration and a snapshot of its
+// live values and alarms.
+struct MeterRecord {
+    std::optional<config::MeterConfig> config; // nothing when a read went unanswered
+    Snapshot snapshot;
+    QString error; // which read went unanswered
+};
+
+// Reads the configuration (its password hashed with `salt`) and the snapshot. For conversation
+// threads.
+[[nodiscard]] MeterRecord readMeterRecord(meterlink::ParameterAccess& params, const QString& salt);
+
+// The state after a step, or why the step failed (the folder then holds what it held before,
+// apart from files written whole that the state file does not yet name).
+struct StepResult {
+    bool ok = false;
+    QString error;
+    VisitState state;
+};
+
+// Begins a visit in `folder`, made when missing: as-found.json, as-found-readings.csv and the
+// state file, each written whole at once. A folder that already holds a visit is refused.
+[[nodiscard]] StepResult beginVisit(const QString& folder, const MeterRecord& record,
+                                    const QString& technician, const QString& site);
+
+// The salt the as-found file hashed the password with: the as-left read uses it too, so a changed
+// password shows in the comparison.
+[[nodiscard]] QString asFoundSalt(const QString& folder);
+
+// The meter as left: as-left.json, as-left-readings.csv and changes.csv against the as-found
+// file. Again after a later change replaces them.
+[[nodiscard]] StepResult recordAsLeft(const QString& folder, VisitState state,
+                                      const MeterRecord& record);
+
+// Ends the visit: the noted workbooks are copied in as they are now (a certificate was copied
+// when it was made), the trace gets its digest, the state file says finished, and the report
+// and SHA256SUMS are made.
+[[nodiscard]] StepResult finishVisit(const QString& folder, VisitState state);
+
+// Notes a certificate made during the visit and copies it into the folder at once: a later
+// certificate of the same meter replaces the file it was made in.
+void noteCertificate(const QString& folder, VisitState& state, const QString& pdf);
+// Notes the workbook of a data-log run; it is copied when the visit ends.
+void noteWorkbook(VisitState& state, const QString& workbook);
+
+// Unfinished visits are listed in the settings store, so a later start can offer to continue
+// the one of the meter it finds.
+void rememberOpenVisit(const QString& folder);
+void forgetOpenVisit(const QString& folder);
+[[nodiscard]] bool anyOpenVisit();
+// The folder and state of the newest unfinished visit of the meter with that serial number.
+[[nodiscard]] std::optional<std::pair<QString, VisitState>> unfinishedVisit(const QString& serial);
+
+} // namespace visit
