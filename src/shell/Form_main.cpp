@@ -67,6 +67,7 @@ Form_main::~Form_main() {
     delete m_logger; // a run still going is saved first
     delete m_zTest;  // a run still polling ends without a record
     delete m_simulation;
+    delete m_visit;
     delete m_config;
     delete m_comSelect;
     delete m_passwordDialog;
@@ -136,6 +137,7 @@ void Form_main::buildWindow() {
                            "#656565", kActionSimulation);
     addButton("Check_zero_check", QStringLiteral("Z-Test"), 13650, 4980, 3060, 675, "#656565",
               kActionZTest);
+    buildVisitEntry();
 }
 
 QPushButton* Form_main::addButton(const char* name, const QString& caption, int x, int y, int w,
@@ -205,6 +207,7 @@ void Form_main::continueStartup() {
             m_schedule.start(now);
             startLiveLoop();
             show();
+            offerUnfinishedVisit();
             emit startupFinished();
         });
 }
@@ -389,6 +392,9 @@ void Form_main::showReadings(const app::LiveReadings& readings) {
     }
     showBoxes(readings.flow, readings.temperature, readings.total, readings.elapsed);
     ui::showAlarmLines(m_lblAlarms, readings.alarms);
+    if (m_visit) {
+        m_visit->noteAlarms(readings.alarms);
+    }
     if (readings.alarms.clearAll || !readings.alarms.lines.isEmpty()) {
         bool simulating = false;
         for (const app::AlarmLine& line : readings.alarms.lines) {
@@ -507,6 +513,7 @@ void Form_main::RunAction(int action) {
     case kActionLogger:
         if (!m_logger) {
             m_logger = new logger::Form_Datalog_Excel(m_services);
+            watchForVisit(m_logger);
         }
         m_logger->load(this);
         emit actionFinished(action);
@@ -514,6 +521,7 @@ void Form_main::RunAction(int action) {
     case kActionZTest:
         if (!m_zTest) {
             m_zTest = new validation::Form_ZCHK(m_services);
+            watchForVisit(m_zTest);
         }
         m_zTest->load(this);
         emit actionFinished(action);
@@ -567,6 +575,9 @@ void Form_main::closeWindowsForExit() {
     }
     if (m_simulation) {
         m_simulation->close(); // the goodbye below halts a running simulation
+    }
+    if (m_visit) {
+        m_visit->close(); // an open visit is continued at a later start
     }
     // A refresh still on the wire finishes first, so the goodbye goes out in one piece.
     if (!m_refreshRunning) {

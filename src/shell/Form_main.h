@@ -12,6 +12,7 @@
 #include "shell/LiveSchedule.h"
 #include "simulation/Form_simulation.h"
 #include "validation/Form_ZCHK.h"
+#include "visit/Form_Visit.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -65,6 +66,10 @@ public:
     [[nodiscard]] logger::Form_Datalog_Excel* loggerWindow() const { return m_logger; }
     [[nodiscard]] validation::Form_ZCHK* zTestWindow() const { return m_zTest; }
     [[nodiscard]] simulation::Form_simulation* simulationWindow() const { return m_simulation; }
+    // The service visit window, made at its first use; it lives as long as this window.
+    [[nodiscard]] visit::Form_Visit* visitWindow();
+    // "Service Visit": shows the visit window.
+    void openVisit();
     [[nodiscard]] charts::MainChart& mainChart(int index) const { return *m_charts.at(index); }
     // The chart window of a chart index, while it is open.
     [[nodiscard]] charts::Form_Chart* chartWindow(int index) const {
@@ -112,6 +117,12 @@ private:
     void stopLiveLoop();
     // Arms the live timer for the first tick at which something falls due.
     void scheduleTick();
+    void buildVisitEntry();
+    // After start-up: an unfinished visit of this meter is offered to be continued.
+    void offerUnfinishedVisit();
+    // A visit notes the Z-Tests, certificates and workbooks these windows make.
+    void watchForVisit(validation::Form_ZCHK* window);
+    void watchForVisit(logger::Form_Datalog_Excel* window);
     void showSimulating(bool simulating);
 
     app::Services& m_services;
@@ -142,6 +153,8 @@ private:
     QPointer<logger::Form_Datalog_Excel> m_logger;
     QPointer<validation::Form_ZCHK> m_zTest;
     QPointer<simulation::Form_simulation> m_simulation;
+    QPointer<visit::Form_Visit> m_visit;
+    QPushButton* m_checkVisit = nullptr;
     QLabel* m_simulationBanner = nullptr;
     QPointer<Dialog_Password_Entry> m_passwordDialog;
 };
