@@ -1,11 +1,16 @@
 #include "shell/Batch.h"
 
+#include "app/AppInfo.h"
 #include "app/Prompt.h"
 #include "config/ConfigTransfer.h"
 #include "config/MeterConfig.h"
 #include "link/ParameterAccess.h"
 #include "link/Protocol.h"
 #include "link/SerialLink.h"
+#include "visit/Report.h"
+#include "visit/VisitRun.h"
+
+#include <QDir>
 
 #include <mutex>
 
@@ -84,6 +89,70 @@ int runBatch(const CommandLine& options, const QString& device, QTextStream& out
                 }
             }
         }
+    }
+    link.shutdown();
+    return rc;
+}
+
+int runVisit(const CommandLine& options, const QString& device, QTextStream& out,
+             QTextStream& err) {
+    const QString& folder = options.visitFolder;
+    const auto fail = [&err](const QString& text) {
+        err << "kr420-view: " << text << Qt::endl;
+        return 2;
+    };
+    if (options.visitStep == CommandLine::VisitStep::Report) {
+        const visit::ReportOutcome report = visit::makeReport(folder);
+        if (!report.ok) {
+            for (const QString& problem : report.problems) {
+                (void)fail(folder + QStringLiteral(": ") + problem);
+            }
+            return 2;
+        }
+        out << QDir::toNativeSeparators(report.pdfPath) << Qt::endl;
+        return 0;
+    }
+    // An unfinished visit is checked before the meter is asked anything.
+    std::optional<visit::VisitState> state;
+    if (options.visitStep == CommandLine::VisitStep::End) {
+        QString error;
+        state = visit::readState(folder, error);
+        if (!state) {
+            return fail(folder + QStringLiteral(": ") + error);
+        }
+    }
+    meterlink::SerialLink link;
+    ConsolePrompt prompt(err);
+    meterlink::ParameterAccess params(link, app::userDialogs(prompt));
+    if (!link.openPort(device)) {
+        return fail(QStringLiteral("cannot open ") + device);
+    }
+    int rc = 0;
+    if (options.visitStep == CommandLine::VisitStep::Begin) {
+        const visit::StepResult begun = visit::beginVisit(
+            folder, visit::readMeterRecord(params, config::newSalt()),
+            options.technician.isEmpty() ? app::WindowsUserName() : options.technician,
+            options.site);
+        rc = begun.ok ? 0 : fail(begun.error);
+    } else {
+        visit::StepResult step{false, {}, *state};
+        if (state->stage == visit::Stage::Finished) {
+            step.error = QStringLiteral("%1: the visit is finished already; --visit-report makes "
+                                        "its report again.")
+                             .arg(folder);
+        } else {
+            step = visit::recordAsLeft(folder, *state,
+                                       visit::readMeterRecord(params, visit::asFoundSalt(folder)));
+        }
+        if (step.ok) {
+            step = visit::finishVisit(folder, step.state);
+        }
+        if (step.ok) {
+            out << QDir::toNativeSeparators(
+                       QDir(folder).filePath(QLatin1String(visit::kReportFile)))
+                << Qt::endl;
+        }
+        rc = step.ok ? 0 : fail(step.error);
     }
     link.shutdown();
     return rc;

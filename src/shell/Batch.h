@@ -12,4 +12,10 @@ namespace shell {
 [[nodiscard]] int runBatch(const CommandLine& options, const QString& device, QTextStream& out,
                            QTextStream& err);
 
+// A service visit without a window: --visit-begin and --visit-end on the meter at `device`,
+// --visit-report from the folder alone (`device` unused). Needs a QGuiApplication for the
+// report's fonts. Returns 0 when done, 2 with a message naming what is wrong.
+[[nodiscard]] int runVisit(const CommandLine& options, const QString& device, QTextStream& out,
+                           QTextStream& err);
+
 } // namespace shell

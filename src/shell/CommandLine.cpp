@@ -38,7 +38,30 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("check-install"),
         QStringLiteral("Without a window or a meter: print where the certificate template and "
                        "LibreOffice are found; exit code 0 when both are, 2 when one is missing."));
-    parser.addOptions({port, demo, read, saveConfig, compare, checkInstall, help, version});
+    const QCommandLineOption visitBegin(
+        QStringLiteral("visit-begin"),
+        QStringLiteral("Without a window: begin a service visit in the folder DIR (made when "
+                       "missing): the meter as found."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption visitEnd(
+        QStringLiteral("visit-end"),
+        QStringLiteral("Without a window: end the service visit of DIR: the meter as left, the "
+                       "changes and the report."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption visitReport(
+        QStringLiteral("visit-report"),
+        QStringLiteral("Without a window or a meter: make the report of the finished visit of DIR "
+                       "again, after checking its files."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption technician(
+        QStringLiteral("technician"),
+        QStringLiteral("The technician named by --visit-begin (default: the logged-on user)."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption site(QStringLiteral("site"),
+                                  QStringLiteral("The site or tag named by --visit-begin."),
+                                  QStringLiteral("TEXT"));
+    parser.addOptions({port, demo, read, saveConfig, compare, checkInstall, visitBegin, visitEnd,
+                       visitReport, technician, site, help, version});
     parser.addPositionalArgument(QStringLiteral("PARAMETER"),
                                  QStringLiteral("Parameter numbers for --read."),
                                  QStringLiteral("[PARAMETER...]"));
@@ -71,8 +94,16 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     if (parser.isSet(port)) {
         result.port = QFileInfo(parser.value(port)).absoluteFilePath();
     }
+    if ((parser.isSet(technician) || parser.isSet(site)) && !parser.isSet(visitBegin)) {
+        result.action = CommandLine::Action::Error;
+        result.message = QStringLiteral("--technician and --site go with --visit-begin.");
+        return result;
+    }
+    const int visits = (parser.isSet(visitBegin) ? 1 : 0) + (parser.isSet(visitEnd) ? 1 : 0) +
+                       (parser.isSet(visitReport) ? 1 : 0);
     const int batch = (parser.isSet(read) ? 1 : 0) + (parser.isSet(saveConfig) ? 1 : 0) +
-                      (parser.isSet(compare) ? 1 : 0) + (parser.isSet(checkInstall) ? 1 : 0);
+                      (parser.isSet(compare) ? 1 : 0) + (parser.isSet(checkInstall) ? 1 : 0) +
+                      visits;
     if (batch == 0) {
         return result;
     }
@@ -83,14 +114,33 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     };
     if (batch > 1) {
         return error(QStringLiteral(
-            "Use one of --read, --save-config, --compare and --check-install at a time."));
+            "Use one of --read, --save-config, --compare, --check-install, --visit-begin, "
+            "--visit-end and --visit-report at a time."));
     }
     if (parser.isSet(checkInstall)) {
         result.action = CommandLine::Action::CheckInstall;
         return result;
     }
+    if (visits == 1) {
+        result.visitStep = parser.isSet(visitBegin) ? CommandLine::VisitStep::Begin
+                           : parser.isSet(visitEnd) ? CommandLine::VisitStep::End
+                                                    : CommandLine::VisitStep::Report;
+        const QString folder = parser.value(parser.isSet(visitBegin) ? visitBegin
+                                            : parser.isSet(visitEnd) ? visitEnd
+                                                                     : visitReport);
+        result.visitFolder = QFileInfo(folder).absoluteFilePath();
+        result.technician = parser.value(technician);
+        result.site = parser.value(site);
+        result.action = CommandLine::Action::Visit;
+        if (result.visitStep == CommandLine::VisitStep::Report) {
+            return result; // from the folder's files alone
+        }
+    }
     if (result.port.isEmpty() && !result.demo) {
         return error(QStringLiteral("Name the meter's port with --port DEVICE (or use --demo)."));
+    }
+    if (visits == 1) {
+        return result;
     }
     result.action = CommandLine::Action::Batch;
     if (parser.isSet(read)) {

@@ -7,19 +7,26 @@ namespace shell {
 
 struct CommandLine {
     // Batch: no window, reads only (--read, --save-config, --compare). CheckInstall: no window,
-    // no meter; reports what the installed program finds.
-    enum class Action { Run, Batch, CheckInstall, Help, Version, Error };
+    // no meter; reports what the installed program finds. Visit: no window; a service visit's
+    // as found, its end, or its report made again (the last needs no meter).
+    enum class Action { Run, Batch, CheckInstall, Visit, Help, Version, Error };
     Action action = Action::Run;
     QString port; // a serial device path to list and probe first
     bool demo = false;
     QList<int> reads;   // --read: parameters to print
     QString saveConfig; // --save-config FILE
     QString compare;    // --compare FILE
-    QString message;    // help text, version text or the error
+    enum class VisitStep { Begin, End, Report };
+    VisitStep visitStep = VisitStep::Begin;
+    QString visitFolder; // --visit-begin, --visit-end or --visit-report DIR
+    QString technician;  // --technician NAME (default: the logged-on user)
+    QString site;        // --site TEXT
+    QString message;     // help text, version text or the error
 };
 
 // Reads the program's options: --port PATH, --demo, --read N..., --save-config FILE,
-// --compare FILE, --check-install, --help, --version.
+// --compare FILE, --check-install, --visit-begin DIR, --visit-end DIR, --visit-report DIR,
+// --technician NAME, --site TEXT, --help, --version.
 [[nodiscard]] CommandLine parseCommandLine(const QStringList& arguments);
 
 } // namespace shell

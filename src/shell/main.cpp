@@ -44,11 +44,19 @@ int main(int argc, char** argv) {
     }
     case shell::CommandLine::Action::Run:
     case shell::CommandLine::Action::Batch:
+    case shell::CommandLine::Action::Visit:
         break;
     }
-    if (options.action == shell::CommandLine::Action::Batch) {
-        // No window: the work is done on the meter and printed.
-        QCoreApplication app(argc, argv);
+    const bool visit = options.action == shell::CommandLine::Action::Visit;
+    if (options.action == shell::CommandLine::Action::Batch || visit) {
+        // No window: the work is done on the meter and printed. A visit's report needs fonts,
+        // which a GUI application without a screen of its own gives.
+        if (visit && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        const std::unique_ptr<QCoreApplication> app =
+            visit ? std::make_unique<QGuiApplication>(argc, argv)
+                  : std::make_unique<QCoreApplication>(argc, argv);
         app::useSettingsName();
         QTextStream out(stdout);
         QTextStream err(stderr);
@@ -66,7 +74,8 @@ int main(int argc, char** argv) {
             device = demoMeter->devicePath();
         }
 #endif
-        return shell::runBatch(options, device, out, err);
+        return visit ? shell::runVisit(options, device, out, err)
+                     : shell::runBatch(options, device, out, err);
     }
     // Without a display, say so plainly instead of letting the toolkit abort.
     if (!platform::displayAvailable()) {
