@@ -91,7 +91,7 @@ QString notedFiles(const std::vector<FileNote>& notes, const QString& what) {
 LoadedVisit loadVisit(const QString& folder) {
     LoadedVisit loaded;
     if (!QFileInfo(folder).isDir()) {
-        loaded.problems << QStringLiteral("%1 is not a folder").arg(folder);
+        loaded.problems << QStringLiteral("there is no such folder");
         return loaded;
     }
     QString error;
