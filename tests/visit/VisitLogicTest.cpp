@@ -1,0 +1,146 @@
+// The service visit without a meter: what counts as a changed setting, the state file, and the
+// check of a folder's files against the digests the visit recorded.
+
+#include "config/MeterConfig.h"
+#include "visit/Changes.h"
+#include "visit/VisitFiles.h"
+#include "visit/VisitState.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+config::MeterConfig meterWith(std::vector<config::SettingValue> settings) {
+    config::MeterConfig c;
+    c.model = QStringLiteral("KR420");
+    c.flowUnit = QStringLiteral("SCFM");
+    c.temperatureUnit = QStringLiteral("Deg F");
+    c.pressureUnit = QStringLiteral("PSIA");
+    c.settings = std::move(settings);
+    return c;
+}
+
+QString rowsText(const std::vector<visit::ChangeRow>& rows) {
+    QStringList lines;
+    for (const visit::ChangeRow& r : rows) {
+        lines << QStringLiteral("%1:%2 %3>%4 %5")
+                     .arg(r.parameter)
+                     .arg(r.found, r.foundUnit, r.left, r.leftUnit)
+                     .trimmed();
+    }
+    return lines.join(u'|');
+}
+
+} // namespace
+
+TEST(VisitChanges, OnlyValuesThatDifferWithTheirUnits) {
+    // Flow code 0 (SCFM), temperature code 0 (Deg F).
+    const config::MeterConfig found =
+        meterWith({{22, "0"}, {38, "0"}, {102, "100.0"}, {104, "150"}, {29, "0.5"}, {186, "10.0"}});
+    struct Case {
+        const char* what;
+        std::vector<config::SettingValue> left;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"nothing changed; a number written otherwise is the same value",
+         {{22, "0"}, {38, "0"}, {102, "100"}, {104, "150.000"}, {29, "0.5"}, {186, "10"}},
+         ""},
+        {"one value, in its unit",
+         {{22, "0"}, {38, "0"}, {102, "120"}, {104, "150"}, {29, "0.5"}, {186, "10.0"}},
+         "102:100.0 SCFM>120 SCFM"},
+        {"a mix component under the other firmware's numbers is the same setting",
+         {{22, "0"}, {38, "0"}, {102, "100"}, {104, "150"}, {29, "0.5"}, {498, "10.0"}},
+         ""},
+        {"a setting the meter no longer has, and one it has now",
+         {{22, "0"}, {38, "0"}, {102, "100"}, {104, "150"}, {186, "10.0"}, {419, "5"}},
+         "29:0.5 SCFM>|419: >5"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rowsText(visit::changedSettings(found, meterWith(c.left))), QString(c.rows))
+            << c.what;
+    }
+}
+
+TEST(VisitChanges, APasswordChangeShowsWithoutItsValues) {
+    config::MeterConfig found = meterWith({{102, "100"}});
+    found.passwordSalt = config::newSalt();
+    found.passwordHash = config::passwordHash(found.passwordSalt, "1234");
+    config::MeterConfig left = found;
+    EXPECT_TRUE(visit::changedSettings(found, left).empty());
+    left.passwordHash = config::passwordHash(found.passwordSalt, "4321");
+    const auto rows = visit::changedSettings(found, left);
+    ASSERT_EQ(rows.size(), 1u);
+    const QString csv = visit::changesCsv(rows);
+    EXPECT_TRUE(csv.contains("Meter password,42,(hidden),,\"(hidden, changed)\","))
+        << csv.toStdString();
+    EXPECT_FALSE(csv.contains("1234") || csv.contains("4321"));
+}
+
+TEST(VisitState, RoundTripAndRefusedFiles) {
+    visit::VisitState s;
+    s.model = "KR420";
+    s.serial = "KR-1";
+    s.technician = "Ann, \"the\" tech";
+    s.started = QDateTime(QDate(2024, 3, 5), QTime(14, 7), QTimeZone(3600));
+    s.stage = visit::Stage::Left;
+    s.files = {{"as-found.json", "ab12", 10}, {"trace.txt", {}, 0}};
+    s.zTests.push_back({s.started, true, true, "PASS", "0.42", "05/03/2024", "14:10", "PASS", "l"});
+    QString error;
+    const auto back = visit::fromJson(visit::toJson(s), error);
+    ASSERT_TRUE(back) << error.toStdString();
+    EXPECT_EQ(back->technician, s.technician);
+    EXPECT_EQ(back->started, s.started);
+    EXPECT_EQ(back->stage, visit::Stage::Left);
+    ASSERT_EQ(back->files.size(), 2u);
+    EXPECT_EQ(back->files.at(0).sha256, "ab12");
+    ASSERT_EQ(back->zTests.size(), 1u);
+    EXPECT_EQ(back->zTests.at(0).verdict, "PASS");
+
+    // A state file names only files of its own folder, and says what it is.
+    for (const QByteArray& bad :
+         {visit::toJson(s).replace("as-found.json", "../../etc/passwd"),
+          visit::toJson(s).replace("as-found.json", "/tmp/x"), visit::toJson(s).left(100),
+          visit::toJson(s).replace("\"stage\": \"as left\"", "\"stage\": \"later\"")}) {
+        error.clear();
+        EXPECT_FALSE(visit::fromJson(bad, error)) << bad.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+TEST(VisitFiles, CheckNamesMissingAndAlteredFiles) {
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    visit::VisitState s;
+    for (const char* name : {"a.json", "b.csv", "c.csv"}) {
+        const auto entry = visit::writeFolderFile(folder, name, QByteArray("data of ") + name);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(*visit::fileSha256(QDir(folder).filePath(name)), entry->sha256);
+        visit::setFile(s, *entry);
+    }
+    visit::setFile(s, {"trace.txt", {}, 0}); // still growing: only its presence is checked
+    ASSERT_TRUE(visit::writeFolderFile(folder, "trace.txt", "R 0"));
+    ASSERT_TRUE(visit::writeState(folder, s));
+    EXPECT_TRUE(visit::checkFiles(folder, s).problems.isEmpty());
+
+    QFile::remove(QDir(folder).filePath("b.csv"));
+    QFile c(QDir(folder).filePath("c.csv"));
+    ASSERT_TRUE(c.open(QIODevice::Append));
+    c.write("x");
+    c.close();
+    const visit::FolderCheck check = visit::checkFiles(folder, s);
+    ASSERT_EQ(check.problems.size(), 2);
+    EXPECT_TRUE(check.problems.at(0).startsWith("b.csv is missing"));
+    EXPECT_TRUE(check.problems.at(1).startsWith("c.csv is damaged"));
+    // What is there is listed as it is now, the state file last.
+    ASSERT_EQ(check.files.size(), 3u);
+    EXPECT_EQ(check.files.back().name, "visit.json");
+
+    // A copy never takes a name already in the folder.
+    EXPECT_EQ(visit::copyIntoFolder(folder, QDir(folder).filePath("a.json")), QString("a-2.json"));
+}
