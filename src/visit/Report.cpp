@@ -215,6 +215,9 @@ bool writeReportPdf(const ReportData& data, const QString& path, QString& error)
         QTextDocument document;
         QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
         font.setPointSizeF(9);
+        // No ligatures: the report's text is searched and copied as it reads ("fl", not one
+        // glyph for both).
+        font.setStyleStrategy(QFont::PreferNoShaping);
         document.setDefaultFont(font);
         document.setHtml(reportHtml(data));
         document.print(&writer);
