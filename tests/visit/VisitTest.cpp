@@ -1,0 +1,273 @@
+// A service visit against the software meter: from the main window's entry through as found,
+// a changed setting, a Z-Test and an alarm, as left and the report read back from its PDF; a
+// visit a closed program left behind, offered again at the next start; and the report made
+// again from a folder whose files are missing or altered.
+
+#include "../shell/MeterFixture.h"
+#include "../ui/TextFits.h"
+
+#include "shell/Batch.h"
+#include "visit/Form_Visit.h"
+#include "visit/VisitRun.h"
+#include "visit/VisitState.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+
+class VisitTest : public QObject {
+    Q_OBJECT
+private slots:
+    void wholeVisit();
+    void unfinishedVisitIsOfferedAndFinishes();
+    void reportAgainNamesWhatIsWrong_data();
+    void reportAgainNamesWhatIsWrong();
+};
+
+namespace {
+
+QString pdfText(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString sha256(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly)
+               ? QString::fromLatin1(
+                     QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex())
+               : QString();
+}
+
+QString fileText(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The visit window opened from the main window's entry, as a technician does.
+visit::Form_Visit* openVisit(MeterFixture& f) {
+    auto* window = f.main->visitWindow();
+    QSignalSpy loaded(window, &visit::Form_Visit::loaded);
+    f.child<QPushButton>("Check_visit")->click();
+    return loaded.wait(5000) && window->isVisible() ? window : nullptr;
+}
+
+// Presses a step's button and waits for the step's signal; its ok, or false when it never came.
+template <typename Signal> bool step(visit::Form_Visit* window, const char* button, Signal signal) {
+    QSignalSpy done(window, signal);
+    window->findChild<QPushButton*>(QLatin1String(button))->click();
+    return (!done.isEmpty() || done.wait(20000)) && done.first().first().toBool();
+}
+
+bool runZTest(MeterFixture& f) {
+    auto* z = f.openZTest();
+    if (z == nullptr) {
+        return false;
+    }
+    QSignalSpy ended(z, &validation::Form_ZCHK::runEnded);
+    z->findChild<QPushButton*>("Check_Start_ZCHK")->click();
+    return ended.wait(20000);
+}
+
+} // namespace
+
+void VisitTest::wholeVisit() {
+    QTemporaryDir dir;
+    MeterFixture f;
+    QSettings().setValue("Z-Test/Filename", dir.filePath("Z-Test_log.txt"));
+    f.meter.setZTest(2, "0.42");
+    QVERIFY(f.startUp());
+    // The five main buttons keep their places; the visit's entry is apart from them.
+    QVERIFY(!f.child<QPushButton>("Check_visit")
+                 ->geometry()
+                 .intersects(f.child<QPushButton>("Check_zero_check")->geometry()));
+    auto* window = openVisit(f);
+    QVERIFY(window != nullptr);
+    QCOMPARE(clippedTexts(window), QStringList());
+    // The default folder is named after the meter and the day.
+    const QString serial = f.meter.value(34).trimmed();
+    QVERIFY2(QFileInfo(window->findChild<QLineEdit*>("txtVisitFolder")->text())
+                 .fileName()
+                 .startsWith(serial + '_' + QDate::currentDate().toString("yyyy-MM-dd")),
+             qPrintable(window->findChild<QLineEdit*>("txtVisitFolder")->text()));
+
+    const QString folder = dir.filePath("visit");
+    QTest::keyClicks(window->findChild<QLineEdit*>("txtSite"), "Boiler 3, FT-101");
+    window->findChild<QLineEdit*>("txtVisitFolder")->setText(folder);
+    window->findChild<QLineEdit*>("txtTechnician")->setText("Ann Smith");
+    QVERIFY(step(window, "Check_as_found", &visit::Form_Visit::asFoundRecorded));
+    // Written at once: a crash from here on loses nothing of it.
+    for (const char* name : {"as-found.json", "as-found-readings.csv", "visit.json"}) {
+        QVERIFY2(QFileInfo::exists(QDir(folder).filePath(name)), name);
+    }
+    QVERIFY(!window->findChild<QPushButton*>("Check_report")->isEnabled());
+
+    // The work of the day: one setting changed, an alarm seen, a Z-Test run.
+    const QString before = f.meter.value(102).trimmed();
+    f.meter.setValue(102, "150.0");
+    f.meter.setValue(106, "2");
+    QTRY_VERIFY_WITH_TIMEOUT(!window->state().alarms.empty(), 10000);
+    f.meter.setValue(106, "0");
+    QVERIFY(runZTest(f));
+    QCOMPARE(window->state().zTests.size(), size_t(1));
+    const visit::ZTestNote zTest = window->state().zTests.front();
+    QVERIFY(zTest.judged);
+
+    window->show();
+    QVERIFY(step(window, "Check_as_left", &visit::Form_Visit::asLeftRecorded));
+    QVERIFY(step(window, "Check_report", &visit::Form_Visit::reportMade));
+    QVERIFY(!window->visitOpen());
+
+    const QDir d(folder);
+    QStringList files = d.entryList(QDir::Files);
+    files.sort();
+    QCOMPARE(files, QStringList({"SHA256SUMS", "as-found-readings.csv", "as-found.json",
+                                 "as-left-readings.csv", "as-left.json", "changes.csv",
+                                 "report.pdf", "visit.json"}));
+    // Exactly the changed setting, with both values in the meter's unit.
+    QCOMPARE(fileText(d.filePath("changes.csv")),
+             QString("Setting,Parameter,As found,As found unit,As left,As left unit\r\n"
+                     "High flow alarm,102,%1,SCFM,150.0,SCFM\r\n")
+                 .arg(before));
+
+    const QString report = pdfText(d.filePath("report.pdf"));
+    for (const QString& text :
+         {QString("Ann Smith"), QString("Boiler 3, FT-101"), serial, QString("High flow alarm"),
+          before + " SCFM", QString("150.0 SCFM"), QString("Flow is over high limit"),
+          zTest.verdict.trimmed(), zTest.value}) {
+        QVERIFY2(report.contains(text), qPrintable(text + "\n" + report));
+    }
+    QVERIFY(!report.contains("No Z-Test during this visit"));
+    // Every file but the report itself is listed with its SHA-256, here and in SHA256SUMS.
+    const QString sums = fileText(d.filePath("SHA256SUMS"));
+    for (const QString& name : d.entryList(QDir::Files)) {
+        if (name == "report.pdf" || name == "SHA256SUMS") {
+            continue;
+        }
+        const QString digest = sha256(d.filePath(name));
+        QVERIFY2(report.contains(digest), qPrintable(name));
+        QVERIFY2(sums.contains(digest + "  " + name + "\n"), qPrintable(name));
+    }
+    // A finished visit is no longer offered, nor does it take notes.
+    QVERIFY(!visit::anyOpenVisit());
+}
+
+void VisitTest::unfinishedVisitIsOfferedAndFinishes() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("left-open");
+    QString openVisits;
+    {
+        MeterFixture first;
+        QVERIFY(first.startUp());
+        auto* window = openVisit(first);
+        QVERIFY(window != nullptr);
+        window->findChild<QLineEdit*>("txtVisitFolder")->setText(folder);
+        QVERIFY(step(window, "Check_as_found", &visit::Form_Visit::asFoundRecorded));
+        openVisits = QSettings().value("Service Visit/Open").toString();
+        // The program ends here with the visit open.
+    }
+    QVERIFY(openVisits.contains("left-open"));
+
+    MeterFixture next;
+    QSettings().setValue("Service Visit/Open", openVisits); // what the last run left
+    next.meter.setValue(29, "0.75");
+    QVERIFY(next.startUp());
+    auto* window = next.main->visitWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(window->visitOpen(), 5000);
+    QVERIFY(next.prompt.askedTexts().join('\n').contains("An unfinished service visit of meter"));
+    QCOMPARE(QFileInfo(window->folder()).canonicalFilePath(),
+             QFileInfo(folder).canonicalFilePath());
+    QVERIFY(window->isVisible());
+    QVERIFY(step(window, "Check_as_left", &visit::Form_Visit::asLeftRecorded));
+    QVERIFY(step(window, "Check_report", &visit::Form_Visit::reportMade));
+    QVERIFY(fileText(QDir(folder).filePath("changes.csv")).contains("Low-flow cutoff,29,0.5,"));
+    QVERIFY(QFileInfo(QDir(folder).filePath("report.pdf")).size() > 1000);
+
+    // Once finished, it is offered no more.
+    QVERIFY(!visit::anyOpenVisit());
+}
+
+void VisitTest::reportAgainNamesWhatIsWrong_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("damage"); // remove, append or empty
+    QTest::addColumn<QString>("said");
+    QTest::newRow("missing") << "as-left.json"
+                             << "remove"
+                             << "as-left.json is missing";
+    QTest::newRow("altered") << "changes.csv"
+                             << "append"
+                             << "changes.csv is damaged or was changed";
+    QTest::newRow("state damaged") << "visit.json"
+                                   << "empty"
+                                   << "visit.json: it is damaged";
+    QTest::newRow("state missing") << "visit.json"
+                                   << "remove"
+                                   << "visit.json is missing";
+    QTest::newRow("intact") << ""
+                            << ""
+                            << "";
+}
+
+void VisitTest::reportAgainNamesWhatIsWrong() {
+    QFETCH(QString, file);
+    QFETCH(QString, damage);
+    QFETCH(QString, said);
+    app::useSettingsName(QStringLiteral("KR420-View-tests"));
+    QSettings().clear();
+    virtualmeter::VirtualMeter meter{{QStringLiteral("5093"), QStringLiteral("8651")}};
+    QVERIFY(meter.start());
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("cli");
+    const auto run = [&](const QStringList& options, QString& err) {
+        QString out;
+        QTextStream o(&out);
+        QTextStream e(&err);
+        const shell::CommandLine line =
+            shell::parseCommandLine(QStringList{"kr420-view"} + options);
+        return shell::runVisit(line, meter.devicePath(), o, e);
+    };
+    QString err;
+    QCOMPARE(run({"--port", meter.devicePath(), "--visit-begin", folder, "--technician", "Bo",
+                  "--site", "T-1"},
+                 err),
+             0);
+    // The end of a visit that is not begun is refused before the meter is asked.
+    QCOMPARE(run({"--port", meter.devicePath(), "--visit-end", dir.filePath("none")}, err), 2);
+    QVERIFY(err.contains("visit.json is missing"));
+    // A report before the visit ended is refused.
+    err.clear();
+    QCOMPARE(run({"--visit-report", folder}, err), 2);
+    QVERIFY2(err.contains("not finished"), qPrintable(err));
+    meter.setValue(104, "180");
+    err.clear();
+    QCOMPARE(run({"--port", meter.devicePath(), "--visit-end", folder}, err), 0);
+    QVERIFY(fileText(QDir(folder).filePath("changes.csv")).contains("High temperature alarm,104"));
+
+    const QString path = QDir(folder).filePath(file);
+    if (damage == "remove") {
+        QVERIFY(QFile::remove(path));
+    } else if (!damage.isEmpty()) {
+        QFile f(path);
+        QVERIFY(f.open(damage == "append" ? QIODevice::Append : QIODevice::WriteOnly));
+        f.write(damage == "append" ? "x" : "");
+    }
+    QFile::remove(QDir(folder).filePath("report.pdf"));
+    err.clear();
+    const int rc = run({"--visit-report", folder}, err);
+    if (said.isEmpty()) {
+        QCOMPARE(rc, 0);
+        QVERIFY(pdfText(QDir(folder).filePath("report.pdf")).contains("High temperature alarm"));
+    } else {
+        QCOMPARE(rc, 2);
+        QVERIFY2(err.contains(said), qPrintable(err));
+        QVERIFY(!QFileInfo::exists(QDir(folder).filePath("report.pdf")));
+    }
+}
+
+QTEST_MAIN(VisitTest)
+#include "VisitTest.moc"
