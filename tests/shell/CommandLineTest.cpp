@@ -46,3 +46,25 @@ TEST(CommandLine, UnknownOptionsAndArgumentsAreErrors) {
         EXPECT_FALSE(result.message.isEmpty());
     }
 }
+
+TEST(CommandLine, ServiceVisit) {
+    const auto begin = parseCommandLine({"kr420-view", "--port", "/dev/ttyUSB0", "--visit-begin",
+                                         "v", "--technician", "Ann", "--site", "FT-101"});
+    EXPECT_EQ(begin.action, CommandLine::Action::Visit);
+    EXPECT_EQ(begin.visitStep, CommandLine::VisitStep::Begin);
+    EXPECT_EQ(begin.visitFolder, QDir::current().absoluteFilePath("v"));
+    EXPECT_EQ(begin.technician, "Ann");
+    EXPECT_EQ(begin.site, "FT-101");
+    // The report is made again from the folder alone: no meter named.
+    const auto report = parseCommandLine({"kr420-view", "--visit-report", "/tmp/v"});
+    EXPECT_EQ(report.action, CommandLine::Action::Visit);
+    EXPECT_EQ(report.visitStep, CommandLine::VisitStep::Report);
+    for (const QStringList& args :
+         {QStringList{"kr420-view", "--visit-end", "/tmp/v"},
+          QStringList{"kr420-view", "--demo", "--visit-begin", "a", "--visit-end", "a"},
+          QStringList{"kr420-view", "--demo", "--visit-end", "a", "--technician", "Ann"}}) {
+        const auto result = parseCommandLine(args);
+        EXPECT_EQ(result.action, CommandLine::Action::Error) << args.join(' ').toStdString();
+        EXPECT_FALSE(result.message.isEmpty());
+    }
+}
