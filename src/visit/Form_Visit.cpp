@@ -181,37 +181,35 @@ void Form_Visit::Check_as_found_Click() {
             app::PromptIcon::Warning);
         return;
     }
-    setBusy(true);
-    auto& params = m_services.params;
-    m_services.conversations.run(
-        this, [&params] { return readMeterRecord(params, config::newSalt()); },
-        [this, folder, technician, site](const MeterRecord& record) {
-            const StepResult result = beginVisit(folder, record, technician, site);
-            if (result.ok) {
-                m_folder = QFileInfo(folder).absoluteFilePath();
-            }
-            adopt(result,
-                  QStringLiteral("As found recorded: %1 and %2")
-                      .arg(QLatin1String(kAsFoundFile), QLatin1String(kAsFoundReadingsFile)));
-            emit asFoundRecorded(result.ok);
-        });
+    readMeter(config::newSalt(), [this, folder, technician, site](const MeterRecord& record) {
+        const StepResult result = beginVisit(folder, record, technician, site);
+        if (result.ok) {
+            m_folder = QFileInfo(folder).absoluteFilePath();
+        }
+        adopt(result, QStringLiteral("As found recorded: %1 and %2")
+                          .arg(QLatin1String(kAsFoundFile), QLatin1String(kAsFoundReadingsFile)));
+        emit asFoundRecorded(result.ok);
+    });
 }
 
 void Form_Visit::Check_as_left_Click() {
     if (m_busy || !visitOpen()) {
         return;
     }
+    readMeter(asFoundSalt(m_folder), [this](const MeterRecord& record) {
+        // The state as it is now: notes taken while the meter was read are kept.
+        const StepResult result = recordAsLeft(m_folder, m_state, record);
+        adopt(result, QStringLiteral("As left recorded: %1 and %2")
+                          .arg(QLatin1String(kAsLeftFile), QLatin1String(kChangesFile)));
+        emit asLeftRecorded(result.ok);
+    });
+}
+
+void Form_Visit::readMeter(const QString& salt, std::function<void(const MeterRecord&)> then) {
     setBusy(true);
     auto& params = m_services.params;
     m_services.conversations.run(
-        this, [&params, salt = asFoundSalt(m_folder)] { return readMeterRecord(params, salt); },
-        [this](const MeterRecord& record) {
-            // The state as it is now: notes taken while the meter was read are kept.
-            const StepResult result = recordAsLeft(m_folder, m_state, record);
-            adopt(result, QStringLiteral("As left recorded: %1 and %2")
-                              .arg(QLatin1String(kAsLeftFile), QLatin1String(kChangesFile)));
-            emit asLeftRecorded(result.ok);
-        });
+        this, [&params, salt] { return readMeterRecord(params, salt); }, std::move(then));
 }
 
 void Form_Visit::Check_report_Click() {

@@ -9,6 +9,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -59,6 +61,8 @@ private:
     void Check_as_found_Click();
     void Check_as_left_Click();
     void Check_report_Click();
+    // Reads the meter on a conversation thread; `then` gets the record on this window's thread.
+    void readMeter(const QString& salt, std::function<void(const MeterRecord&)> then);
     void adopt(const StepResult& result, const QString& done);
     void saveState();
     void addNote(const QString& text);
