@@ -74,16 +74,18 @@ QString zTestSection(const VisitState& s) {
     return table(rows);
 }
 
-QString notedFiles(const std::vector<FileNote>& notes, const QString& what) {
-    QString html;
-    for (const FileNote& n : notes) {
-        html += QStringLiteral("<p>") + what + u' ' + esc(timeText(n.time)) + QStringLiteral(": ") +
-                esc(n.source) +
-                (n.copy.isEmpty() ? QStringLiteral(" (no copy: the file was not found)")
-                                  : QStringLiteral(", copied as ") + esc(n.copy)) +
-                QStringLiteral("</p>");
+// The certificates or workbooks made during the visit: when, where, and their copy here.
+QString notedFiles(const std::vector<FileNote>& notes, const QString& made) {
+    if (notes.empty()) {
+        return {};
     }
-    return html;
+    QString rows = row({made, QStringLiteral("File"), QStringLiteral("Copy in this folder")}, true);
+    for (const FileNote& n : notes) {
+        rows +=
+            row({esc(timeText(n.time)), esc(n.source),
+                 n.copy.isEmpty() ? QStringLiteral("none: the file was not found") : esc(n.copy)});
+    }
+    return table(rows);
 }
 
 } // namespace

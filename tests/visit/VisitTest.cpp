@@ -1,6 +1,6 @@
 // A service visit against the software meter: from the main window's entry through as found,
-// a changed setting, a Z-Test and an alarm, as left and the report read back from its PDF; a
-// visit a closed program left behind, offered again at the next start; and the report made
+// a changed setting, a Z-Test, an alarm and a data log, as left and the report read back from its
+// PDF; a visit a closed program left behind, offered again at the next start; and the report made
 // again from a folder whose files are missing or altered.
 
 #include "../shell/MeterFixture.h"
@@ -11,6 +11,7 @@
 #include "visit/VisitRun.h"
 #include "visit/VisitState.h"
 
+#include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -80,6 +81,7 @@ void VisitTest::wholeVisit() {
     QTemporaryDir dir;
     MeterFixture f;
     QSettings().setValue("Z-Test/Filename", dir.filePath("Z-Test_log.txt"));
+    QSettings().setValue("Log_Setting/Filename", dir.filePath("day-log.xlsx"));
     f.meter.setZTest(2, "0.42");
     QVERIFY(f.startUp());
     // The five main buttons keep their places; the visit's entry is apart from them.
@@ -118,6 +120,19 @@ void VisitTest::wholeVisit() {
     const visit::ZTestNote zTest = window->state().zTests.front();
     QVERIFY(zTest.judged);
 
+    // A short data log: its workbook is copied into the folder when the visit ends.
+    f.main->RunAction(shell::Form_main::kActionLogger);
+    auto* logger = f.main->loggerWindow();
+    QVERIFY(logger != nullptr);
+    logger->findChild<QCheckBox*>("CheckBox_Flow")->setChecked(true);
+    QSignalSpy rows(logger, &logger::Form_Datalog_Excel::rowLogged);
+    QSignalSpy saved(logger, &logger::Form_Datalog_Excel::saveFinished);
+    logger->findChild<QPushButton*>("Check_DataLogEnable")->click();
+    QVERIFY(rows.wait(5000));
+    logger->findChild<QPushButton*>("Check_DataLogEnable")->click();
+    QVERIFY(saved.wait(5000) && saved.last().first().toBool());
+    QCOMPARE(window->state().workbooks.size(), size_t(1));
+
     window->show();
     QVERIFY(step(window, "Check_as_left", &visit::Form_Visit::asLeftRecorded));
     QVERIFY(step(window, "Check_report", &visit::Form_Visit::reportMade));
@@ -128,18 +143,19 @@ void VisitTest::wholeVisit() {
     files.sort();
     QCOMPARE(files, QStringList({"SHA256SUMS", "as-found-readings.csv", "as-found.json",
                                  "as-left-readings.csv", "as-left.json", "changes.csv",
-                                 "report.pdf", "visit.json"}));
+                                 "day-log.xlsx", "report.pdf", "visit.json"}));
     // Exactly the changed setting, with both values in the meter's unit.
     QCOMPARE(fileText(d.filePath("changes.csv")),
              QString("Setting,Parameter,As found,As found unit,As left,As left unit\r\n"
                      "High flow alarm,102,%1,SCFM,150.0,SCFM\r\n")
                  .arg(before));
 
-    const QString report = pdfText(d.filePath("report.pdf"));
+    // Read as words: where a line breaks depends on the length of the paths.
+    const QString report = pdfText(d.filePath("report.pdf")).simplified();
     for (const QString& text :
          {QString("Ann Smith"), QString("Boiler 3, FT-101"), serial, QString("High flow alarm"),
           before + " SCFM", QString("150.0 SCFM"), QString("Flow is over high limit"),
-          zTest.verdict.trimmed(), zTest.value}) {
+          zTest.verdict.trimmed(), zTest.value, QString("day-log.xlsx")}) {
         QVERIFY2(report.contains(text), qPrintable(text + "\n" + report));
     }
     QVERIFY(!report.contains("No Z-Test during this visit"));
