@@ -176,6 +176,7 @@ void Form_Visit::Check_as_found_Click() {
     const QString folder =
         QDir::cleanPath(QDir::fromNativeSeparators(m_folderBox->text().trimmed()));
     if (technician.isEmpty() || m_folderBox->text().trimmed().isEmpty()) {
+        const app::PromptOwner owner(this);
         m_services.prompt.notify(
             QStringLiteral("Enter the technician's name and the visit's folder first."),
             app::PromptIcon::Warning);
@@ -232,6 +233,7 @@ void Form_Visit::Check_report_Click() {
 void Form_Visit::adopt(const StepResult& result, const QString& done) {
     setBusy(false);
     if (!result.ok) {
+        const app::PromptOwner owner(this); // the box stands over this window
         m_services.prompt.notify(result.error, app::PromptIcon::Warning);
         showStage();
         return;
