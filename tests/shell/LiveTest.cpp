@@ -268,9 +268,9 @@ void LiveTest::loopWakesOnlyWhenSomethingIsDue() {
     // six wakes where a steady 100 ms tick makes thirty. A stall under load adds a few.
     QVERIFY(refreshed.count() >= 4);
     QVERIFY2(wakes.count() <= 15, qPrintable(QString::number(wakes.count())));
-    // Between wakes the loop knows when it is next due, on the 100 ms grid.
+    // Between wakes the loop knows when it is next due, within the half-second period. (That
+    // moment may just have passed, with its wake not yet delivered, on a busy machine.)
     QVERIFY(timer->isActive());
-    QVERIFY(f.main->nextTick() > shell::LiveSchedule::Clock::now());
     QVERIFY(f.main->nextTick() <=
             shell::LiveSchedule::Clock::now() + std::chrono::milliseconds(500));
 }
