@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/LinkEvent.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
@@ -11,6 +13,8 @@
 #include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace meterlink {
 
@@ -54,6 +58,11 @@ public:
     std::atomic<long long> wireBytes{0};
     std::atomic<long long> goodReplies{0}; // exchanges that ended with a valid reply
 
+    // Consumers of the link's events; safe from any thread. After detach returns, the sink is
+    // not called again.
+    void attach(LinkEventSink* sink);
+    void detach(LinkEventSink* sink);
+
 private:
     void next();
     void startAttempt();
@@ -66,6 +75,12 @@ private:
     bool openLinkPort(const QString& device);
     static void configure(QSerialPort& port, const QString& device);
     void onPortError(QSerialPort::SerialPortError error);
+
+    void publish(const LinkEvent& event);
+    void publishPort(LinkEvent::Kind kind, const QString& device);
+    [[nodiscard]] LinkEvent exchangeEvent(bool ok, const QByteArray& request,
+                                          const QByteArray& reply, int attempts) const;
+    void portLost();
 
     void startProbe();
     void onProbeReadyRead();
@@ -82,6 +97,8 @@ private:
     bool m_hasCurrent = false;
     bool m_aborted = false;
     QString m_device; // reopened by the next request after the port was lost
+    bool m_lost = false;     // the open port went away
+    bool m_gone = false;     // the port of the attempt in progress went away under it
 
     QByteArray m_rxAssembly;
     QByteArray m_lastReply;
@@ -89,6 +106,17 @@ private:
     OutcomePromise m_heldWaiter;
     Outcome m_heldResult;
     bool m_heldResultReady = false;
+    QByteArray m_heldRequest;
+
+    // The exchange in progress, for its event.
+    std::chrono::steady_clock::time_point m_exchangeStart;
+    qint64 m_exchangeWallMs = 0;
+    LinkEvent::Result m_attemptResult = LinkEvent::Result::Ok;
+    QByteArray m_received; // what the last attempt received
+    bool m_overflow = false;
+
+    std::mutex m_sinksMutex;
+    std::vector<LinkEventSink*> m_sinks;
 
     QByteArray m_probeAssembly;
     QByteArray m_probeLast;

@@ -129,18 +129,61 @@ int digitAt(const QString& replyLine, int position) {
     return static_cast<int>(tables::LeadingNumber(replyLine.mid(position - 1, 1)));
 }
 
-QString traceText(const QByteArray& line) {
-    QByteArray shown = line;
-    shown.replace(kCR, "<CR>");
-    const auto second = line.indexOf(' ', 2);
-    if (line.size() > 2 && line.indexOf(' ') == 1 && second > 2) {
-        const long long parameter = numberBetween(line, second);
-        // 24 carries the access password, 42 the meter's own password.
-        if (parameter == 24 || parameter == 42) {
-            shown = line.left(second + 1) + "****";
+namespace {
+
+// The parameter a request or reply line addresses (its number up to the second space, the CR
+// or the end), or -1 when it has no such shape.
+long long addressedParameter(const QByteArray& line) {
+    if (line.size() <= 2 || line.indexOf(' ') != 1) {
+        return -1;
+    }
+    qsizetype end = line.indexOf(' ', 2);
+    if (end < 0) {
+        end = line.indexOf(kCR);
+    }
+    return numberBetween(line, end < 0 ? line.size() : end);
+}
+
+// 24 carries the access password, 42 the meter's own password.
+bool carriesPassword(const QByteArray& line) {
+    const long long parameter = addressedParameter(line);
+    return parameter == 24 || parameter == 42;
+}
+
+// CR as <CR> and every other byte outside printable ASCII as <hh>, so a trace line stays one
+// line of plain text whatever the wire carried.
+QString printable(const QByteArray& bytes) {
+    QString out;
+    out.reserve(bytes.size() + 4);
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == kCR) {
+            out += QLatin1String("<CR>");
+        } else if (u < 0x20 || u > 0x7E) {
+            out += u'<' + QString::number(u, 16).toUpper().rightJustified(2, u'0') + u'>';
+        } else {
+            out += QLatin1Char(c);
         }
     }
-    return QString::fromLatin1(shown);
+    return out;
+}
+
+} // namespace
+
+QString traceText(const QByteArray& line) {
+    const auto second = line.indexOf(' ', 2);
+    if (second > 2 && carriesPassword(line)) {
+        return printable(line.left(second + 1)) + QLatin1String("****");
+    }
+    return printable(line);
+}
+
+QString traceReply(const QByteArray& request, const QByteArray& reply) {
+    // Whatever came back to a password request may hold it, even a garbled or misplaced echo.
+    if (!reply.isEmpty() && carriesPassword(request) && !carriesPassword(reply)) {
+        return QStringLiteral("****");
+    }
+    return traceText(reply);
 }
 
 } // namespace meterlink

@@ -59,7 +59,11 @@ enum class ValueText { Fits, NotPrintable, TooLong };
 // line is shorter or the character is no digit.
 [[nodiscard]] int digitAt(const QString& replyLine, int position);
 
-// A line as it may appear in a trace: access passwords are masked.
+// A line as it may appear in a trace: access passwords are masked, CR and other control
+// characters written out ("<CR>", "<1B>").
 [[nodiscard]] QString traceText(const QByteArray& line);
+// A reply as it may appear in a trace: as traceText, and wholly masked when it answers a
+// password request without the password's own echo.
+[[nodiscard]] QString traceReply(const QByteArray& request, const QByteArray& reply);
 
 } // namespace meterlink

@@ -4,8 +4,11 @@
 #include "link/Protocol.h"
 #include "platform/Platform.h"
 
+#include <QDateTime>
 #include <QLoggingCategory>
 #include <QThread>
+
+#include <algorithm>
 
 #include <thread>
 
@@ -14,6 +17,16 @@ Q_LOGGING_CATEGORY(lcLink, "kr420.link", QtWarningMsg)
 namespace meterlink {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The link's logging category is one more consumer of its events.
+class LogSink : public LinkEventSink {
+public:
+    void linkEvent(const LinkEvent& event) override {
+        qCDebug(lcLink).noquote() << traceLine(event);
+    }
+};
 
 QByteArray wireText(const QString& text) {
     return text.toLatin1();
@@ -74,6 +87,7 @@ void LinkEngine::abortAll() {
     m_replyTimer.stop();
     m_retryTimer.stop();
     m_probeTimer.stop();
+    m_lost = false;
     if (m_heldWaiter) {
         m_heldWaiter->set_value({});
         m_heldWaiter.reset();
@@ -98,11 +112,20 @@ void LinkEngine::next() {
         m_queue.pop_front();
         m_hasCurrent = true;
         switch (m_current.kind) {
-        case Job::Kind::Open:
-            finish({openLinkPort(m_current.device), {}});
+        case Job::Kind::Open: {
+            // The user's choice replaces a lost device.
+            m_lost = false;
+            const bool opened = openLinkPort(m_current.device);
+            if (!opened) {
+                publishPort(LinkEvent::Kind::PortOpenFailed, m_current.device);
+            }
+            finish({opened, {}});
             break;
+        }
         case Job::Kind::Close:
             m_port.close();
+            m_lost = false;
+            publishPort(LinkEvent::Kind::PortClosed, m_device);
             finish({true, {}});
             break;
         case Job::Kind::Probe:
@@ -126,6 +149,10 @@ void LinkEngine::next() {
 void LinkEngine::finish(Outcome outcome) {
     m_replyTimer.stop();
     m_retryTimer.stop();
+    const bool exchange = m_hasCurrent && m_current.kind == Job::Kind::Command;
+    const LinkEvent event =
+        exchange ? exchangeEvent(outcome.ok, m_current.request, outcome.reply, m_current.attempt)
+                 : LinkEvent{};
     // The link is free before the caller hears the result.
     const OutcomePromise done = std::move(m_current.done);
     m_current = Job{};
@@ -135,7 +162,62 @@ void LinkEngine::finish(Outcome outcome) {
     if (done) {
         done->set_value(std::move(outcome));
     }
+    // Reported after the caller has its result, so the consumers never hold up a conversation.
+    if (exchange) {
+        publish(event);
+    }
     next();
+}
+
+void LinkEngine::attach(LinkEventSink* sink) {
+    std::lock_guard lock(m_sinksMutex);
+    if (std::find(m_sinks.begin(), m_sinks.end(), sink) == m_sinks.end()) {
+        m_sinks.push_back(sink);
+    }
+}
+
+void LinkEngine::detach(LinkEventSink* sink) {
+    std::lock_guard lock(m_sinksMutex);
+    m_sinks.erase(std::remove(m_sinks.begin(), m_sinks.end(), sink), m_sinks.end());
+}
+
+void LinkEngine::publish(const LinkEvent& event) {
+    std::lock_guard lock(m_sinksMutex);
+    for (LinkEventSink* sink : m_sinks) {
+        sink->linkEvent(event);
+    }
+}
+
+void LinkEngine::publishPort(LinkEvent::Kind kind, const QString& device) {
+    LinkEvent event;
+    event.kind = kind;
+    event.wallMs = QDateTime::currentMSecsSinceEpoch();
+    event.device = device;
+    publish(event);
+}
+
+LinkEvent LinkEngine::exchangeEvent(bool ok, const QByteArray& request, const QByteArray& reply,
+                                    int attempts) const {
+    LinkEvent event;
+    event.result = ok ? LinkEvent::Result::Ok : m_attemptResult;
+    event.wallMs = m_exchangeWallMs;
+    event.duration =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - m_exchangeStart);
+    event.attempts = attempts;
+    // A request that is not sent may be of any length; the trace keeps what a reply may hold.
+    QByteArray line = request.left(kMaxAssembly);
+    CutAtCR(line);
+    event.request = traceText(line);
+    event.reply = traceReply(line, ok ? reply : m_received.left(kMaxAssembly));
+    return event;
+}
+
+void LinkEngine::portLost() {
+    if (m_lost || m_device.isEmpty()) {
+        return;
+    }
+    m_lost = true;
+    publishPort(LinkEvent::Kind::PortLost, m_device);
 }
 
 void LinkEngine::configure(QSerialPort& port, const QString& device) {
@@ -169,6 +251,8 @@ bool LinkEngine::openLinkPort(const QString& device) {
     // A pseudo-terminal or a bare UART may not have modem lines; that is not an error here.
     m_port.setRequestToSend(false);
     m_port.clearError();
+    m_lost = false;
+    publishPort(LinkEvent::Kind::PortOpened, device);
     return true;
 }
 
@@ -183,17 +267,20 @@ void LinkEngine::onPortError(QSerialPort::SerialPortError error) {
                       error == QSerialPort::DeviceNotFoundError ||
                       error == QSerialPort::PermissionError || error == QSerialPort::ReadError ||
                       error == QSerialPort::WriteError;
-    if (!lost) {
+    // A failed open reports its error here too; that is no loss of an open port.
+    if (!lost || !m_port.isOpen()) {
         return;
     }
-    qCDebug(lcLink) << "port lost:" << m_port.errorString();
+    qCDebug(lcLink) << "port error:" << m_port.errorString();
     // Close outside the port's own signal handling; the next request reopens it.
     QMetaObject::invokeMethod(
         this,
         [this] {
             m_port.close();
             m_port.clearError();
+            portLost();
             if (m_state == State::WaitingForReply || m_state == State::HeldWaiting) {
+                m_gone = true;
                 receiveReply();
             }
         },
@@ -206,16 +293,23 @@ bool LinkEngine::sendRequest(const QByteArray& request) {
     m_replyComplete = false;
     m_rxAssembly.clear();
     m_lastReply.clear();
+    m_received.clear();
     if (!m_port.isOpen() && !openLinkPort(m_device)) {
         m_replyTimer.stop();
+        if (platform::serialDeviceMissing(m_device)) {
+            m_attemptResult = LinkEvent::Result::DeviceGone;
+            portLost();
+        } else {
+            m_attemptResult = LinkEvent::Result::PortError;
+        }
         return false;
     }
     m_port.clear(QSerialPort::Input);
     m_port.readAll();
     const QByteArray out = checksumDisabled ? request : request + ComputeChecksum(request);
-    qCDebug(lcLink) << "->" << traceText(out);
     if (m_port.write(out) != out.size()) {
         m_replyTimer.stop();
+        m_attemptResult = LinkEvent::Result::PortError;
         return false;
     }
     m_port.flush();
@@ -224,9 +318,18 @@ bool LinkEngine::sendRequest(const QByteArray& request) {
 }
 
 void LinkEngine::startAttempt() {
-    ++m_current.attempt;
+    if (++m_current.attempt == 1) {
+        m_exchangeStart = Clock::now();
+        m_exchangeWallMs = QDateTime::currentMSecsSinceEpoch();
+    }
     m_state = State::WaitingForReply;
-    if (!isValidRequest(m_current.request) || !sendRequest(m_current.request)) {
+    m_attemptResult = LinkEvent::Result::Ok;
+    m_received.clear();
+    const bool valid = isValidRequest(m_current.request);
+    if (!valid) {
+        m_attemptResult = LinkEvent::Result::NotSent;
+    }
+    if (!valid || !sendRequest(m_current.request)) {
         if (!m_port.isOpen() && platform::serialDeviceMissing(m_device)) {
             // The cable is out: more attempts cannot reach the meter, and retrying would keep
             // the link busy for nothing while it stays out.
@@ -252,7 +355,9 @@ void LinkEngine::onReadyRead() {
         return;
     }
     // No reply is that long: a failed attempt now, not a buffer that grows until the timeout.
+    m_overflow = overflow;
     m_lastReply = overflow ? QByteArray() : m_rxAssembly;
+    m_received = m_rxAssembly;
     m_rxAssembly.clear();
     m_replyComplete = !overflow;
     m_port.clear(QSerialPort::Input);
@@ -268,13 +373,26 @@ void LinkEngine::onReplyTimeout() {
 void LinkEngine::receiveReply() {
     const bool complete = m_replyComplete && (checksumDisabled || VerifyChecksum(m_lastReply));
     m_replyTimer.stop();
+    if (!m_replyComplete && !m_overflow) {
+        m_received = m_rxAssembly; // what came before the time ran out
+    }
+    // Why the attempt failed, unless the send step has said so already.
+    if (m_attemptResult == LinkEvent::Result::Ok && !complete) {
+        using R = LinkEvent::Result;
+        m_attemptResult = m_gone            ? R::DeviceGone
+                          : m_overflow      ? R::TooLong
+                          : m_replyComplete ? R::Checksum
+                                            : R::Timeout;
+    }
     m_replyComplete = false;
+    m_overflow = false;
+    m_gone = false;
     QByteArray line = m_lastReply;
     CutAtCR(line);
-    qCDebug(lcLink) << "<-" << (complete ? traceText(line) : QStringLiteral("(no valid reply)"));
 
     if (m_state == State::HeldWaiting) {
         m_state = State::Held;
+        const LinkEvent event = exchangeEvent(complete, m_heldRequest, line, 1);
         Outcome result{complete, complete ? line : QByteArray()};
         if (m_heldWaiter) {
             m_heldWaiter->set_value(std::move(result));
@@ -283,12 +401,16 @@ void LinkEngine::receiveReply() {
             m_heldResult = std::move(result);
             m_heldResultReady = true;
         }
+        publish(event);
         return;
     }
     if (complete && replyMatches(m_current.request, line)) {
         ++goodReplies;
         finish({true, line});
     } else {
+        if (complete) {
+            m_attemptResult = LinkEvent::Result::Echo;
+        }
         attemptFailed();
     }
 }
@@ -308,6 +430,10 @@ void LinkEngine::heldSend(const QByteArray& request) {
     }
     m_heldResultReady = false;
     m_state = State::HeldWaiting;
+    m_heldRequest = request;
+    m_exchangeStart = Clock::now();
+    m_exchangeWallMs = QDateTime::currentMSecsSinceEpoch();
+    m_attemptResult = LinkEvent::Result::Ok;
     if (!sendRequest(request)) {
         receiveReply();
     }
@@ -415,8 +541,11 @@ bool LinkHold::ReceiveReply(QString& reply) {
 // ---------------------------------------------------------------------------------------------
 // SerialLink
 
-SerialLink::SerialLink() : m_thread(std::make_unique<QThread>()), m_engine(new LinkEngine) {
+SerialLink::SerialLink()
+    : m_thread(std::make_unique<QThread>()), m_engine(new LinkEngine),
+      m_log(std::make_unique<LogSink>()) {
     m_thread->setObjectName(QStringLiteral("serial link"));
+    m_engine->attach(m_log.get());
     m_engine->moveToThread(m_thread.get());
     m_thread->start();
 }
@@ -493,6 +622,14 @@ std::unique_ptr<LinkHold> SerialLink::hold() {
     job.kind = LinkEngine::Job::Kind::Hold;
     (void)await(m_engine, std::move(job));
     return std::make_unique<LinkHold>(m_engine);
+}
+
+void SerialLink::attach(LinkEventSink& sink) {
+    m_engine->attach(&sink);
+}
+
+void SerialLink::detach(LinkEventSink& sink) {
+    m_engine->detach(&sink);
 }
 
 void SerialLink::setChecksumDisabled(bool disabled) {

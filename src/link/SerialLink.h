@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/LinkEvent.h"
+
 #include <QObject>
 #include <QString>
 
@@ -71,6 +73,13 @@ public:
     // Fails every pending and later exchange; used when the program ends.
     void shutdown();
 
+    // Every exchange as it ends and every change of the port go to the attached consumers, on
+    // the link's thread (the logging category "kr420.link" is one, always attached). Consumers
+    // may come and go at any time; once detach returns, the consumer is not called again.
+    void attach(LinkEventSink& sink);
+    void detach(LinkEventSink& sink);
+
+
     // Number of bytes written and read by the link; used by benchmarks.
     [[nodiscard]] long long bytesOnWire() const;
     // Exchanges so far that ended with a valid reply (for measurements).
@@ -79,6 +88,7 @@ public:
 private:
     std::unique_ptr<QThread> m_thread;
     LinkEngine* m_engine = nullptr; // lives on m_thread
+    std::unique_ptr<LinkEventSink> m_log;
 };
 
 } // namespace meterlink

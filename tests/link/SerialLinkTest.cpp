@@ -2,29 +2,79 @@
 
 #include "link/SerialLink.h"
 
+#include "link/TraceFile.h"
+
 #include "VirtualMeter.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLoggingCategory>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <ostream>
 #include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
+using meterlink::LinkEvent;
 using virtualmeter::Fault;
 using virtualmeter::VirtualMeter;
 
 namespace {
 
+// Keeps the link's events for a test; the link reports them from its own thread, just after
+// the caller has its result.
+class Recorder : public meterlink::LinkEventSink {
+public:
+    void linkEvent(const LinkEvent& event) override {
+        std::lock_guard lock(m_mutex);
+        m_events.push_back(event);
+    }
+
+    // The events of one kind so far, once there are `count` of them (or after 5 s).
+    std::vector<LinkEvent> waitFor(LinkEvent::Kind kind, std::size_t count = 1) {
+        for (int i = 0; i < 1000; ++i) {
+            if (const auto found = of(kind); found.size() >= count) {
+                return found;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return of(kind);
+    }
+
+    void clear() {
+        std::lock_guard lock(m_mutex);
+        m_events.clear();
+    }
+
+private:
+    std::vector<LinkEvent> of(LinkEvent::Kind kind) {
+        std::lock_guard lock(m_mutex);
+        std::vector<LinkEvent> found;
+        for (const LinkEvent& e : m_events) {
+            if (e.kind == kind) {
+                found.push_back(e);
+            }
+        }
+        return found;
+    }
+
+    std::mutex m_mutex;
+    std::vector<LinkEvent> m_events;
+};
+
 class SerialLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        link.attach(events);
         ASSERT_TRUE(meter.start());
         ASSERT_TRUE(link.openPort(meter.devicePath()));
     }
+
+    void TearDown() override { link.detach(events); }
 
     QString command(const QString& request, bool* ok = nullptr) {
         QString reply = QStringLiteral("stale");
@@ -35,6 +85,7 @@ protected:
         return reply;
     }
 
+    Recorder events;
     VirtualMeter meter{{QStringLiteral("5093"), QStringLiteral("8651")}};
     meterlink::SerialLink link;
 };
@@ -72,6 +123,7 @@ struct FaultCase {
     int count; // replies affected; -1: all
     bool succeeds;
     int requests; // times the request went out
+    LinkEvent::Result result;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
@@ -93,6 +145,16 @@ TEST_P(FaultTest, BadRepliesAreFailedAttempts) {
     }
     EXPECT_EQ(meter.requests().size(), c.requests);
 
+    // The trace row says how it went.
+    const auto rows = events.waitFor(LinkEvent::Kind::Exchange);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().request, "R 000");
+    EXPECT_EQ(rows.front().attempts, c.requests);
+    EXPECT_EQ(meterlink::resultText(rows.front().result), meterlink::resultText(c.result));
+    if (c.succeeds) {
+        EXPECT_TRUE(rows.front().reply.startsWith("R 0 ")) << rows.front().reply.toStdString();
+    }
+
     // The link is fine afterwards.
     meter.clearFaults();
     EXPECT_EQ(command("R 059\r"), "R 59 KR420");
@@ -100,16 +162,18 @@ TEST_P(FaultTest, BadRepliesAreFailedAttempts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultTest,
-    ::testing::Values(FaultCase{"OneLostReply", Fault::NoReply, 1, true, 2},
-                      FaultCase{"NoReplyAtAll", Fault::NoReply, -1, false, 4},
-                      FaultCase{"OneWrongEcho", Fault::WrongEcho, 1, true, 2},
-                      FaultCase{"WrongEchoAlways", Fault::WrongEcho, -1, false, 4},
-                      FaultCase{"WrongChecksum", Fault::BadChecksum, -1, false, 4},
-                      FaultCase{"LowerCaseChecksum", Fault::LowerChecksum, -1, false, 4},
-                      FaultCase{"OverLongReply", Fault::OverLong, -1, false, 4},
-                      FaultCase{"ReplyInPieces", Fault::Pieces, -1, true, 1},
-                      FaultCase{"NoiseBeforeReply", Fault::Noise, 1, true, 2},
-                      FaultCase{"NoiseAlways", Fault::Noise, -1, false, 4}),
+    ::testing::Values(
+        FaultCase{"OneLostReply", Fault::NoReply, 1, true, 2, LinkEvent::Result::Ok},
+        FaultCase{"NoReplyAtAll", Fault::NoReply, -1, false, 4, LinkEvent::Result::Timeout},
+        FaultCase{"OneWrongEcho", Fault::WrongEcho, 1, true, 2, LinkEvent::Result::Ok},
+        FaultCase{"WrongEchoAlways", Fault::WrongEcho, -1, false, 4, LinkEvent::Result::Echo},
+        FaultCase{"WrongChecksum", Fault::BadChecksum, -1, false, 4, LinkEvent::Result::Checksum},
+        FaultCase{"LowerCaseChecksum", Fault::LowerChecksum, -1, false, 4,
+                  LinkEvent::Result::Checksum},
+        FaultCase{"OverLongReply", Fault::OverLong, -1, false, 4, LinkEvent::Result::Echo},
+        FaultCase{"ReplyInPieces", Fault::Pieces, -1, true, 1, LinkEvent::Result::Ok},
+        FaultCase{"NoiseBeforeReply", Fault::Noise, 1, true, 2, LinkEvent::Result::Ok},
+        FaultCase{"NoiseAlways", Fault::Noise, -1, false, 4, LinkEvent::Result::Checksum}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SerialLinkTest, InvalidRequestsAreNeverWritten) {
@@ -229,6 +293,13 @@ TEST_F(SerialLinkTest, HeldLinkKeepsOtherExchangesOff) {
     hold.reset();
     other.join();
     EXPECT_EQ(meter.requests(), QStringList({"S 045 10", "R 045", "R 012"}));
+    // Held exchanges are traced like any other, one attempt each.
+    const auto rows = events.waitFor(LinkEvent::Kind::Exchange, 3);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows.at(0).request + " " + meterlink::resultText(rows.at(0).result), "S 045 10 ok");
+    EXPECT_EQ(rows.at(1).request + " " + meterlink::resultText(rows.at(1).result), "R 045 timeout");
+    EXPECT_EQ(rows.at(1).attempts, 1);
+    EXPECT_EQ(rows.at(2).request, "R 012");
 }
 
 QStringList g_trace;
@@ -249,6 +320,48 @@ TEST_F(SerialLinkTest, TraceShowsTheWireButMasksPasswords) {
     EXPECT_TRUE(trace.contains("R 042")) << trace.toStdString();
     EXPECT_FALSE(trace.contains("5093")) << trace.toStdString();
     EXPECT_FALSE(trace.contains("1234")) << trace.toStdString(); // the meter's own password
+}
+
+// A trace file can be attached to a running link and taken off again; it masks like the log.
+TEST_F(SerialLinkTest, TraceFileMasksPasswordsAndComesAndGoes) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    meterlink::TraceFile file;
+    ASSERT_TRUE(file.open(dir.filePath("trace.txt")));
+    link.attach(file);
+    QString reply;
+    EXPECT_TRUE(link.SendSetting("S 024 5093\r", reply));
+    EXPECT_TRUE(link.SendCommand("R 042\r", reply));
+    EXPECT_TRUE(link.SendCommand("R 000\r", reply));
+    const auto lines = [&dir] {
+        QFile written(dir.filePath("trace.txt"));
+        return written.open(QIODevice::ReadOnly)
+                   ? QString::fromUtf8(written.readAll()).split('\n', Qt::SkipEmptyParts)
+                   : QStringList();
+    };
+    // On the disk as they happen, with the file still open.
+    for (int i = 0; i < 500 && lines().size() < 4; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(lines().size(), 4) << lines().join('\n').toStdString();
+    link.detach(file);
+    EXPECT_TRUE(link.SendCommand("R 012\r", reply));
+    file.close();
+
+    ASSERT_EQ(lines().size(), 4) << lines().join('\n').toStdString();
+    const QStringList rows = lines();
+    EXPECT_EQ(rows.at(0), meterlink::traceHeaderLine());
+    EXPECT_EQ(rows.at(1).section('\t', 1, 3), "S 024 ****\tS 24 ****\t1");
+    EXPECT_EQ(rows.at(2).section('\t', 1, 2), "R 042\tR 42 ****");
+    EXPECT_TRUE(rows.at(3).section('\t', 2, 2).startsWith("R 0 "));
+    EXPECT_FALSE(rows.join('\n').contains("5093"));
+    EXPECT_FALSE(rows.join('\n').contains("1234"));
+
+    // A file that cannot be written says why.
+    meterlink::TraceFile nowhere;
+    QString error;
+    EXPECT_FALSE(nowhere.open(dir.filePath("no/such/folder/trace.txt"), &error));
+    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST_F(SerialLinkTest, ProbeFindsTheMeterAndIgnoresSilentOrMissingDevices) {

@@ -1,0 +1,100 @@
+#include "link/TraceFile.h"
+
+#include <utility>
+#include <vector>
+
+namespace meterlink {
+
+TraceFile::~TraceFile() {
+    close();
+}
+
+bool TraceFile::open(const QString& path, QString* error) {
+    close();
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        if (error != nullptr) {
+            *error = m_file.errorString();
+        }
+        return false;
+    }
+    m_file.write(traceHeaderLine().toUtf8() + '\n');
+    m_file.flush();
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_stopping = false;
+        m_leftOut = 0;
+    }
+    m_writer = std::thread([this] { writeRows(); });
+    return true;
+}
+
+void TraceFile::close() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_open) {
+            return;
+        }
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    m_writer.join();
+    m_file.close();
+    std::lock_guard lock(m_mutex);
+    m_open = false;
+}
+
+bool TraceFile::isOpen() const {
+    std::lock_guard lock(m_mutex);
+    return m_open;
+}
+
+void TraceFile::linkEvent(const LinkEvent& event) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_open || m_stopping) {
+            return;
+        }
+        if (m_waiting.size() >= kMaxWaiting) {
+            ++m_leftOut;
+            return;
+        }
+        m_waiting.push_back(event);
+    }
+    m_wake.notify_one();
+}
+
+void TraceFile::writeRows() {
+    std::vector<LinkEvent> rows;
+    for (;;) {
+        std::size_t leftOut = 0;
+        bool stopping = false;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_waiting.empty(); });
+            rows.assign(std::make_move_iterator(m_waiting.begin()),
+                        std::make_move_iterator(m_waiting.end()));
+            m_waiting.clear();
+            std::swap(leftOut, m_leftOut);
+            stopping = m_stopping;
+        }
+        QByteArray text;
+        if (leftOut > 0) {
+            text += "# " + QByteArray::number(static_cast<qulonglong>(leftOut)) +
+                    " rows left out: the disk did not keep up\n";
+        }
+        for (const LinkEvent& row : rows) {
+            text += traceLine(row).toUtf8() + '\n';
+        }
+        if (!text.isEmpty()) {
+            m_file.write(text);
+            m_file.flush();
+        }
+        if (stopping) {
+            return;
+        }
+    }
+}
+
+} // namespace meterlink
