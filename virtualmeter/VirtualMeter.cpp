@@ -167,6 +167,14 @@ bool VirtualMeter::replug() {
     return m_thread.joinable() || openDevice();
 }
 
+bool VirtualMeter::replugAs(const QString& name) {
+    if (m_thread.joinable()) {
+        return false;
+    }
+    m_link = m_dir + u'/' + name;
+    return openDevice();
+}
+
 void VirtualMeter::setValue(int parameter, const QString& value) {
     std::lock_guard lock(m_mutex);
     m_values[parameter] = value;

@@ -51,6 +51,9 @@ public:
     // The device disappears (as if its cable were pulled) and comes back on the same path.
     void unplug();
     [[nodiscard]] bool replug();
+    // Comes back under another name in the same folder, as a USB adapter does when its old
+    // name is still held; devicePath() gives the new path.
+    [[nodiscard]] bool replugAs(const QString& name);
 
     // Sets a parameter; a live value that is set stops moving, so a test reads back what it set.
     void setValue(int parameter, const QString& value);

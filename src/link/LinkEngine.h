@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/LinkEvent.h"
+#include "link/PortIdentity.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -62,6 +63,7 @@ public:
     // not called again.
     void attach(LinkEventSink* sink);
     void detach(LinkEventSink* sink);
+    void setPortLister(PortLister lister) { m_lister = std::move(lister); }
 
 private:
     void next();
@@ -81,6 +83,7 @@ private:
     [[nodiscard]] LinkEvent exchangeEvent(bool ok, const QByteArray& request,
                                           const QByteArray& reply, int attempts) const;
     void portLost();
+    void watchLostPort();
 
     void startProbe();
     void onProbeReadyRead();
@@ -91,13 +94,16 @@ private:
     QTimer m_replyTimer{this};
     QTimer m_retryTimer{this};
     QTimer m_probeTimer{this};
+    QTimer m_watchTimer{this}; // looks for a lost device to come back
     State m_state = State::Idle;
     std::deque<Job> m_queue;
     Job m_current;
     bool m_hasCurrent = false;
     bool m_aborted = false;
     QString m_device; // reopened by the next request after the port was lost
-    bool m_lost = false;     // the open port went away
+    PortLister m_lister = systemPorts;
+    PortIdentity m_identity; // of m_device, when it has one
+    bool m_lost = false;     // the open port went away; m_watchTimer waits for it
     bool m_gone = false;     // the port of the attempt in progress went away under it
 
     QByteArray m_rxAssembly;

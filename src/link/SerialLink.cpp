@@ -20,6 +20,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How often a lost port is looked for while it is away: a stat, and the port list when the
+// adapter has an identity to follow it by.
+constexpr auto kWatchInterval = std::chrono::milliseconds(250);
+
 // The link's logging category is one more consumer of its events.
 class LogSink : public LinkEventSink {
 public:
@@ -57,6 +61,8 @@ LinkEngine::LinkEngine() {
     m_retryTimer.setTimerType(Qt::PreciseTimer);
     m_probeTimer.setSingleShot(true);
     m_probeTimer.setTimerType(Qt::PreciseTimer);
+    m_watchTimer.setInterval(kWatchInterval);
+    connect(&m_watchTimer, &QTimer::timeout, this, &LinkEngine::watchLostPort);
     connect(&m_port, &QSerialPort::readyRead, this, &LinkEngine::onReadyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &LinkEngine::onPortError);
     connect(&m_replyTimer, &QTimer::timeout, this, &LinkEngine::onReplyTimeout);
@@ -87,6 +93,7 @@ void LinkEngine::abortAll() {
     m_replyTimer.stop();
     m_retryTimer.stop();
     m_probeTimer.stop();
+    m_watchTimer.stop();
     m_lost = false;
     if (m_heldWaiter) {
         m_heldWaiter->set_value({});
@@ -113,8 +120,9 @@ void LinkEngine::next() {
         m_hasCurrent = true;
         switch (m_current.kind) {
         case Job::Kind::Open: {
-            // The user's choice replaces a lost device.
+            // The user's choice replaces a lost device that was waited for.
             m_lost = false;
+            m_watchTimer.stop();
             const bool opened = openLinkPort(m_current.device);
             if (!opened) {
                 publishPort(LinkEvent::Kind::PortOpenFailed, m_current.device);
@@ -125,6 +133,7 @@ void LinkEngine::next() {
         case Job::Kind::Close:
             m_port.close();
             m_lost = false;
+            m_watchTimer.stop();
             publishPort(LinkEvent::Kind::PortClosed, m_device);
             finish({true, {}});
             break;
@@ -193,6 +202,7 @@ void LinkEngine::publishPort(LinkEvent::Kind kind, const QString& device) {
     event.kind = kind;
     event.wallMs = QDateTime::currentMSecsSinceEpoch();
     event.device = device;
+    event.followable = kind == LinkEvent::Kind::PortOpened && m_identity.known();
     publish(event);
 }
 
@@ -218,6 +228,35 @@ void LinkEngine::portLost() {
     }
     m_lost = true;
     publishPort(LinkEvent::Kind::PortLost, m_device);
+    m_watchTimer.start();
+}
+
+void LinkEngine::watchLostPort() {
+    if (!m_lost || m_port.isOpen()) {
+        m_watchTimer.stop();
+        return;
+    }
+    if (m_state == State::Probing) {
+        return; // the port search may be talking to that very device
+    }
+    if (!platform::serialDeviceMissing(m_device) && openLinkPort(m_device)) {
+        return;
+    }
+    // A USB adapter whose old name is still held comes back under a new one.
+    if (!m_identity.known()) {
+        return;
+    }
+    const auto back = deviceWithIdentity(m_identity, m_lister());
+    if (!back || *back == m_device) {
+        return;
+    }
+    LinkEvent event;
+    event.kind = LinkEvent::Kind::PortFollowed;
+    event.wallMs = QDateTime::currentMSecsSinceEpoch();
+    event.previous = m_device;
+    event.device = *back;
+    publish(event);
+    (void)openLinkPort(*back);
 }
 
 void LinkEngine::configure(QSerialPort& port, const QString& device) {
@@ -251,7 +290,9 @@ bool LinkEngine::openLinkPort(const QString& device) {
     // A pseudo-terminal or a bare UART may not have modem lines; that is not an error here.
     m_port.setRequestToSend(false);
     m_port.clearError();
+    m_identity = identityOf(device, m_lister());
     m_lost = false;
+    m_watchTimer.stop();
     publishPort(LinkEvent::Kind::PortOpened, device);
     return true;
 }
@@ -272,7 +313,8 @@ void LinkEngine::onPortError(QSerialPort::SerialPortError error) {
         return;
     }
     qCDebug(lcLink) << "port error:" << m_port.errorString();
-    // Close outside the port's own signal handling; the next request reopens it.
+    // Close outside the port's own signal handling; the device is reopened as soon as it is
+    // back, or by the next request.
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -630,6 +672,16 @@ void SerialLink::attach(LinkEventSink& sink) {
 
 void SerialLink::detach(LinkEventSink& sink) {
     m_engine->detach(&sink);
+}
+
+void SerialLink::setPortLister(PortLister lister) {
+    auto* engine = m_engine;
+    QMetaObject::invokeMethod(
+        engine,
+        [engine, lister = std::move(lister)]() mutable {
+            engine->setPortLister(std::move(lister));
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 void SerialLink::setChecksumDisabled(bool disabled) {

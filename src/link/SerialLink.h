@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/LinkEvent.h"
+#include "link/PortIdentity.h"
 
 #include <QObject>
 #include <QString>
@@ -78,7 +79,9 @@ public:
     // may come and go at any time; once detach returns, the consumer is not called again.
     void attach(LinkEventSink& sink);
     void detach(LinkEventSink& sink);
-
+    // How the link lists the system's ports to follow a USB adapter that comes back under
+    // another name; tests give their own list.
+    void setPortLister(PortLister lister);
 
     // Number of bytes written and read by the link; used by benchmarks.
     [[nodiscard]] long long bytesOnWire() const;

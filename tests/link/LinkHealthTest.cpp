@@ -1,10 +1,13 @@
 // The link's health, its trace rows and the ring that keeps them, from events alone.
 
 #include "link/LinkHealth.h"
+#include "link/PortIdentity.h"
 #include "link/Protocol.h"
 #include "link/TraceRing.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +183,41 @@ TEST(Ring, KeepsTheLastTenThousandRows) {
     EXPECT_EQ(ring.rowsSince(0, rows), 10051u);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.front().attempts, 7);
+}
+
+TEST(Identity, AnAdapterIsFoundAgainOnlyWhenItCanBeToldApart) {
+    const PortIdentity ftdi{0x0403, 0x6001, QStringLiteral("A50285BI")};
+    const PortIdentity other{0x0403, 0x6001, QStringLiteral("B7777")};
+    const PortIdentity noSerial{0x1a86, 0x7523, QString()};
+    EXPECT_TRUE(ftdi.known());
+    EXPECT_FALSE(noSerial.known());
+    EXPECT_FALSE(PortIdentity{}.known());
+
+    const std::vector<SystemPort> ports{{"/dev/ttyS0", {}},
+                                        {"/dev/ttyUSB1", ftdi},
+                                        {"/dev/ttyUSB2", other},
+                                        {"/dev/ttyUSB3", noSerial}};
+    EXPECT_EQ(deviceWithIdentity(ftdi, ports), QString("/dev/ttyUSB1"));
+    EXPECT_EQ(deviceWithIdentity(noSerial, ports), std::nullopt);
+    EXPECT_EQ(deviceWithIdentity(ftdi, {{"/dev/ttyS0", {}}}), std::nullopt);
+    // Two devices claiming one identity: neither is taken.
+    EXPECT_EQ(deviceWithIdentity(ftdi, {{"/dev/ttyUSB1", ftdi}, {"/dev/ttyUSB4", ftdi}}),
+              std::nullopt);
+}
+
+TEST(Identity, ADeviceIsKnownByAnyPathThatLeadsToIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString device = dir.filePath("ttyUSB0");
+    QFile file(device);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QString byId = dir.filePath("usb-FTDI_A50285BI-if00-port0");
+    ASSERT_TRUE(QFile::link(device, byId));
+    const PortIdentity ftdi{0x0403, 0x6001, QStringLiteral("A50285BI")};
+    const std::vector<SystemPort> ports{{dir.filePath("ttyS0"), {}}, {device, ftdi}};
+    EXPECT_EQ(identityOf(byId, ports), ftdi);
+    EXPECT_EQ(identityOf(device, ports), ftdi);
+    EXPECT_FALSE(identityOf(dir.filePath("ttyACM0"), ports).known());
 }
 
 } // namespace

@@ -223,6 +223,72 @@ TEST_F(SerialLinkTest, UnpluggedPortFailsExchangesAndRecoversWhenBack) {
     EXPECT_TRUE(ok);
 }
 
+// The port's loss and return are reported as they happen, without a request to find them.
+TEST_F(SerialLinkTest, LostPortIsReportedAndReopenedAsSoonAsItIsBack) {
+    ASSERT_EQ(command("R 059\r"), "R 59 KR420");
+    events.waitFor(LinkEvent::Kind::Exchange); // reported just after the caller has its reply
+    events.clear();
+    meter.unplug();
+    const auto lost = events.waitFor(LinkEvent::Kind::PortLost);
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost.front().device, meter.devicePath());
+
+    bool ok = true;
+    EXPECT_TRUE(command("R 000\r", &ok).isEmpty());
+    const auto failed = events.waitFor(LinkEvent::Kind::Exchange);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed.front().result, LinkEvent::Result::DeviceGone);
+    EXPECT_EQ(failed.front().attempts, 1); // the cable is out: no retries for nothing
+
+    meter.clearLog();
+    ASSERT_TRUE(meter.replug());
+    const auto opened = events.waitFor(LinkEvent::Kind::PortOpened);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front().device, meter.devicePath());
+    EXPECT_TRUE(meter.receivedBytes().isEmpty());
+    EXPECT_EQ(command("R 059\r"), "R 59 KR420");
+}
+
+TEST_F(SerialLinkTest, AdapterBackUnderAnotherNameIsFollowedByItsIdentity) {
+    // The system's port list, as the adapter comes and goes.
+    struct Ports {
+        std::mutex mutex;
+        QString device;
+    };
+    auto ports = std::make_shared<Ports>();
+    ports->device = meter.devicePath();
+    const meterlink::PortIdentity adapter{0x0403, 0x6001, QStringLiteral("A50285BI")};
+    link.setPortLister([ports, adapter] {
+        std::lock_guard lock(ports->mutex);
+        std::vector<meterlink::SystemPort> list{{QStringLiteral("/dev/ttyS0"), {}}};
+        if (!ports->device.isEmpty()) {
+            list.push_back({ports->device, adapter});
+        }
+        return list;
+    });
+    ASSERT_TRUE(link.openPort(meter.devicePath()));
+    ASSERT_TRUE(events.waitFor(LinkEvent::Kind::PortOpened, 2).back().followable);
+    const QString oldPath = meter.devicePath();
+
+    meter.unplug();
+    {
+        std::lock_guard lock(ports->mutex);
+        ports->device.clear();
+    }
+    ASSERT_EQ(events.waitFor(LinkEvent::Kind::PortLost).size(), 1u);
+    ASSERT_TRUE(meter.replugAs(QStringLiteral("ttyKR420-1")));
+    {
+        std::lock_guard lock(ports->mutex);
+        ports->device = meter.devicePath();
+    }
+    const auto followed = events.waitFor(LinkEvent::Kind::PortFollowed);
+    ASSERT_EQ(followed.size(), 1u);
+    EXPECT_EQ(followed.front().previous, oldPath);
+    EXPECT_EQ(followed.front().device, meter.devicePath());
+    EXPECT_EQ(events.waitFor(LinkEvent::Kind::PortOpened, 3).back().device, meter.devicePath());
+    EXPECT_EQ(command("R 059\r"), "R 59 KR420");
+}
+
 TEST_F(SerialLinkTest, UnplugInTheMiddleOfExchangesFromSeveralThreads) {
     std::atomic<bool> stop{false};
     std::atomic<int> answered{0};
