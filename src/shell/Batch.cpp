@@ -7,6 +7,7 @@
 #include "link/ParameterAccess.h"
 #include "link/Protocol.h"
 #include "link/SerialLink.h"
+#include "link/TraceFile.h"
 #include "visit/Report.h"
 #include "visit/VisitRun.h"
 
@@ -42,9 +43,13 @@ private:
 
 int runBatch(const CommandLine& options, const QString& device, QTextStream& out,
              QTextStream& err) {
+    meterlink::TraceFile trace; // outlives the link that writes to it
     meterlink::SerialLink link;
     ConsolePrompt prompt(err);
     meterlink::ParameterAccess params(link, app::userDialogs(prompt));
+    if (!startTrace(options, link, trace, err)) {
+        return 2;
+    }
     if (!link.openPort(device)) {
         err << "kr420-view: cannot open " << device << Qt::endl;
         return 2;
@@ -121,9 +126,13 @@ int runVisit(const CommandLine& options, const QString& device, QTextStream& out
             return fail(folder + QStringLiteral(": ") + error);
         }
     }
+    meterlink::TraceFile trace; // outlives the link that writes to it
     meterlink::SerialLink link;
     ConsolePrompt prompt(err);
     meterlink::ParameterAccess params(link, app::userDialogs(prompt));
+    if (!startTrace(options, link, trace, err)) {
+        return 2;
+    }
     if (!link.openPort(device)) {
         return fail(QStringLiteral("cannot open ") + device);
     }

@@ -1,6 +1,8 @@
 #include "shell/CommandLine.h"
 
 #include "app/AppInfo.h"
+#include "link/SerialLink.h"
+#include "link/TraceFile.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -60,8 +62,14 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption site(QStringLiteral("site"),
                                   QStringLiteral("The site or tag named by --visit-begin."),
                                   QStringLiteral("TEXT"));
+    const QCommandLineOption trace(
+        QStringLiteral("trace"),
+        QStringLiteral("Write every exchange with the meter to FILE as it happens, one line each "
+                       "(time, request, reply, attempts, duration, result; passwords masked), "
+                       "with or without a window."),
+        QStringLiteral("FILE"));
     parser.addOptions({port, demo, read, saveConfig, compare, checkInstall, visitBegin, visitEnd,
-                       visitReport, technician, site, help, version});
+                       visitReport, technician, site, trace, help, version});
     parser.addPositionalArgument(QStringLiteral("PARAMETER"),
                                  QStringLiteral("Parameter numbers for --read."),
                                  QStringLiteral("[PARAMETER...]"));
@@ -91,6 +99,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         return result;
     }
     result.demo = parser.isSet(demo);
+    if (parser.isSet(trace)) {
+        result.trace = QFileInfo(parser.value(trace)).absoluteFilePath();
+    }
     if (parser.isSet(port)) {
         result.port = QFileInfo(parser.value(port)).absoluteFilePath();
     }
@@ -160,6 +171,20 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     result.saveConfig = parser.value(saveConfig);
     result.compare = parser.value(compare);
     return result;
+}
+
+bool startTrace(const CommandLine& options, meterlink::SerialLink& link, meterlink::TraceFile& file,
+                QTextStream& err) {
+    if (options.trace.isEmpty()) {
+        return true;
+    }
+    QString error;
+    if (!file.open(options.trace, &error)) {
+        err << "kr420-view: cannot write the trace " << options.trace << ": " << error << Qt::endl;
+        return false;
+    }
+    link.attach(file);
+    return true;
 }
 
 } // namespace shell

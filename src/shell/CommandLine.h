@@ -2,6 +2,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTextStream>
+
+namespace meterlink {
+class SerialLink;
+class TraceFile;
+} // namespace meterlink
 
 namespace shell {
 
@@ -21,12 +27,18 @@ struct CommandLine {
     QString visitFolder; // --visit-begin, --visit-end or --visit-report DIR
     QString technician;  // --technician NAME (default: the logged-on user)
     QString site;        // --site TEXT
+    QString trace;       // --trace FILE: every exchange with the meter, in any mode
     QString message;     // help text, version text or the error
 };
 
 // Reads the program's options: --port PATH, --demo, --read N..., --save-config FILE,
 // --compare FILE, --check-install, --visit-begin DIR, --visit-end DIR, --visit-report DIR,
-// --technician NAME, --site TEXT, --help, --version.
+// --technician NAME, --site TEXT, --trace FILE, --help, --version.
 [[nodiscard]] CommandLine parseCommandLine(const QStringList& arguments);
+
+// Writes the link's trace to the file of --trace, if one is named. False, after saying why on
+// `err`, when the file cannot be written: a trace asked for is not silently missing.
+[[nodiscard]] bool startTrace(const CommandLine& options, meterlink::SerialLink& link,
+                              meterlink::TraceFile& file, QTextStream& err);
 
 } // namespace shell

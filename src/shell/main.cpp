@@ -3,6 +3,7 @@
 #include "app/SettingsName.h"
 #include "link/ParameterAccess.h"
 #include "link/SerialLink.h"
+#include "link/TraceFile.h"
 #include "platform/Platform.h"
 #include "shell/Batch.h"
 #include "shell/CommandLine.h"
@@ -92,7 +93,14 @@ int main(int argc, char** argv) {
     // window once the meter has had its exit sequence. Closing any other window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    meterlink::TraceFile traceFile; // outlives the link that writes to it
     meterlink::SerialLink link;
+    {
+        QTextStream err(stderr);
+        if (!shell::startTrace(options, link, traceFile, err)) {
+            return 2;
+        }
+    }
     ui::WidgetPrompt prompt;
     meterlink::ParameterAccess params(link, app::userDialogs(prompt));
     app::AppState state;

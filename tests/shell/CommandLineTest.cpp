@@ -22,10 +22,20 @@ TEST(CommandLine, Options) {
     EXPECT_EQ(parseCommandLine({"kr420-view", "--port=ttyX"}).port,
               QDir::current().absoluteFilePath("ttyX"));
 
+    // A trace goes with any mode.
+    const auto traced = parseCommandLine({"kr420-view", "--trace", "t.txt", "--demo"});
+    EXPECT_EQ(traced.action, CommandLine::Action::Run);
+    EXPECT_EQ(traced.trace, QDir::current().absoluteFilePath("t.txt"));
+    const auto tracedRead =
+        parseCommandLine({"kr420-view", "--demo", "--read", "0", "--trace=/tmp/t.txt"});
+    EXPECT_EQ(tracedRead.action, CommandLine::Action::Batch);
+    EXPECT_EQ(tracedRead.trace, "/tmp/t.txt");
+
     const auto help = parseCommandLine({"kr420-view", "--help"});
     EXPECT_EQ(help.action, CommandLine::Action::Help);
     EXPECT_TRUE(help.message.startsWith("Usage: kr420-view [options]"))
         << help.message.toStdString();
+    EXPECT_TRUE(help.message.contains("--trace <FILE>")) << help.message.toStdString();
     const auto version = parseCommandLine({"kr420-view", "--version"});
     EXPECT_EQ(version.action, CommandLine::Action::Version);
     EXPECT_TRUE(version.message.startsWith("KR420 View v"));
@@ -40,7 +50,7 @@ TEST(CommandLine, Options) {
 TEST(CommandLine, UnknownOptionsAndArgumentsAreErrors) {
     for (const QStringList& args :
          {QStringList{"kr420-view", "--frobnicate"}, QStringList{"kr420-view", "extra"},
-          QStringList{"kr420-view", "--port"}}) {
+          QStringList{"kr420-view", "--port"}, QStringList{"kr420-view", "--trace"}}) {
         const auto result = parseCommandLine(args);
         EXPECT_EQ(result.action, CommandLine::Action::Error) << args.join(' ').toStdString();
         EXPECT_FALSE(result.message.isEmpty());
