@@ -28,13 +28,18 @@ LiveReadings readLiveReadings(meterlink::ParameterAccess& params) {
     using tables::DisplayRows;
     params.RefreshUnitNames();
     const tables::CurrentUnits units = params.units();
+    const auto withUnit = [](const meterlink::DisplayText& read, const QString& unit) {
+        return Reading{read.text + unit, read.answered};
+    };
     LiveReadings r;
-    r.flow = params.ReadDisplayValue(0, DisplayRows::kFlow) + u' ' +
-             unitName(tables::FlowUnitNames(), units.FlowUnitCode, units.FlowUnit);
-    r.temperature = params.ReadDisplayValue(12, DisplayRows::kGasTemp) + u' ' +
-                    unitName(tables::TempUnitNames(), units.TempUnitCode, units.TempUnit);
-    r.total = params.ReadDisplayValue(20, DisplayRows::kTotal) + u' ' + units.TotalUnit;
-    r.elapsed = params.ReadText(21, DisplayRows::kElapsedTime) + QStringLiteral(" Hr");
+    r.flow = withUnit(params.displayValue(0, DisplayRows::kFlow),
+                      u' ' + unitName(tables::FlowUnitNames(), units.FlowUnitCode, units.FlowUnit));
+    r.temperature =
+        withUnit(params.displayValue(12, DisplayRows::kGasTemp),
+                 u' ' + unitName(tables::TempUnitNames(), units.TempUnitCode, units.TempUnit));
+    r.total = withUnit(params.displayValue(20, DisplayRows::kTotal), u' ' + units.TotalUnit);
+    r.elapsed =
+        withUnit(params.readDisplayText(21, DisplayRows::kElapsedTime), QStringLiteral(" Hr"));
     r.alarms = readAlarms(params.serialLink(), AlarmWording::MainWindow, 4);
     return r;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Alarms.h"
+#include "app/LastGood.h"
 
 #include <QString>
 
@@ -16,10 +17,10 @@ struct AccessSettings;
 
 // One refresh of the main window's readings, ready to show.
 struct LiveReadings {
-    QString flow;
-    QString temperature;
-    QString total;
-    QString elapsed;
+    Reading flow;
+    Reading temperature;
+    Reading total;
+    Reading elapsed;
     AlarmUpdate alarms;
 };
 

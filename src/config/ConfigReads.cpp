@@ -21,13 +21,13 @@ long long replyInteger(meterlink::SerialLink& link, const QString& request) {
 }
 
 // A process variable: masked value and unit, or the failure text when the meter is silent.
-QString processValue(meterlink::SerialLink& link, const QString& request,
-                     const std::function<QString(double)>& show) {
+app::Reading processValue(meterlink::SerialLink& link, const QString& request,
+                          const std::function<QString(double)>& show) {
     QString reply;
     if (!link.SendCommand(request + u'\r', reply)) {
-        return QStringLiteral("no response");
+        return {QStringLiteral("no response"), false};
     }
-    return show(tables::LeadingNumber(meterlink::valueField(reply)));
+    return {show(tables::LeadingNumber(meterlink::valueField(reply))), true};
 }
 
 } // namespace
@@ -140,7 +140,9 @@ ProcessVariables readProcessVariables(meterlink::ParameterAccess& params) {
     };
     ProcessVariables p;
     p.csv = processValue(link, QStringLiteral("R 015"), masked(u"0.00000", QStringLiteral(" V")));
-    p.elapsed = params.ReadText(21, tables::DisplayRows::kElapsedTime) + QStringLiteral(" Hrs");
+    const meterlink::DisplayText elapsed =
+        params.readDisplayText(21, tables::DisplayRows::kElapsedTime);
+    p.elapsed = {elapsed.text + QStringLiteral(" Hrs"), elapsed.answered};
     p.massFlow =
         processValue(link, QStringLiteral("R 007"), masked(u"0.##", QStringLiteral(" Kg/Hr")));
     p.flow = processValue(link, QStringLiteral("R 000"), masked(u"0.###", u' ' + u.FlowUnit));

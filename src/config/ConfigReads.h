@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/LastGood.h"
 #include "config/GasMix.h"
 #include "tables/Units.h"
 
@@ -71,14 +72,14 @@ struct CfgScreen {
 
 // The process variables frame and the alarm-code field.
 struct ProcessVariables {
-    QString csv;
-    QString elapsed;
-    QString massFlow;
-    QString flow;
-    QString total;
-    QString temperature;
-    QString ghv;
-    QString density;
+    app::Reading csv;
+    app::Reading elapsed;
+    app::Reading massFlow;
+    app::Reading flow;
+    app::Reading total;
+    app::Reading temperature;
+    app::Reading ghv;
+    app::Reading density;
     QString alarmCodes;
 };
 

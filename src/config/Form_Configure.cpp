@@ -262,11 +262,10 @@ void Form_Configure::updateProcessVariables() {
 }
 
 void Form_Configure::applyProcessVariables(const ProcessVariables& v) {
-    const auto set = [this](const char* name, const QString& text) {
-        QLineEdit* box = field(name);
-        if (box->text() != text) {
-            box->setText(text);
-        }
+    // A value the meter did not give keeps its failure text, marked stale.
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto set = [this, &now](const char* name, const app::Reading& reading) {
+        m_staleMarks.show(field(name), reading, now);
     };
     set("Text_csv", v.csv);
     set("Text_elapsed", v.elapsed);
@@ -276,7 +275,9 @@ void Form_Configure::applyProcessVariables(const ProcessVariables& v) {
     set("Text_temp", v.temperature);
     set("Text_GHV", v.ghv);
     set("Text_density", v.density);
-    set("Text_alarm", v.alarmCodes);
+    if (field("Text_alarm")->text() != v.alarmCodes) {
+        field("Text_alarm")->setText(v.alarmCodes);
+    }
 }
 
 void Form_Configure::updateAlarms() {

@@ -3,6 +3,7 @@
 #include "app/Alarms.h"
 #include "app/Services.h"
 #include "config/ConfigReads.h"
+#include "ui/StaleMarks.h"
 
 #include <QHash>
 #include <QPointer>
@@ -138,6 +139,7 @@ private:
     MixAnswered m_mixAnswered{};
 
     QHash<QString, QLineEdit*> m_fields;
+    ui::StaleMarks m_staleMarks;
     QFrame* m_frameGas = nullptr;
     QComboBox* m_comboGas = nullptr;
     QPushButton* m_normalize = nullptr;

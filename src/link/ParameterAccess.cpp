@@ -89,7 +89,7 @@ DisplayText ParameterAccess::readDisplayText(int parameter, int displayRow) {
 
     const auto catalogueRow = m_catalogue.row(parameter);
     if (catalogueRow && catalogueRow->format == tables::ValueFormat::Text) {
-        return {field, v};
+        return {field, v, true};
     }
     const auto row = m_displayRows.row(displayRow);
     QString text = row && !row->mask.isEmpty() ? tables::MaskFormat(v, row->mask)
@@ -103,7 +103,7 @@ DisplayText ParameterAccess::readDisplayText(int parameter, int displayRow) {
     if (reply.contains(QLatin1String("Nan"))) {
         text = QStringLiteral("NaN");
     }
-    return {text, v};
+    return {text, v, true};
 }
 
 QString ParameterAccess::ReadText(int parameter, int displayRow) {
@@ -111,10 +111,15 @@ QString ParameterAccess::ReadText(int parameter, int displayRow) {
 }
 
 QString ParameterAccess::ReadDisplayValue(int parameter, int displayRow) {
+    return displayValue(parameter, displayRow).text;
+}
+
+DisplayText ParameterAccess::displayValue(int parameter, int displayRow) {
     // The number is taken before display formatting, so a regional decimal comma cannot cut
     // the reading short.
-    const double v = readDisplayText(parameter, displayRow).value;
-    return tables::MaskFormat(v, tables::displayValueMask(v));
+    DisplayText read = readDisplayText(parameter, displayRow);
+    read.text = tables::MaskFormat(read.value, tables::displayValueMask(read.value));
+    return read;
 }
 
 void ParameterAccess::RefreshUnitNames() {

@@ -17,7 +17,8 @@ class SerialLink;
 // A reading as text for display, together with the number it was made from.
 struct DisplayText {
     QString text;
-    double value = 0; // 0 for failures and non-numbers
+    double value = 0;      // 0 for failures and non-numbers
+    bool answered = false; // the meter gave a value (not "no_resp/" or "????")
 };
 
 // Parameter reads shared by every window: numbers with the no-answer value, display texts
@@ -37,6 +38,8 @@ public:
     [[nodiscard]] DisplayText readDisplayText(int parameter, int displayRow);
     // A main-window reading: the value with a mask chosen by its size, without unit.
     [[nodiscard]] QString ReadDisplayValue(int parameter, int displayRow);
+    // The same, with whether the meter answered.
+    [[nodiscard]] DisplayText displayValue(int parameter, int displayRow);
 
     // Reads the flow, temperature and pressure unit codes and updates the current units.
     void RefreshUnitNames();

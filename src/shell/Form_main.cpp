@@ -227,7 +227,9 @@ void Form_main::tmrCharts_Timer() {
     if (m_schedule.due(now)) {
         if (m_services.state.ConfigActive) {
             const QString blank(6, u' ');
-            showBoxes(blank, blank, blank, blank);
+            for (QLineEdit* box : {m_txtFlow, m_txtTemperature, m_txtTotal, m_txtElapsedTime}) {
+                m_staleMarks.showPlain(box, blank);
+            }
         } else if (!m_refreshRunning) {
             // A slow meter must not pile refreshes up: the next one starts when this one is done.
             m_refreshRunning = true;
@@ -372,25 +374,15 @@ void Form_main::Check_chart_Click() {
     }
 }
 
-void Form_main::showBoxes(const QString& flow, const QString& temperature, const QString& total,
-                          const QString& elapsed) {
-    // Only changed texts are set: a repaint twice a second per box is not free.
-    const auto show = [](QLineEdit* box, const QString& text) {
-        if (box->text() != text) {
-            box->setText(text);
-        }
-    };
-    show(m_txtFlow, flow);
-    show(m_txtTemperature, temperature);
-    show(m_txtTotal, total);
-    show(m_txtElapsedTime, elapsed);
-}
-
 void Form_main::showReadings(const app::LiveReadings& readings) {
     if (m_services.state.ConfigActive) {
         return; // the configuration window took over while this refresh ran
     }
-    showBoxes(readings.flow, readings.temperature, readings.total, readings.elapsed);
+    const QDateTime now = QDateTime::currentDateTime();
+    m_staleMarks.show(m_txtFlow, readings.flow, now);
+    m_staleMarks.show(m_txtTemperature, readings.temperature, now);
+    m_staleMarks.show(m_txtTotal, readings.total, now);
+    m_staleMarks.show(m_txtElapsedTime, readings.elapsed, now);
     ui::showAlarmLines(m_lblAlarms, readings.alarms);
     if (m_visit) {
         m_visit->noteAlarms(readings.alarms);

@@ -11,6 +11,7 @@
 #include "shell/Form_com_select.h"
 #include "shell/LiveSchedule.h"
 #include "simulation/Form_simulation.h"
+#include "ui/StaleMarks.h"
 #include "validation/Form_ZCHK.h"
 #include "visit/Form_Visit.h"
 
@@ -102,8 +103,6 @@ private:
     void onPortOpened();
     void continueStartup();
     void showReadings(const app::LiveReadings& readings);
-    void showBoxes(const QString& flow, const QString& temperature, const QString& total,
-                   const QString& elapsed);
     void onPasswordEntered(const QString& password);
     void endPasswordDialog();
     // The exit after the logger's last save: the other windows close, then the goodbye.
@@ -144,6 +143,7 @@ private:
     QLineEdit* m_txtTotal = nullptr;
     QLineEdit* m_txtElapsedTime = nullptr;
     QList<QLabel*> m_lblAlarms;
+    ui::StaleMarks m_staleMarks;
     QPushButton* m_checkSim = nullptr;
     std::array<std::unique_ptr<charts::MainChart>, 2> m_charts;
     std::array<QPointer<charts::Form_Chart>, 2> m_chartWindows;
