@@ -107,6 +107,18 @@ void Form_com_select::load() {
         });
 }
 
+void Form_com_select::choose() {
+    for (int port = 1; port <= meterlink::PortCatalog::kPorts && port < m_combo->count(); ++port) {
+        m_combo->setItemText(port, m_services.ports.label(port));
+    }
+    if (isVisible()) {
+        raise();
+        activateWindow();
+        return;
+    }
+    load();
+}
+
 void Form_com_select::Check_Ok_Click() {
     const int port = m_combo->currentIndex();
     const QString device = m_services.ports.device(port);

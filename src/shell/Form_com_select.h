@@ -19,6 +19,9 @@ public:
 
     // Shows the window and starts the port search.
     void load();
+    // Once the program runs: shows the window again with the services' port list as it is
+    // now, to put the link on another port without a restart. Closing it then changes nothing.
+    void choose();
 
 signals:
     void probeFinished(int port);

@@ -3,6 +3,7 @@
 #include "app/AppInfo.h"
 #include "app/AppState.h"
 #include "app/Conversation.h"
+#include "app/LinkMonitor.h"
 #include "app/Prompt.h"
 #include "charts/TrendChart.h"
 #include "config/Form_Configure.h"
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
+#include <QStatusBar>
 
 namespace shell {
 
@@ -71,6 +74,7 @@ Form_main::~Form_main() {
     delete m_config;
     delete m_comSelect;
     delete m_passwordDialog;
+    delete m_trace;
 }
 
 void Form_main::buildWindow() {
@@ -138,6 +142,90 @@ void Form_main::buildWindow() {
     addButton("Check_zero_check", QStringLiteral("Z-Test"), 13650, 4980, 3060, 675, "#656565",
               kActionZTest);
     buildVisitEntry();
+    buildStatusLine();
+}
+
+void Form_main::buildStatusLine() {
+    // Along the bottom, below everything the window's layout places.
+    m_statusLine = new QStatusBar(this);
+    m_statusLine->setObjectName(QStringLiteral("StatusLine"));
+    m_statusLine->setSizeGripEnabled(false);
+    const auto label = [this](const char* name) {
+        auto* l = new QLabel(m_statusLine);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    m_lblPort = label("lblPort");
+    m_lblLinkState = label("lblLinkState");
+    m_lblLinkCounters = label("lblLinkCounters");
+    m_checkChoosePort = new QPushButton(QStringLiteral("Choose Port…"), m_statusLine);
+    m_checkChoosePort->setObjectName(QStringLiteral("Check_choose_port"));
+    m_checkChoosePort->hide();
+    connect(m_checkChoosePort, &QPushButton::clicked, this, &Form_main::Check_choose_port_Click);
+    m_checkTrace = new QPushButton(QStringLiteral("Trace"), m_statusLine);
+    m_checkTrace->setObjectName(QStringLiteral("Check_trace"));
+    m_checkTrace->setToolTip(QStringLiteral("The exchanges with the meter (Ctrl+T)"));
+    m_checkTrace->setEnabled(false); // until there is a link to watch
+    connect(m_checkTrace, &QPushButton::clicked, this, &Form_main::openTrace);
+    m_statusLine->addWidget(m_lblPort);
+    m_statusLine->addWidget(m_lblLinkState, 1);
+    m_statusLine->addPermanentWidget(m_lblLinkCounters);
+    m_statusLine->addPermanentWidget(m_checkChoosePort);
+    m_statusLine->addPermanentWidget(m_checkTrace);
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
+    connect(shortcut, &QShortcut::activated, this, &Form_main::openTrace);
+
+    const int top = height();
+    const int lineHeight = m_statusLine->sizeHint().height();
+    setFixedHeight(top + lineHeight);
+    m_statusLine->setGeometry(0, top, width(), lineHeight);
+}
+
+void Form_main::watchLink(app::LinkMonitor& monitor,
+                          std::function<meterlink::PortCatalog()> discoverPorts) {
+    m_monitor = &monitor;
+    m_discoverPorts = std::move(discoverPorts);
+    connect(&monitor, &app::LinkMonitor::changed, this, &Form_main::showLinkHealth);
+    m_checkTrace->setEnabled(true);
+    showLinkHealth();
+}
+
+void Form_main::showLinkHealth() {
+    const meterlink::LinkHealthSnapshot health = m_monitor->health();
+    using State = meterlink::LinkHealthSnapshot::State;
+    int number = m_services.ports.numberOf(health.device);
+    if (number == 0 && !health.followedFrom.isEmpty()) {
+        number = m_services.ports.numberOf(health.followedFrom);
+    }
+    const auto show = [](QLabel* label, const QString& text) {
+        if (label->text() != text) {
+            label->setText(text);
+        }
+    };
+    show(m_lblPort, health.device.isEmpty() ? QString() : meterlink::portText(number, health));
+    show(m_lblLinkState, meterlink::stateText(health));
+    show(m_lblLinkCounters, meterlink::countersText(health));
+    m_checkChoosePort->setVisible(health.state == State::PortLost);
+}
+
+void Form_main::openTrace() {
+    if (m_monitor == nullptr) {
+        return;
+    }
+    if (!m_trace) {
+        m_trace = new Form_trace(m_services, *m_monitor);
+    }
+    m_trace->showOver(this);
+}
+
+void Form_main::Check_choose_port_Click() {
+    if (!m_comSelect) {
+        return;
+    }
+    if (m_discoverPorts) {
+        m_services.ports = m_discoverPorts();
+    }
+    m_comSelect->choose();
 }
 
 QPushButton* Form_main::addButton(const char* name, const QString& caption, int x, int y, int w,
@@ -155,7 +243,9 @@ void Form_main::start() {
     setWindowTitle(app::AppTitle());
     m_comSelect = new Form_com_select(m_services);
     connect(m_comSelect, &Form_com_select::closedByUser, this, &Form_main::quitRequested);
-    connect(m_comSelect, &Form_com_select::portOpened, this, &Form_main::onPortOpened);
+    // Only the first port starts the program; a port chosen later just carries the link on.
+    connect(m_comSelect, &Form_com_select::portOpened, this, &Form_main::onPortOpened,
+            Qt::SingleShotConnection);
     m_comSelect->load();
 }
 

@@ -9,6 +9,7 @@
 #include "logger/Form_Datalog_Excel.h"
 #include "shell/Dialog_Password_Entry.h"
 #include "shell/Form_com_select.h"
+#include "shell/Form_trace.h"
 #include "shell/LiveSchedule.h"
 #include "simulation/Form_simulation.h"
 #include "ui/StaleMarks.h"
@@ -20,11 +21,17 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QStatusBar;
+
+namespace app {
+class LinkMonitor;
+}
 
 namespace shell {
 
@@ -47,6 +54,17 @@ public:
 
     // The start-up sequence: port window, identity reads, tables, live loop.
     void start();
+
+    // Shows the link's health in the status line and offers its trace (the "Trace" entry and
+    // Ctrl+T). `discoverPorts` lists the ports anew for "Choose Port…"; without it the list of
+    // the start is offered again.
+    void watchLink(app::LinkMonitor& monitor,
+                   std::function<meterlink::PortCatalog()> discoverPorts = {});
+    // The trace window, opened or brought to the front.
+    void openTrace();
+    [[nodiscard]] Form_trace* traceWindow() const { return m_trace; }
+    // "Choose Port…": the port window again, to put the link on another port.
+    void Check_choose_port_Click();
 
     // Runs `action` once access is granted: at once when a password was already accepted,
     // otherwise after the password dialog.
@@ -98,6 +116,8 @@ protected:
 
 private:
     void buildWindow();
+    void buildStatusLine();
+    void showLinkHealth();
     QPushButton* addButton(const char* name, const QString& caption, int x, int y, int w, int h,
                            const char* background, int action);
     void onPortOpened();
@@ -157,6 +177,16 @@ private:
     QPushButton* m_checkVisit = nullptr;
     QLabel* m_simulationBanner = nullptr;
     QPointer<Dialog_Password_Entry> m_passwordDialog;
+
+    app::LinkMonitor* m_monitor = nullptr;
+    std::function<meterlink::PortCatalog()> m_discoverPorts;
+    QPointer<Form_trace> m_trace;
+    QStatusBar* m_statusLine = nullptr;
+    QLabel* m_lblPort = nullptr;
+    QLabel* m_lblLinkState = nullptr;
+    QLabel* m_lblLinkCounters = nullptr;
+    QPushButton* m_checkChoosePort = nullptr;
+    QPushButton* m_checkTrace = nullptr;
 };
 
 } // namespace shell

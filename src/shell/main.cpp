@@ -1,5 +1,6 @@
 #include "app/AppState.h"
 #include "app/Conversation.h"
+#include "app/LinkMonitor.h"
 #include "app/SettingsName.h"
 #include "link/ParameterAccess.h"
 #include "link/SerialLink.h"
@@ -93,8 +94,11 @@ int main(int argc, char** argv) {
     // window once the meter has had its exit sequence. Closing any other window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    meterlink::TraceFile traceFile; // outlives the link that writes to it
+    // The link's consumers outlive it.
+    meterlink::TraceFile traceFile;
+    app::LinkMonitor monitor;
     meterlink::SerialLink link;
+    link.attach(monitor);
     {
         QTextStream err(stderr);
         if (!shell::startTrace(options, link, traceFile, err)) {
@@ -128,8 +132,11 @@ int main(int argc, char** argv) {
     if (!options.port.isEmpty()) {
         sessionDevices.prepend(options.port);
     }
-    QSettings settings;
-    auto ports = meterlink::PortCatalog::discover(settings, sessionDevices);
+    const auto discoverPorts = [sessionDevices] {
+        QSettings settings;
+        return meterlink::PortCatalog::discover(settings, sessionDevices);
+    };
+    auto ports = discoverPorts();
     const int preferred = sessionDevices.isEmpty() ? 0 : ports.numberOf(sessionDevices.first());
 
     app::Services services{
@@ -137,6 +144,7 @@ int main(int argc, char** argv) {
     int rc = 0;
     {
         shell::Form_main main(services);
+        main.watchLink(monitor, discoverPorts);
         prompt.setParentWindow(&main);
         // exit(), not quit(): quitting would ask the windows to close once more.
         QObject::connect(&main, &shell::Form_main::quitRequested, &app,

@@ -1,26 +1,161 @@
-// The link's health as the technician sees it: stale readings and the --trace file, against
-// the software meter.
+// The link's health as the technician sees it: the status line, stale readings, the protocol
+// trace window and the --trace file, against the software meter with its cable pulled and put
+// back.
 
+#include "../ui/TextFits.h"
 #include "MeterFixture.h"
 
+#include "app/TraceModel.h"
 #include "config/Form_Configure.h"
-#include "link/LinkEvent.h"
+#include "link/Protocol.h"
 #include "shell/Batch.h"
+#include "shell/Form_trace.h"
 #include "ui/StaleMarks.h"
+#include "ui/WindowLayout.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QStatusBar>
+#include <QTableView>
 #include <QTemporaryDir>
 
+#include <thread>
+
 using virtualmeter::Fault;
+
+namespace {
+
+// The status line follows the link's events within this time.
+constexpr int kStatusLatencyMs = 500;
+
+QString stateOf(const MeterFixture& f) {
+    return f.child<QLabel>("lblLinkState")->text();
+}
+
+// One exchange from a conversation thread, as a window makes it.
+QString exchange(meterlink::SerialLink& link, const QString& request) {
+    QString reply;
+    std::thread([&] { (void)link.SendCommand(request, reply); }).join();
+    return reply;
+}
+
+QStringList modelTexts(const app::TraceModel& model) {
+    QStringList rows;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model.columnCount(); ++c) {
+            cells << model.index(r, c).data().toString();
+        }
+        rows << cells.join('\t');
+    }
+    return rows;
+}
+
+} // namespace
 
 class LinkHealthWindowTest : public QObject {
     Q_OBJECT
 private slots:
+    void statusLineFollowsAPulledCable();
+    void statusLineTellsAMeterThatStopsAnswering();
+    void choosePortCarriesOnWithoutARestart();
     void staleReadingsAreMarkedAndUnmarked();
     void configurationProcessValuesAreMarkedToo();
+    void traceWindowShowsTheExchangesMasked();
     void commandLineTraceFile();
 };
+
+void LinkHealthWindowTest::statusLineFollowsAPulledCable() {
+    MeterFixture f;
+    QVERIFY(f.startUp());
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(f), QString("Connected"), 3000);
+    QCOMPARE(f.child<QLabel>("lblPort")->text(), QString("COM3 (ttyKR420)"));
+    // The main window reads nothing while the configuration window reads: what follows comes
+    // from the port alone, with no traffic of the status line's own.
+    f.state.ConfigActive = true;
+    QTest::qWait(1500); // a refresh still on the wire ends
+    f.meter.clearLog();
+
+    f.meter.unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(f), QString("Port lost: waiting for ttyKR420"),
+                              kStatusLatencyMs);
+    QVERIFY(f.child<QPushButton>("Check_choose_port")->isVisible());
+
+    QVERIFY(f.meter.replug());
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(f), QString("Port open"), 3000);
+    QVERIFY(f.meter.receivedBytes().isEmpty());
+    QVERIFY(!f.child<QPushButton>("Check_choose_port")->isVisible());
+    QVERIFY(exchange(f.link, "R 059\r").startsWith("R 59 "));
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(f), QString("Connected"), kStatusLatencyMs);
+    QVERIFY(f.child<QLabel>("lblLinkCounters")->text().startsWith("Exchanges "));
+}
+
+void LinkHealthWindowTest::statusLineTellsAMeterThatStopsAnswering() {
+    MeterFixture f;
+    QVERIFY(f.startUp());
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(f), QString("Connected"), 3000);
+    const QTime before = QTime::currentTime();
+    f.meter.injectFault(Fault::NoReply, -1);
+    QTRY_VERIFY_WITH_TIMEOUT(stateOf(f).startsWith("No answer since "), 5000);
+    // The time of the first failure, and the count going up with the next ones.
+    const QString since = stateOf(f).mid(16, 8);
+    QVERIFY2(qAbs(before.secsTo(QTime::fromString(since, "hh:mm:ss"))) < 10,
+             qPrintable(stateOf(f)));
+    QTRY_VERIFY_WITH_TIMEOUT(stateOf(f).endsWith(" failed exchanges)"), 5000);
+    QVERIFY(stateOf(f).contains(since));
+    QVERIFY(!f.child<QPushButton>("Check_choose_port")->isVisible());
+    const QString counters = f.child<QLabel>("lblLinkCounters")->text();
+    QVERIFY2(!counters.endsWith("failures 0"), qPrintable(counters));
+
+    f.meter.clearFaults();
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(f), QString("Connected"), 5000);
+    // Whatever the line says, it stays inside the window, under the specified buttons.
+    auto* line = f.child<QStatusBar>("StatusLine");
+    QVERIFY(f.main->rect().contains(line->geometry()));
+    QVERIFY(line->geometry().top() >= ui::twips(8130));
+    QCOMPARE(clippedTexts(line), QStringList());
+}
+
+void LinkHealthWindowTest::choosePortCarriesOnWithoutARestart() {
+    MeterFixture f;
+    QVERIFY(f.startUp());
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(f), QString("Connected"), 3000);
+    const QString oldPath = f.meter.devicePath();
+    QSignalSpy startups(f.main.get(), &shell::Form_main::startupFinished);
+    QSignalSpy quit(f.main.get(), &shell::Form_main::quitRequested);
+
+    // Back under another name, without an identity to follow it by: the user picks it.
+    f.meter.unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(f.child<QPushButton>("Check_choose_port")->isVisible(), 3000);
+    QVERIFY(f.meter.replugAs("ttyKR420-b"));
+    QTest::qWait(600);
+    QCOMPARE(stateOf(f), QString("Port lost: waiting for ttyKR420"));
+    f.services->ports = meterlink::PortCatalog::fromMap({{3, oldPath}, {4, f.meter.devicePath()}});
+
+    auto* portWindow = f.main->portWindow();
+    QSignalSpy probed(portWindow, &shell::Form_com_select::probeFinished);
+    f.child<QPushButton>("Check_choose_port")->click();
+    QVERIFY(portWindow->isVisible());
+    QVERIFY(probed.wait(10000));
+    QCOMPARE(probed.last().first().toInt(), 4);
+    portWindow->findChild<QPushButton*>("Check_Ok")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(portWindow->isHidden(), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(f), QString("Connected"), 3000);
+    QCOMPARE(f.child<QLabel>("lblPort")->text(), QString("COM4 (ttyKR420-b)"));
+    QCOMPARE(startups.count(), 0);
+
+    // Closing the port window without a choice changes nothing and ends nothing.
+    f.meter.unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(f.child<QPushButton>("Check_choose_port")->isVisible(), 3000);
+    f.child<QPushButton>("Check_choose_port")->click();
+    QVERIFY(probed.wait(10000));
+    portWindow->close();
+    QVERIFY(f.meter.replug());
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(f), QString("Connected"), 3000);
+    QCOMPARE(quit.count(), 0);
+    QVERIFY(f.main->isVisible());
+}
 
 void LinkHealthWindowTest::staleReadingsAreMarkedAndUnmarked() {
     // The tooltip carries the box's text as shown, here with a decimal comma.
@@ -79,6 +214,65 @@ void LinkHealthWindowTest::configurationProcessValuesAreMarkedToo() {
     f.meter.clearFaults();
     QTRY_VERIFY_WITH_TIMEOUT(!ui::StaleMarks::isStale(flow), 15000);
     QVERIFY(flow->toolTip().isEmpty());
+}
+
+void LinkHealthWindowTest::traceWindowShowsTheExchangesMasked() {
+    MeterFixture f;
+    QVERIFY(f.startUp());
+    f.main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.main.get()));
+    QTest::keyClick(f.main.get(), Qt::Key_T, Qt::ControlModifier);
+    shell::Form_trace* trace = f.main->traceWindow();
+    QVERIFY(trace != nullptr);
+    QVERIFY(trace->isVisible());
+    app::TraceModel& model = trace->model();
+    QCOMPARE(trace->findChild<QTableView*>("grdTrace")->model(), &model);
+    // The start-up's exchanges are there already: the ring records from the start.
+    QVERIFY(modelTexts(model).join('\n').contains("\tR 124\tR 124 "));
+
+    // The password of a login, and the meter's own one, never show.
+    QString reply;
+    std::thread([&] {
+        (void)f.link.SendSetting("S 024 5093\r", reply);
+        (void)f.link.SendCommand("R 042\r", reply);
+    }).join();
+    QTRY_VERIFY_WITH_TIMEOUT(modelTexts(model).join('\n').contains("R 042\tR 42 ****"), 2000);
+    QVERIFY(modelTexts(model).join('\n').contains("S 024 ****\tS 24 ****\t1\t"));
+    QVERIFY(!modelTexts(model).join('\n').contains("5093"));
+    QVERIFY(!modelTexts(model).join('\n').contains("1234"));
+
+    // Pause holds the rows while the live readings go on; Resume catches up.
+    trace->findChild<QPushButton*>("Check_pause")->click();
+    const int held = model.rowCount();
+    QTest::qWait(1200);
+    QCOMPARE(model.rowCount(), held);
+    trace->findChild<QPushButton*>("Check_pause")->click();
+    QVERIFY(model.rowCount() > held);
+
+    // Save as Text writes what is shown, masked as shown.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("trace.txt");
+    f.prompt.push({true, path});
+    QSignalSpy saved(trace, &shell::Form_trace::saveFinished);
+    trace->findChild<QPushButton*>("Check_save")->click();
+    QVERIFY(saved.wait(5000));
+    QCOMPARE(saved.first().first().toBool(), true);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY(text.startsWith(meterlink::traceHeaderLine() + "\n"));
+    QVERIFY(text.contains("\tS 024 ****\tS 24 ****\t"));
+    QVERIFY(!text.contains("5093"));
+
+    // Clear empties the window; new exchanges come in again.
+    trace->findChild<QPushButton*>("Check_clear")->click();
+    QCOMPARE(model.rowCount(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(model.rowCount() > 0, 3000);
+    QVERIFY(!modelTexts(model).join('\n').contains("S 024"));
+
+    // The "Trace" entry brings the open window forward rather than a second one.
+    f.child<QPushButton>("Check_trace")->click();
+    QCOMPARE(f.main->traceWindow(), trace);
 }
 
 void LinkHealthWindowTest::commandLineTraceFile() {

@@ -5,6 +5,7 @@
 
 #include "app/AppState.h"
 #include "app/Conversation.h"
+#include "app/LinkMonitor.h"
 #include "app/Prompt.h"
 #include "app/SettingsName.h"
 #include "link/ParameterAccess.h"
@@ -43,8 +44,10 @@ struct MeterFixture {
         services = std::make_unique<app::Services>(
             app::Services{link, params, used, state, conversations, app::AccessSettings::load(),
                           meterlink::PortCatalog::fromMap(std::move(ports)), 0});
+        link.attach(monitor);
         main = std::make_unique<shell::Form_main>(*services);
         boxes.setParentWindow(main.get());
+        main->watchLink(monitor);
     }
 
     ~MeterFixture() {
@@ -93,6 +96,7 @@ struct MeterFixture {
 
     virtualmeter::VirtualMeter meter{{QStringLiteral("5093"), QStringLiteral("8651")}};
     bool started = false;
+    app::LinkMonitor monitor; // outlives the link that feeds it
     meterlink::SerialLink link;
     app::ScriptedPrompt prompt;
     ui::WidgetPrompt boxes;
