@@ -1,13 +1,21 @@
 // Exchanges per second of plain reads against the software meter paced like a 115200-baud
-// line, and how much the program adds to the line's own time.
+// line, and how much the program adds to the line's own time; then the same exchanges with
+// the trace window's model fed from the link and with a trace file written, beside the plain
+// figure.
 
 #include "link/SerialLink.h"
 
 #include "VirtualMeter.h"
 
+#include "app/LinkMonitor.h"
+#include "app/TraceModel.h"
 #include "link/Protocol.h"
+#include "link/TraceFile.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
@@ -16,6 +24,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -95,6 +104,97 @@ double bareClientSeconds(const QString& device, int exchanges) {
     return seconds;
 }
 
+// The exchanges made from a conversation thread, as the windows make them, while this thread
+// runs its event loop: the trace model takes its batches here, as on the user-interface thread.
+Run measureFromWorker(meterlink::SerialLink& link, int exchanges) {
+    Run run;
+    QEventLoop loop;
+    std::thread worker([&] {
+        run = measure(link, exchanges);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    return run;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// Microseconds a consumer takes for one event on the link's thread, measured alone: this is
+// what an exchange waits for, free of the wire's and the machine's noise.
+double consumerMicros(meterlink::LinkEventSink& sink, int events) {
+    meterlink::LinkEvent e;
+    e.request = QStringLiteral("R 059");
+    e.reply = QStringLiteral("R 59 KR420");
+    e.attempts = 1;
+    e.wallMs = QDateTime::currentMSecsSinceEpoch();
+    const auto start = Clock::now();
+    for (int i = 0; i < events; ++i) {
+        sink.linkEvent(e);
+    }
+    QCoreApplication::processEvents();
+    return micros(Clock::now() - start) / events;
+}
+
+// Plain, with the trace window's model and with a trace file, in turns so that the machine's
+// load falls on all three alike; the figure of each is the median of its rounds.
+void traceCost(meterlink::SerialLink& link, int exchanges, QTextStream& out) {
+    constexpr int kRounds = 5;
+    QTemporaryDir dir;
+    app::LinkMonitor monitor;
+    app::TraceModel model(monitor);
+    meterlink::TraceFile file;
+    if (!dir.isValid() || !file.open(dir.filePath(QStringLiteral("trace.txt")))) {
+        out << "  (no trace file could be written)\n";
+        return;
+    }
+    // Each round runs the three in another order, so none always comes first after a pause.
+    std::array<std::vector<double>, 3> figures;
+    std::array<meterlink::LinkEventSink*, 3> sinks{nullptr, &monitor, &file};
+    for (int round = 0; round < kRounds; ++round) {
+        for (int k = 0; k < 3; ++k) {
+            const auto which = static_cast<size_t>((round + k) % 3);
+            if (sinks.at(which) != nullptr) {
+                link.attach(*sinks.at(which));
+            }
+            figures.at(which).push_back(measureFromWorker(link, exchanges).seconds / exchanges *
+                                        1e6);
+            if (sinks.at(which) != nullptr) {
+                link.detach(*sinks.at(which));
+            }
+        }
+    }
+    const std::vector<double>& plain = figures.at(0);
+    const std::vector<double>& withModel = figures.at(1);
+    const std::vector<double>& withFile = figures.at(2);
+    const double base = median(plain);
+    const auto line = [&](const char* what, double us) {
+        const double slower = (us / base - 1.0) * 100.0;
+        out << "  " << what << QString::number(us, 'f', 1) << " us per exchange, "
+            << (slower >= 0 ? "+" : "") << QString::number(slower, 'f', 2) << " %"
+            << (slower <= 2.0 ? "  (target <= 2 %: met)" : "  (target <= 2 %: NOT met)") << "\n";
+    };
+    out << "Trace consumers, paced at 115200 baud, median of " << kRounds << " rounds of "
+        << exchanges << " exchanges from a conversation thread\n"
+        << "  plain:                     " << QString::number(base, 'f', 1) << " us per exchange\n";
+    line("trace window's model:      ", median(withModel));
+    line("--trace to a file:         ", median(withFile));
+    out << "  rows in the model: " << model.rowCount() << " (the ring keeps "
+        << monitor.trace().capacity() << ")\n";
+
+    // What the consumers cost the link's thread per event, without the wire's noise.
+    const double monitorUs = consumerMicros(monitor, 20000);
+    const double fileUs = consumerMicros(file, 20000);
+    out << "  on the link's thread per event: model feed " << QString::number(monitorUs, 'f', 2)
+        << " us, trace file " << QString::number(fileUs, 'f', 2)
+        << " us (the file's own thread writes the lines) ("
+        << QString::number((monitorUs + fileUs) / base * 100.0, 'f', 2)
+        << " % of a plain exchange together)\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -155,6 +255,7 @@ int main(int argc, char** argv) {
             << perExchange(late) << " us the meter's own lateness, " << perExchange(after)
             << " us from the last reply byte to the caller\n";
     }
+    traceCost(link, exchanges, out);
     link.closePort();
     const double bare = bareClientSeconds(meter.devicePath(), exchanges) / exchanges;
     const double wire = 21 * 10.0 / 115200.0;

@@ -12,6 +12,7 @@
 
 #include "app/AppState.h"
 #include "app/Conversation.h"
+#include "app/LinkMonitor.h"
 #include "app/MeterActions.h"
 #include "app/Prompt.h"
 #include "app/SettingsName.h"
@@ -318,7 +319,10 @@ int main(int argc, char** argv) {
     }
     const QString device = meter.device();
 
+    // As in the program: the status line and the trace take the link's events.
+    app::LinkMonitor monitor;
     meterlink::SerialLink link;
+    link.attach(monitor);
     app::ScriptedPrompt prompt;
     meterlink::ParameterAccess params(link, app::userDialogs(prompt));
     app::AppState state;
@@ -367,6 +371,7 @@ int main(int argc, char** argv) {
                            1};
     {
         shell::Form_main main(services);
+        main.watchLink(monitor);
         main.start();
         waitFor(main.portWindow(), SIGNAL(probeFinished(int)), 5000);
         main.portWindow()->findChild<QPushButton*>(QStringLiteral("Check_Ok"))->click();
