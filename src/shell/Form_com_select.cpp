@@ -73,6 +73,7 @@ void Form_com_select::load() {
 
     // OK waits for the search: the link must not open a port the search is still using.
     m_ok->setEnabled(false);
+    m_searching = true;
     app::Services& s = m_services;
     m_services.conversations.run(
         this,
@@ -102,6 +103,7 @@ void Form_com_select::load() {
                     .value(QStringLiteral("Comm Settings/checksum_disabled"), QStringLiteral("0"))
                     .toString();
             m_services.link.setChecksumDisabled(tables::LeadingNumber(disabled) != 0);
+            m_searching = false;
             m_ok->setEnabled(true);
             emit probeFinished(found);
         });
@@ -111,7 +113,9 @@ void Form_com_select::choose() {
     for (int port = 1; port <= meterlink::PortCatalog::kPorts && port < m_combo->count(); ++port) {
         m_combo->setItemText(port, m_services.ports.label(port));
     }
-    if (isVisible()) {
+    // A search still running (the window may have been closed meanwhile) is not started twice.
+    if (isVisible() || m_searching) {
+        show();
         raise();
         activateWindow();
         return;

@@ -22,6 +22,8 @@ public:
     // Once the program runs: shows the window again with the services' port list as it is
     // now, to put the link on another port without a restart. Closing it then changes nothing.
     void choose();
+    // The port search is running; it reads the services' port list meanwhile.
+    [[nodiscard]] bool searching() const { return m_searching; }
 
 signals:
     void probeFinished(int port);
@@ -40,6 +42,7 @@ private:
     QComboBox* m_combo = nullptr;
     QPushButton* m_ok = nullptr;
     bool m_opened = false;
+    bool m_searching = false;
 };
 
 } // namespace shell

@@ -222,7 +222,9 @@ void Form_main::Check_choose_port_Click() {
     if (!m_comSelect) {
         return;
     }
-    if (m_discoverPorts) {
+    // A port window that is open or still searching keeps the list it has (the search reads it
+    // on a conversation thread) and only comes to the front.
+    if (m_discoverPorts && !m_comSelect->isVisible() && !m_comSelect->searching()) {
         m_services.ports = m_discoverPorts();
     }
     m_comSelect->choose();
