@@ -334,7 +334,16 @@ TEST_F(SerialLinkTest, ConcurrentCallersGetTheirOwnReplies) {
         w.join();
     }
     EXPECT_EQ(wrong.load(), 0);
-    EXPECT_EQ(meter.requests().size(), 120);
+    // One exchange per call. On a loaded machine a reply may come after the reply time and the
+    // request goes out again: every request on the wire is an attempt of one of the exchanges.
+    const auto rows = events.waitFor(LinkEvent::Kind::Exchange, 120);
+    ASSERT_EQ(rows.size(), 120u);
+    int attempts = 0;
+    for (const LinkEvent& row : rows) {
+        EXPECT_TRUE(row.ok()) << row.request.toStdString();
+        attempts += row.attempts;
+    }
+    EXPECT_EQ(meter.requests().size(), attempts);
 }
 
 TEST_F(SerialLinkTest, HeldLinkKeepsOtherExchangesOff) {
