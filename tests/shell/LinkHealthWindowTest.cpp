@@ -63,6 +63,7 @@ private slots:
     void staleReadingsAreMarkedAndUnmarked();
     void configurationProcessValuesAreMarkedToo();
     void traceWindowShowsTheExchangesMasked();
+    void traceModelKeepsTheLastRowsOnly();
     void commandLineTraceFile();
 };
 
@@ -273,6 +274,33 @@ void LinkHealthWindowTest::traceWindowShowsTheExchangesMasked() {
     // The "Trace" entry brings the open window forward rather than a second one.
     f.child<QPushButton>("Check_trace")->click();
     QCOMPARE(f.main->traceWindow(), trace);
+}
+
+// However long the run, the window holds what the ring holds: the newest rows, oldest first.
+void LinkHealthWindowTest::traceModelKeepsTheLastRowsOnly() {
+    app::LinkMonitor monitor;
+    app::TraceModel model(monitor);
+    const auto feed = [&monitor](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            meterlink::LinkEvent e;
+            e.request = QString::number(i);
+            monitor.linkEvent(e);
+        }
+    };
+    feed(0, 9990);
+    model.pull();
+    QCOMPARE(model.rowCount(), 9990);
+    feed(9990, 10050);
+    model.pull();
+    QCOMPARE(model.rowCount(), 10000);
+    QCOMPARE(model.event(0).request, QString("50"));
+    QCOMPARE(model.event(9999).request, QString("10049"));
+    // More than the ring holds between two batches: the rows left behind are gone from both.
+    feed(10050, 30000);
+    model.pull();
+    QCOMPARE(model.rowCount(), 10000);
+    QCOMPARE(model.event(0).request, QString("20000"));
+    QCOMPARE(model.event(9999).request, QString("29999"));
 }
 
 void LinkHealthWindowTest::commandLineTraceFile() {
