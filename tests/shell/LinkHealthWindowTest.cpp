@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <mutex>
 #include <thread>
 
 using virtualmeter::Fault;
@@ -59,6 +60,7 @@ class LinkHealthWindowTest : public QObject {
 private slots:
     void statusLineFollowsAPulledCable();
     void statusLineTellsAMeterThatStopsAnswering();
+    void adapterBackUnderAnotherNameIsFollowed();
     void choosePortCarriesOnWithoutARestart();
     void staleReadingsAreMarkedAndUnmarked();
     void configurationProcessValuesAreMarkedToo();
@@ -108,14 +110,52 @@ void LinkHealthWindowTest::statusLineTellsAMeterThatStopsAnswering() {
     QVERIFY(!f.child<QPushButton>("Check_choose_port")->isVisible());
     const QString counters = f.child<QLabel>("lblLinkCounters")->text();
     QVERIFY2(!counters.endsWith("failures 0"), qPrintable(counters));
-
-    f.meter.clearFaults();
-    QTRY_COMPARE_WITH_TIMEOUT(stateOf(f), QString("Connected"), 5000);
-    // Whatever the line says, it stays inside the window, under the specified buttons.
+    // Its longest state stays whole, inside the window, under the specified buttons.
     auto* line = f.child<QStatusBar>("StatusLine");
     QVERIFY(f.main->rect().contains(line->geometry()));
     QVERIFY(line->geometry().top() >= ui::twips(8130));
     QCOMPARE(clippedTexts(line), QStringList());
+
+    f.meter.clearFaults();
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(f), QString("Connected"), 5000);
+}
+
+// Back under another name with the identity it had: the link reopens it there by itself, and
+// the status line says so.
+void LinkHealthWindowTest::adapterBackUnderAnotherNameIsFollowed() {
+    MeterFixture f;
+    // The system's port list, which knows the adapter by its USB identity wherever it is.
+    struct Ports {
+        std::mutex mutex;
+        QString device;
+    };
+    auto ports = std::make_shared<Ports>();
+    ports->device = f.meter.devicePath();
+    const auto listed = [&ports](const QString& device) {
+        std::lock_guard lock(ports->mutex);
+        ports->device = device;
+    };
+    f.link.setPortLister([ports] {
+        std::lock_guard lock(ports->mutex);
+        std::vector<meterlink::SystemPort> list{{QStringLiteral("/dev/ttyS0"), {}}};
+        if (!ports->device.isEmpty()) {
+            list.push_back({ports->device, {0x0403, 0x6001, QStringLiteral("A50285BI")}});
+        }
+        return list;
+    });
+    QVERIFY(f.startUp());
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(f), QString("Connected"), 3000);
+
+    f.meter.unplug();
+    listed({});
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(f), QString("Port lost: waiting for ttyKR420"),
+                              kStatusLatencyMs);
+    QVERIFY(f.meter.replugAs("ttyKR420-1"));
+    listed(f.meter.devicePath());
+    QTRY_COMPARE_WITH_TIMEOUT(f.child<QLabel>("lblPort")->text(),
+                              QString("COM3 (ttyKR420-1, was ttyKR420)"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(f), QString("Connected"), 3000);
+    QVERIFY(!f.child<QPushButton>("Check_choose_port")->isVisible());
 }
 
 void LinkHealthWindowTest::choosePortCarriesOnWithoutARestart() {
