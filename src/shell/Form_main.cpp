@@ -381,6 +381,10 @@ void Form_main::scheduleTick() {
 }
 
 void Form_main::openSimulation() {
+    if (m_simulation && m_simulation->isVisible()) {
+        ui::bringToFront(m_simulation);
+        return;
+    }
     // The live readings wait while the window logs in and reads; they go on once it is loaded.
     m_services.state.SimulationOpen = true;
     stopLiveLoop();
@@ -564,7 +568,35 @@ void Form_main::endPasswordDialog() {
     }
 }
 
+QWidget* Form_main::openWindowOf(int action) const {
+    QWidget* window = nullptr;
+    switch (action) {
+    case kActionConfigure:
+        window = m_config;
+        break;
+    case kActionLogger:
+        window = m_logger;
+        break;
+    case kActionZTest:
+        window = m_zTest;
+        break;
+    case kActionSimulation:
+        window = m_simulation;
+        break;
+    default:
+        break;
+    }
+    return window != nullptr && window->isVisible() ? window : nullptr;
+}
+
 void Form_main::RunAction(int action) {
+    // A window that is open already comes to the front as it is: loading it again would undo
+    // what the person has set in it (a sample time, a typed value) in the middle of their work.
+    if (QWidget* open = openWindowOf(action)) {
+        ui::bringToFront(open);
+        emit actionFinished(action);
+        return;
+    }
     auto& link = m_services.link;
     auto& prompt = m_services.prompt;
     switch (action) {

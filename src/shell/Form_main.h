@@ -142,6 +142,8 @@ private:
     // A visit notes the Z-Tests, certificates and workbooks these windows make.
     void watchForVisit(validation::Form_ZCHK* window);
     void watchForVisit(logger::Form_Datalog_Excel* window);
+    // The window an action opens, while it is on the screen.
+    [[nodiscard]] QWidget* openWindowOf(int action) const;
     void showSimulating(bool simulating);
 
     app::Services& m_services;

@@ -375,8 +375,7 @@ void Form_ZCHK::Check_Browse_Click() {
 
 void Form_ZCHK::Check_Log_Click() {
     if (m_logWindow && m_logWindow->isVisible()) {
-        m_logWindow->raise();
-        m_logWindow->activateWindow();
+        ui::bringToFront(m_logWindow);
         return;
     }
     m_logWindow = new Form_ZCHK_Log();

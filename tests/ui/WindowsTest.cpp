@@ -30,6 +30,8 @@ private slots:
     void everyWindowOpensOnTheScreen();
     void editorBoxBelongsToTheConfigurationWindow();
     void boxStaysAboveAWindowThatStaysOnTop();
+    void secondPressRaisesAndReloadsNothing_data();
+    void secondPressRaisesAndReloadsNothing();
 };
 
 namespace {
@@ -246,6 +248,84 @@ void WindowsTest::boxStaysAboveAWindowThatStaysOnTop() {
     QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
     QTRY_VERIFY(openBox<QMessageBox>() == nullptr);
     QVERIFY(busWindow->isVisible());
+}
+
+void WindowsTest::secondPressRaisesAndReloadsNothing_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("box");     // what the person changes in the window
+    QTest::addColumn<QString>("request"); // what loading the window again would send
+    QTest::newRow("Collect Data To Excel") << "Check_Log"
+                                           << "Form_Datalog_Excel"
+                                           << "Combo_sec"
+                                           << "";
+    QTest::newRow("Z-Test") << "Check_zero_check"
+                            << "Form_ZCHK"
+                            << "Text_log_filename"
+                            << "R 248";
+    QTest::newRow("Configure") << "Check_cfg"
+                               << "Form_Configure"
+                               << ""
+                               << "R 23";
+    QTest::newRow("Simulation") << "Check_sim"
+                                << "Form_simulation"
+                                << "txtFlow"
+                                << "S 024 5093";
+}
+
+void WindowsTest::secondPressRaisesAndReloadsNothing() {
+    QFETCH(QString, button);
+    QFETCH(QString, window);
+    QFETCH(QString, box);
+    QFETCH(QString, request);
+    MeterFixture f;
+    QVERIFY(f.startUp());
+    f.state.PasswordAccepted = true;
+    const auto opened = [&window]() -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == window && w->isVisible()) {
+                return w;
+            }
+        }
+        return nullptr;
+    };
+    press(f.main.get(), qPrintable(button));
+    QTRY_VERIFY_WITH_TIMEOUT(opened() != nullptr, 10000);
+    QWidget* open = opened();
+    QTest::qWait(1500); // its load ends
+
+    // The person moves the window aside and changes something in it.
+    const QPoint place = open->pos() + QPoint(20, 10);
+    open->move(place);
+    QString changed;
+    if (auto* list = open->findChild<QComboBox*>(box)) {
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(list, Qt::Key_Down);
+        changed = list->currentText();
+    } else if (auto* edit = open->findChild<QLineEdit*>(box)) {
+        edit->selectAll();
+        QTest::keyClicks(edit, "12");
+        changed = edit->text();
+    }
+    QVERIFY(box.isEmpty() || !changed.isEmpty());
+
+    // Back in the main window, the same button again: the window comes to the front as it is.
+    f.main->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), f.main.get());
+    f.meter.clearLog();
+    press(f.main.get(), qPrintable(button));
+    QTRY_COMPARE(QApplication::activeWindow(), open);
+    QTest::qWait(500); // a load, had one started, would have sent its first request by now
+    QCOMPARE(opened(), open);
+    QCOMPARE(open->pos(), place);
+    if (auto* list = open->findChild<QComboBox*>(box)) {
+        QCOMPARE(list->currentText(), changed);
+    } else if (auto* edit = open->findChild<QLineEdit*>(box)) {
+        QCOMPARE(edit->text(), changed);
+    }
+    if (!request.isEmpty()) {
+        QVERIFY2(!f.meter.requests().contains(request), qPrintable(f.meter.requests().join(',')));
+    }
 }
 
 QTEST_MAIN(WindowsTest)
