@@ -156,7 +156,6 @@ void Form_Chart::initChart() {
     m_main.setXLabel(span);
     m_xAxis->setText(span);
 
-    m_chart->setXTitle(timeAxisLabel(main.NumPoints * main.SampleTime, u"#.0"));
     m_chart->setTitleText(titleOf(m_copy.DataType));
     m_buffer.setRows(m_main.rows());
     m_chart->setRows(m_buffer.rows());

@@ -12,10 +12,8 @@ MainChart::MainChart(int index, TrendChart* view, QLabel* xLabel)
 
 void MainChart::initMainCharts(QSettings& store) {
     settings = loadSettings(store, m_index);
-    const QString label = timeAxisLabel(settings.NumPoints * settings.SampleTime, u"#.0");
-    setXLabel(label);
+    setXLabel(timeAxisLabel(settings.NumPoints * settings.SampleTime, u"#.0"));
     reset();
-    m_view->setXTitle(label);
     showTitle();
 }
 

@@ -193,14 +193,35 @@ YRange TrendBuffer::marginPreview(float margin) const {
     return {*lo - static_cast<double>(m), *hi + static_cast<double>(m)};
 }
 
-QString axisLabelFormat(double lo, double hi, int tickCount) {
-    // One decimal more than the spacing of the ticks needs, so that neighbouring labels differ
-    // and none is rounded far from its tick; never an exponent.
-    const double step = (hi - lo) / std::max(1, tickCount - 1);
-    int decimals = 0;
-    if (step > 0 && std::isfinite(step)) {
-        decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step))) + 1, 0, 9);
+AxisTicks axisTicks(double lo, double hi, bool wholeSteps) {
+    constexpr double kMostSteps = 5;
+    AxisTicks ticks;
+    const double span = hi - lo;
+    if (!(span > 0) || !std::isfinite(span)) {
+        return ticks;
     }
+    const double least = span / kMostSteps;
+    const double power = std::pow(10.0, std::floor(std::log10(least)));
+    double step = 10 * power;
+    for (const double factor : {1.0, 2.0, 5.0}) {
+        // A hair of slack: a span of exactly five steps takes that step, not the next one up.
+        if (factor * power >= least * (1 - 1e-9)) {
+            step = factor * power;
+            break;
+        }
+    }
+    if (wholeSteps) {
+        step = std::max(step, 1.0);
+    }
+    ticks.interval = step;
+    if (step < 1) {
+        // 0.5 and 0.2 need one decimal, 0.05 two.
+        ticks.decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 1, 15);
+    }
+    return ticks;
+}
+
+QString AxisTicks::labelFormat() const {
     return QStringLiteral("%.%1f").arg(decimals);
 }
 

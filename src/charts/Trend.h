@@ -38,9 +38,17 @@ struct ChartSettings {
 // The label of a chart's time axis: "TIME ( 40.0 secs )". `mask` is "#.0" or "0.0".
 [[nodiscard]] QString timeAxisLabel(double spanSeconds, QStringView mask);
 
-// The printf format of a Y axis's labels over lo to hi with `tickCount` ticks: fixed decimals,
-// as many as the tick spacing needs.
-[[nodiscard]] QString axisLabelFormat(double lo, double hi, int tickCount);
+// The ticks of an axis a person reads: a step of 1, 2 or 5 times a power of ten (a whole number
+// of rows at least on a row axis), at the step's multiples, so that its labels are round numbers
+// that never repeat; at most six of them over the axis.
+struct AxisTicks {
+    double interval = 1;
+    int decimals = 0; // as many as the step has
+    // The printf format of the labels: fixed decimals, never an exponent.
+    [[nodiscard]] QString labelFormat() const;
+    bool operator==(const AxisTicks&) const = default;
+};
+[[nodiscard]] AxisTicks axisTicks(double lo, double hi, bool wholeSteps);
 
 // A single-precision setting as stored text, exact.
 [[nodiscard]] QString settingText(float value);

@@ -67,6 +67,23 @@ private:
     QList<QPointF> m_points; // kept so a paint reuses its memory
 };
 
+namespace {
+
+// Sets an axis's range and its ticks for that range; the ticks only when they change, as setting
+// them lays the chart out again.
+void setAxisRange(QValueAxis* axis, double lo, double hi, bool wholeSteps) {
+    const AxisTicks ticks = axisTicks(lo, hi, wholeSteps);
+    if (axis->tickInterval() != ticks.interval) {
+        axis->setTickInterval(ticks.interval);
+    }
+    if (const QString format = ticks.labelFormat(); format != axis->labelFormat()) {
+        axis->setLabelFormat(format);
+    }
+    axis->setRange(lo, hi);
+}
+
+} // namespace
+
 TrendChart::TrendChart(QWidget* parent) : QChartView(parent) {
     auto* chart = new QChart();
     chart->legend()->hide();
@@ -75,14 +92,17 @@ TrendChart::TrendChart(QWidget* parent) : QChartView(parent) {
     chart->addSeries(m_series);
     m_x = new QValueAxis(chart);
     m_y = new QValueAxis(chart);
-    m_x->setLabelFormat(QStringLiteral("%d"));
-    m_y->setLabelFormat(axisLabelFormat(m_range.min, m_range.max, m_y->tickCount()));
+    // Ticks at round values rather than at fixed fractions of the range.
+    for (QValueAxis* axis : {m_x, m_y}) {
+        axis->setTickType(QValueAxis::TicksDynamic);
+        axis->setTickAnchor(0);
+    }
     chart->addAxis(m_x, Qt::AlignBottom);
     chart->addAxis(m_y, Qt::AlignLeft);
     m_series->attachAxis(m_x);
     m_series->attachAxis(m_y);
-    m_x->setRange(1, 2);
-    m_y->setRange(m_range.min, m_range.max);
+    setAxisRange(m_x, 1, 2, true);
+    setAxisRange(m_y, m_range.min, m_range.max, false);
     setChart(chart);
     m_line = new TrendLine(chart);
     m_line->setRange(2, m_range.min, m_range.max);
@@ -96,7 +116,7 @@ void TrendChart::setRows(const std::vector<double>& rows) {
     const auto count = static_cast<qsizetype>(shown.size());
     if (count > 1 && count != m_xCount) {
         m_xCount = count;
-        m_x->setRange(1, static_cast<double>(count));
+        setAxisRange(m_x, 1, static_cast<double>(count), true);
         m_line->setRange(static_cast<double>(count), m_y->min(), m_y->max());
     }
 }
@@ -116,11 +136,7 @@ void TrendChart::setYRange(const YRange& range) {
         hi = lo + pad;
         lo -= pad;
     }
-    if (const QString format = axisLabelFormat(lo, hi, m_y->tickCount());
-        format != m_y->labelFormat()) {
-        m_y->setLabelFormat(format);
-    }
-    m_y->setRange(lo, hi);
+    setAxisRange(m_y, lo, hi, false);
     m_line->setRange(m_x->max(), lo, hi);
 }
 
@@ -130,17 +146,8 @@ void TrendChart::setTitleText(const QString& title) {
     }
 }
 
-void TrendChart::setXTitle(const QString& title) {
-    m_x->setTitleText(title);
-    m_x->setTitleVisible(true);
-}
-
 QString TrendChart::titleText() const {
     return chart()->title();
-}
-
-QString TrendChart::xTitle() const {
-    return m_x->titleText();
 }
 
 qsizetype TrendChart::pointCount() const {

@@ -13,10 +13,10 @@ namespace charts {
 
 class TrendLine;
 
-// One trend, row 1 at the left, in a chart with a title and two value axes. The line is drawn
-// straight from the rows at paint time: a sample hands over its rows in one call and costs no
-// geometry work, and an axis is only touched when its range or title changes, so a sample
-// stays cheap as N grows.
+// One trend, row 1 at the left, in a chart with a title and two value axes; the time span is told
+// by the label under the chart, not by an axis title as well. The line is drawn straight from
+// the rows at paint time: a sample hands over its rows in one call and costs no geometry work,
+// and an axis is only touched when its range changes, so a sample stays cheap as N grows.
 class TrendChart : public QChartView {
     Q_OBJECT
 public:
@@ -25,11 +25,9 @@ public:
     void setRows(const std::vector<double>& rows);
     void setYRange(const YRange& range);
     void setTitleText(const QString& title);
-    void setXTitle(const QString& title);
 
     [[nodiscard]] YRange yRange() const { return m_range; }
     [[nodiscard]] QString titleText() const;
-    [[nodiscard]] QString xTitle() const;
     // The points drawn: none while the chart waits for its first sample.
     [[nodiscard]] qsizetype pointCount() const;
 

@@ -11,9 +11,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QValueAxis>
 
+#include <cmath>
 #include <optional>
 
 class ChartWindowTest : public QObject {
@@ -73,6 +75,25 @@ QValueAxis* yAxis(const charts::TrendChart* view) {
     return qobject_cast<QValueAxis*>(view->chart()->axes(Qt::Vertical).first());
 }
 
+QValueAxis* xAxis(const charts::TrendChart* view) {
+    return qobject_cast<QValueAxis*>(view->chart()->axes(Qt::Horizontal).first());
+}
+
+// The labels an axis shows: one at each multiple of its tick interval within its range.
+QStringList labelsOf(const QValueAxis* axis) {
+    QStringList labels;
+    if (axis->tickType() != QValueAxis::TicksDynamic || axis->tickAnchor() != 0) {
+        return labels;
+    }
+    const QByteArray format = axis->labelFormat().toLatin1();
+    const double step = axis->tickInterval();
+    const double slack = step * 1e-9;
+    for (double k = std::ceil((axis->min() - slack) / step); k * step <= axis->max() + slack; ++k) {
+        labels << QString::asprintf(format.constData(), k * step);
+    }
+    return labels;
+}
+
 } // namespace
 
 void ChartWindowTest::defaultsWithNothingStored() {
@@ -88,7 +109,10 @@ void ChartWindowTest::defaultsWithNothingStored() {
     const QString span = "TIME ( " + decimal("40.0") + " secs )";
     QCOMPARE(f.child<QLabel>("lblXaxis(0)")->text(), span);
     QCOMPARE(f.child<QLabel>("lblXaxis(1)")->text(), span);
-    QCOMPARE(chart0.view()->xTitle(), span);
+    // One time caption per chart: the label under it, no axis title as well.
+    QVERIFY(xAxis(chart0.view())->titleText().isEmpty());
+    // No sample yet: the row axis reads 1 and 2, not 1 1 1 1 2.
+    QCOMPARE(labelsOf(xAxis(chart0.view())), QStringList({"1", "2"}));
 }
 
 void ChartWindowTest::mainChartsSampleTheMeter() {
@@ -103,6 +127,7 @@ void ChartWindowTest::mainChartsSampleTheMeter() {
     QCOMPARE(chart.view()->titleText(), QString("TEMPERATURE"));
     QCOMPARE(chart.view()->pointCount(), 20);
     QCOMPARE(chart.yRange(), (charts::YRange{70.5, 70.5}));
+    QCOMPARE(labelsOf(xAxis(chart.view())), QStringList({"5", "10", "15", "20"}));
     // The configuration window stops the samples; its closing lets them go on.
     f.state.ConfigActive = true;
     f.meter.setValue(12, "71");
@@ -377,6 +402,10 @@ void ChartWindowTest::yAxisShowsEveryRange_data() {
     // The % Scale band of a negative reference runs from above to below.
     QTest::newRow("negative % Scale") << "0" << QStringList{"-50"} << -51.0 << -49.0;
     QTest::newRow("Min above Max") << "1" << QStringList{"30"} << 25.0 << 50.0;
+    // A flat line gets one percent either side of its value.
+    QTest::newRow("flat line") << "2" << QStringList{"123.456"} << 123.456 - 1.23456
+                               << 123.456 + 1.23456;
+    QTest::newRow("growing total") << "2" << QStringList{"3", "7", "19"} << 3.0 << 19.0;
 }
 
 void ChartWindowTest::yAxisShowsEveryRange() {
@@ -401,18 +430,18 @@ void ChartWindowTest::yAxisShowsEveryRange() {
     const QValueAxis* axis = yAxis(chart.view());
     QCOMPARE(axis->min(), axisMin);
     QCOMPARE(axis->max(), axisMax);
-    const QByteArray format = axis->labelFormat().toLatin1();
-    QStringList labels;
-    for (int i = 0; i < axis->tickCount(); ++i) {
-        const double tick = axisMin + i * (axisMax - axisMin) / (axis->tickCount() - 1);
-        labels << QString::asprintf(format.constData(), tick);
-    }
-    QVERIFY2(!labels.join(' ').contains('e'), qPrintable(labels.join(' ')));
     for (const double v : chart.rows()) { // the line is inside the plot
         QVERIFY(v >= axis->min() && v <= axis->max());
     }
+    // Labels a person reads: a few round numbers, none repeated, never an exponent.
+    QStringList labels = labelsOf(axis);
+    const QString shown = labels.join(' ');
+    QVERIFY2(labels.size() >= 2 && labels.size() <= 6, qPrintable(shown));
+    QVERIFY2(!shown.contains('e'), qPrintable(shown));
+    const QString step = QString::number(axis->tickInterval(), 'g', 15);
+    QVERIFY2(QRegularExpression("^(0\\.0*)?[125]0*$").match(step).hasMatch(), qPrintable(step));
     labels.removeDuplicates();
-    QCOMPARE(labels.size(), axis->tickCount());
+    QVERIFY2(labels.size() == shown.count(' ') + 1, qPrintable(shown));
 }
 
 void ChartWindowTest::newSampleRateSamplesAtTheNextTick() {

@@ -114,25 +114,30 @@ TEST(YRanges, ThreeModes) {
     EXPECT_EQ(scaledRange(s, 100, 5, 6), (YRange{5, 6}));
 }
 
-TEST(YRanges, LabelsOfLargeAndNarrowRangesDiffer) {
+TEST(AxisTicks, RoundStepsThatTellTheTicksApart) {
     const struct {
         double lo, hi;
-    } ranges[] = {
-        {1234567.5, 1234568.5}, {1e9, 1e9 + 40}, {99.9, 100.1}, {0, 100}, {-51, -49}, {25, 50},
-        {0.001, 0.002}};
-    for (const auto& r : ranges) {
-        const QByteArray format = axisLabelFormat(r.lo, r.hi, 5).toLatin1();
-        QStringList labels;
-        for (int i = 0; i < 5; ++i) {
-            const double tick = r.lo + i * (r.hi - r.lo) / 4;
-            const QString label = QString::asprintf(format.constData(), tick);
-            EXPECT_FALSE(label.contains('e')) << label.toStdString();
-            EXPECT_NEAR(label.toDouble(), tick, (r.hi - r.lo) / 8) << label.toStdString();
-            labels << label;
-        }
-        labels.removeDuplicates();
-        EXPECT_EQ(labels.size(), 5) << labels.join(' ').toStdString();
+        bool wholeSteps;
+        AxisTicks ticks;
+    } cases[] = {
+        {1, 2, true, {1, 0}},                    // an empty chart's rows: 1 and 2
+        {1, 20, true, {5, 0}},                   // 5 10 15 20
+        {1, 1000, true, {200, 0}},               // the longest window
+        {122.22144, 124.69056, false, {0.5, 1}}, // a flat line with its one percent either side
+        {0, 1, false, {0.2, 1}},
+        {25, 50, false, {5, 0}},
+        {-51, -49, false, {0.5, 1}},
+        {1234567.5, 1234568.5, false, {0.2, 1}},
+        {1e9, 1e9 + 40, false, {10, 0}},
+        {0.001, 0.002, false, {0.0002, 4}},
+        {5, 5, false, {1, 0}}, // no width: whatever, but no endless ticks
+    };
+    for (const auto& c : cases) {
+        const AxisTicks ticks = axisTicks(c.lo, c.hi, c.wholeSteps);
+        EXPECT_DOUBLE_EQ(ticks.interval, c.ticks.interval) << c.lo << " to " << c.hi;
+        EXPECT_EQ(ticks.decimals, c.ticks.decimals) << c.lo << " to " << c.hi;
     }
+    EXPECT_EQ(axisTicks(0.001, 0.002, false).labelFormat(), QString("%.4f"));
 }
 
 TEST(DueTime, OneSampleAfterAStallAndNoBurst) {
