@@ -182,6 +182,7 @@ void Form_Datalog_Excel::load(QWidget* mainWindow) {
     m_grid->setItem(0, 0, new QTableWidgetItem(QStringLiteral("Index")));
     m_grid->setItem(0, 1, new QTableWidgetItem(QStringLiteral("Name")));
     m_grid->setItem(0, 2, new QTableWidgetItem(QStringLiteral("Value")));
+    fitPreviewColumns();
     setCaption(m_logging);
     m_closing = false;
     m_tmrUpdateGrid.start();
@@ -326,6 +327,18 @@ void Form_Datalog_Excel::showPreview() {
         setCell(m_grid, i + 1, 0, used ? QString::number(parameter) : QString());
         setCell(m_grid, i + 1, 1, used ? names.at(i) : QString());
         setCell(m_grid, i + 1, 2, shown ? QString::number(*shown, 'g', 15) : QString());
+    }
+    fitPreviewColumns();
+}
+
+void Form_Datalog_Excel::fitPreviewColumns() {
+    // The index and name columns widen to what they show ("Index", "ElapsedTime [Hrs]"), so
+    // nothing is cut to "In…"; the value column takes the rest of the grid.
+    const QAbstractItemView* view = m_grid;
+    for (const int column : {0, 1}) {
+        if (const int need = view->sizeHintForColumn(column); need > m_grid->columnWidth(column)) {
+            m_grid->setColumnWidth(column, need);
+        }
     }
 }
 

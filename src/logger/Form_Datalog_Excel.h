@@ -78,6 +78,7 @@ private:
     void sampleTimeChosen(QComboBox* list);
     void showSampleTime(long long seconds);
     void showPreview();
+    void fitPreviewColumns();
     void startRun(const QString& fileName);
     void firstTick();
     void beginWorkbook();

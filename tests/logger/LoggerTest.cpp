@@ -152,6 +152,12 @@ void LoggerTest::storedSampleTimeFillsTheLists() {
     QCOMPARE(l.child<QComboBox>("Combo_min")->itemText(60), QString("60"));
     QVERIFY(l.window->logFileName().endsWith(".xlsx"));
     QCOMPARE(clippedTexts(l.window), QStringList());
+    // Every parameter ticked: the preview's names fit their column too.
+    for (const char* box : {"CheckBox_CSV", "CheckBox_Flow", "CheckBox_Flow_NM3H",
+                            "CheckBox_Gas_Temp", "CheckBox_Total", "CheckBox_Elapsed_Time"}) {
+        l.tick(box);
+    }
+    QCOMPARE(clippedTexts(l.window), QStringList());
 }
 
 void LoggerTest::zeroSampleTime() {

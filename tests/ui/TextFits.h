@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTableWidget>
 #include <QWidget>
 
 // The names (or texts) of the widgets under `window` whose text does not fit them.
@@ -37,6 +38,21 @@ inline QStringList clippedTexts(const QWidget* window) {
         for (int i = 0; i < list->count(); ++i) {
             if (list->fontMetrics().horizontalAdvance(list->itemText(i)) > field.width()) {
                 report(list, list->itemText(i));
+            }
+        }
+    }
+    for (const QTableWidget* grid : window->findChildren<QTableWidget*>()) {
+        // A cell's text stands a focus-frame margin and a pixel in from either side.
+        const int margins =
+            2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            for (int column = 0; column < grid->columnCount(); ++column) {
+                const QTableWidgetItem* cell = grid->item(row, column);
+                if (cell != nullptr &&
+                    grid->fontMetrics().horizontalAdvance(cell->text()) + margins >
+                        grid->columnWidth(column)) {
+                    report(grid, cell->text());
+                }
             }
         }
     }
