@@ -377,20 +377,36 @@ TEST_F(SerialLinkTest, HeldLinkKeepsOtherExchangesOff) {
     EXPECT_EQ(rows.at(2).request, "R 012");
 }
 
+// The link logs an exchange after its caller has the reply, from the link's own thread.
+std::mutex g_traceMutex;
 QStringList g_trace;
+
+QString tracedSoFar() {
+    std::lock_guard lock(g_traceMutex);
+    return g_trace.join('\n');
+}
 
 TEST_F(SerialLinkTest, TraceShowsTheWireButMasksPasswords) {
     QLoggingCategory::setFilterRules(QStringLiteral("kr420.link.debug=true"));
-    g_trace.clear();
+    {
+        std::lock_guard lock(g_traceMutex);
+        g_trace.clear();
+    }
     const auto previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext&, const QString& text) { g_trace << text; });
+        [](QtMsgType, const QMessageLogContext&, const QString& text) {
+            std::lock_guard lock(g_traceMutex);
+            g_trace << text;
+        });
     QString reply;
     EXPECT_TRUE(link.SendSetting("S 024 5093\r", reply));
     EXPECT_TRUE(link.SendCommand("R 042\r", reply));
+    for (int i = 0; i < 500 && !tracedSoFar().contains("R 042"); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
     qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules(QStringLiteral("kr420.link.debug=false"));
 
-    const QString trace = g_trace.join('\n');
+    const QString trace = tracedSoFar();
     EXPECT_TRUE(trace.contains("S 024 ****")) << trace.toStdString();
     EXPECT_TRUE(trace.contains("R 042")) << trace.toStdString();
     EXPECT_FALSE(trace.contains("5093")) << trace.toStdString();
