@@ -15,7 +15,10 @@
 #include <QScreen>
 #include <QValueAxis>
 
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <memory>
 #include <optional>
 
 class ChartWindowTest : public QObject {
@@ -358,10 +361,6 @@ void ChartWindowTest::decimalCommaSaveKeepsTheEntries() {
 }
 
 void ChartWindowTest::sampleOfAnOldQuantityIsDropped() {
-    // Its setup needs both chart samples held behind one unanswered NaN question; since the live
-    // loop wakes only when something is due, the live refresh often takes the question first and
-    // the samples never start, so the setup fails and the held question blocks the teardown.
-    QSKIP("setup races the live refresh for the NaN question; to be rebuilt on a held sample");
     MeterFixture f;
     QSettings().setValue("Chart Settings/ChartSampleTime0", "0.5");
     f.meter.setValue(0, "100");
@@ -372,18 +371,19 @@ void ChartWindowTest::sampleOfAnOldQuantityIsDropped() {
     f.child<QPushButton>("Check_chart")->click();
     auto* window = f.main->chartWindow(0);
 
-    // Flow reads stop at an unanswered question, so a flow sample is on its way.
-    f.prompt.holdAnswers(true);
-    f.meter.setNaN(0, true);
+    // The wire is taken from a thread of the test's own, so both flow samples are on their way
+    // and wait behind it.
+    auto taking = std::async(std::launch::async, [&f] { return f.link.hold(); });
+    QTRY_VERIFY_WITH_TIMEOUT(
+        taking.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 5000);
+    std::unique_ptr<meterlink::LinkHold> wire = taking.get();
     QTRY_VERIFY_WITH_TIMEOUT(main.sampling && window->sampling, 5000);
     // The user turns both charts to the temperature meanwhile.
     chooseQuantity(window, 2);
     window->findChild<QPushButton*>("Check_Save")->click();
     QCOMPARE(main.settings.DataType, 2);
-    // The flow reads come back (as 0): neither chart takes them.
-    f.meter.setNaN(0, false);
-    f.prompt.holdAnswers(false);
-    f.prompt.dismissOpen();
+    // The flow reads come back (100): neither chart takes them.
+    wire.reset();
     QTRY_VERIFY_WITH_TIMEOUT(!main.sampling && !window->sampling, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(main.rows().size(), size_t(20), 3000);
     QTRY_COMPARE_WITH_TIMEOUT(window->rows().size(), size_t(20), 3000);
