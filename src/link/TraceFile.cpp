@@ -9,17 +9,21 @@ TraceFile::~TraceFile() {
     close();
 }
 
-bool TraceFile::open(const QString& path, QString* error) {
+bool TraceFile::open(const QString& path, QString* error, Start start) {
     close();
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    const QIODevice::OpenMode mode =
+        start == Start::Append ? QIODevice::Append : QIODevice::Truncate;
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Text | mode)) {
         if (error != nullptr) {
             *error = m_file.errorString();
         }
         return false;
     }
-    m_file.write(traceHeaderLine().toUtf8() + '\n');
-    m_file.flush();
+    if (m_file.size() == 0) {
+        m_file.write(traceHeaderLine().toUtf8() + '\n');
+        m_file.flush();
+    }
     {
         std::lock_guard lock(m_mutex);
         m_open = true;

@@ -27,9 +27,13 @@ public:
     TraceFile(const TraceFile&) = delete;
     TraceFile& operator=(const TraceFile&) = delete;
 
-    // Creates or empties the file and writes the column titles; false with the reason when the
-    // file cannot be written.
-    [[nodiscard]] bool open(const QString& path, QString* error = nullptr);
+    enum class Start { Empty, Append };
+
+    // Creates or empties the file and writes the column titles, or goes on at the end of a
+    // trace written before (the titles only when the file is new or empty); false with the
+    // reason when the file cannot be written.
+    [[nodiscard]] bool open(const QString& path, QString* error = nullptr,
+                            Start start = Start::Empty);
     // Writes the rows still waiting, then closes the file.
     void close();
     [[nodiscard]] bool isOpen() const;

@@ -448,6 +448,19 @@ TEST_F(SerialLinkTest, TraceFileMasksPasswordsAndComesAndGoes) {
     EXPECT_FALSE(rows.join('\n').contains("5093"));
     EXPECT_FALSE(rows.join('\n').contains("1234"));
 
+    // Taken up again later, the trace goes on below what it held, without a second title row.
+    ASSERT_TRUE(file.open(dir.filePath("trace.txt"), nullptr, meterlink::TraceFile::Start::Append));
+    link.attach(file);
+    EXPECT_TRUE(link.SendCommand("R 020\r", reply));
+    for (int i = 0; i < 500 && lines().size() < 5; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    link.detach(file);
+    file.close();
+    ASSERT_EQ(lines().size(), 5) << lines().join('\n').toStdString();
+    EXPECT_EQ(lines().mid(0, 4), rows);
+    EXPECT_EQ(lines().at(4).section('\t', 1, 1), "R 020");
+
     // A file that cannot be written says why.
     meterlink::TraceFile nowhere;
     QString error;
