@@ -126,7 +126,8 @@ int runVisit(const CommandLine& options, const QString& device, QTextStream& out
             return fail(folder + QStringLiteral(": ") + error);
         }
     }
-    meterlink::TraceFile trace; // outlives the link that writes to it
+    meterlink::TraceFile trace; // these two outlive the link that writes to them
+    meterlink::TraceFile visitTrace;
     meterlink::SerialLink link;
     ConsolePrompt prompt(err);
     meterlink::ParameterAccess params(link, app::userDialogs(prompt));
@@ -136,6 +137,18 @@ int runVisit(const CommandLine& options, const QString& device, QTextStream& out
     if (!link.openPort(device)) {
         return fail(QStringLiteral("cannot open ") + device);
     }
+    // The visit's own trace.txt: begun after as found, taken up again for as left.
+    const auto traceVisit = [&](visit::VisitState& visitState, QString& error) {
+        if (!visit::openTrace(folder, visitState, visitTrace, error)) {
+            return false;
+        }
+        link.attach(visitTrace);
+        return true;
+    };
+    const auto endVisitTrace = [&] {
+        link.detach(visitTrace);
+        visitTrace.close();
+    };
     int rc = 0;
     if (options.visitStep == CommandLine::VisitStep::Begin) {
         const visit::StepResult begun = visit::beginVisit(
@@ -143,15 +156,25 @@ int runVisit(const CommandLine& options, const QString& device, QTextStream& out
             options.technician.isEmpty() ? app::WindowsUserName() : options.technician,
             options.site);
         rc = begun.ok ? 0 : fail(begun.error);
+        if (begun.ok) {
+            visit::VisitState begunState = begun.state;
+            QString error;
+            if (traceVisit(begunState, error)) {
+                endVisitTrace();
+            } else {
+                rc = fail(error);
+            }
+        }
     } else {
         visit::StepResult step{false, {}, *state};
         if (state->stage == visit::Stage::Finished) {
             step.error = QStringLiteral("%1: the visit is finished already; --visit-report makes "
                                         "its report again.")
                              .arg(folder);
-        } else {
+        } else if (traceVisit(*state, step.error)) {
             step = visit::recordAsLeft(folder, *state,
                                        visit::readMeterRecord(params, visit::asFoundSalt(folder)));
+            endVisitTrace();
         }
         if (step.ok) {
             step = visit::finishVisit(folder, step.state);

@@ -141,8 +141,8 @@ void Form_main::buildWindow() {
                            "#656565", kActionSimulation);
     addButton("Check_zero_check", QStringLiteral("Z-Test"), 13650, 4980, 3060, 675, "#656565",
               kActionZTest);
-    buildVisitEntry();
     buildStatusLine();
+    buildVisitEntry();
 }
 
 void Form_main::buildStatusLine() {

@@ -3,21 +3,21 @@
 
 #include "shell/Form_main.h"
 
-#include "ui/WindowLayout.h"
 #include "visit/Form_Visit.h"
 
 #include <QPushButton>
+#include <QStatusBar>
 
 namespace shell {
 
 void Form_main::buildVisitEntry() {
-    // Below the column of main buttons, apart from them.
-    m_checkVisit = new QPushButton(QStringLiteral("Service Visit…"), this);
+    // In the status line beside the trace, apart from the window's main buttons.
+    m_checkVisit = new QPushButton(QStringLiteral("Service Visit…"), m_statusLine);
     m_checkVisit->setObjectName(QStringLiteral("Check_visit"));
     m_checkVisit->setToolTip(
         QStringLiteral("As found, as left, what changed and the Z-Test, in one folder and one "
                        "report"));
-    ui::placeTwips(m_checkVisit, 13650, 7380, 3060, 450);
+    m_statusLine->addPermanentWidget(m_checkVisit);
     connect(m_checkVisit, &QPushButton::clicked, this, &Form_main::openVisit);
 }
 

@@ -44,7 +44,32 @@ Form_Visit::Form_Visit(app::Services& services, QWidget* parent)
     showStage();
 }
 
-Form_Visit::~Form_Visit() = default;
+Form_Visit::~Form_Visit() {
+    stopTrace();
+}
+
+void Form_Visit::startTrace() {
+    if (m_tracing || !visitOpen()) {
+        return;
+    }
+    QString error;
+    if (!openTrace(m_folder, m_state, m_trace, error)) {
+        addNote(QStringLiteral("No trace: %1").arg(error));
+        return;
+    }
+    m_services.link.attach(m_trace);
+    m_tracing = true;
+}
+
+void Form_Visit::stopTrace() {
+    if (!m_tracing) {
+        return;
+    }
+    // Once detached, the link delivers nothing more to the file.
+    m_services.link.detach(m_trace);
+    m_trace.close();
+    m_tracing = false;
+}
 
 void Form_Visit::buildWindow() {
     const auto box = [this](const char* name) {
@@ -164,6 +189,7 @@ void Form_Visit::continueVisit(const QString& folder, const VisitState& state) {
     m_site->setText(state.site);
     m_folderBox->setText(QDir::toNativeSeparators(folder));
     addNote(QStringLiteral("Visit continued from %1").arg(QDir::toNativeSeparators(folder)));
+    startTrace();
     showStage();
 }
 
@@ -189,6 +215,7 @@ void Form_Visit::Check_as_found_Click() {
         }
         adopt(result, QStringLiteral("As found recorded: %1 and %2")
                           .arg(QLatin1String(kAsFoundFile), QLatin1String(kAsFoundReadingsFile)));
+        startTrace();
         emit asFoundRecorded(result.ok);
     });
 }
@@ -219,6 +246,8 @@ void Form_Visit::Check_report_Click() {
     }
     setBusy(true);
     setCursor(Qt::WaitCursor);
+    // The trace ends before its digest is taken.
+    stopTrace();
     const StepResult result = finishVisit(m_folder, m_state);
     unsetCursor();
     const QString report =
@@ -227,6 +256,7 @@ void Form_Visit::Check_report_Click() {
         m_folder.clear(); // the visit is over: nothing more is noted
     }
     adopt(result, QStringLiteral("Report made: %1").arg(report));
+    startTrace(); // the visit goes on when the report failed
     emit reportMade(result.ok);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/Alarms.h"
 #include "app/Services.h"
+#include "link/TraceFile.h"
 #include "validation/CertificateRun.h"
 #include "validation/ZTestRun.h"
 #include "visit/VisitRun.h"
@@ -68,6 +69,9 @@ private:
     void addNote(const QString& text);
     void showStage();
     void setBusy(bool busy);
+    // The visit's exchanges go to trace.txt in its folder from as found to the report.
+    void startTrace();
+    void stopTrace();
 
     app::Services& m_services;
     QLineEdit* m_technician = nullptr;
@@ -81,6 +85,8 @@ private:
     bool m_busy = false;
     QString m_folder; // the open visit's folder; empty when none is open
     VisitState m_state;
+    meterlink::TraceFile m_trace;
+    bool m_tracing = false; // m_trace is attached to the link
 };
 
 } // namespace visit

@@ -3,6 +3,7 @@
 #include "app/AppInfo.h"
 #include "config/ConfigTransfer.h"
 #include "link/ParameterAccess.h"
+#include "link/TraceFile.h"
 #include "visit/Changes.h"
 #include "visit/Report.h"
 #include "visit/VisitFiles.h"
@@ -144,6 +145,33 @@ StepResult recordAsLeft(const QString& folder, VisitState state, const MeterReco
         return failed(std::move(state), error);
     }
     return {true, {}, std::move(state)};
+}
+
+bool openTrace(const QString& folder, VisitState& state, meterlink::TraceFile& trace,
+               QString& error) {
+    if (state.stage == Stage::Finished) {
+        error = QStringLiteral("The visit is finished.");
+        return false;
+    }
+    const QString name = QLatin1String(kTraceFile);
+    const bool named = fileEntry(state, name) != nullptr;
+    QString why;
+    if (!trace.open(QDir(folder).filePath(name), &why,
+                    named ? meterlink::TraceFile::Start::Append
+                          : meterlink::TraceFile::Start::Empty)) {
+        error = QStringLiteral("%1 cannot be written in %2: %3").arg(name, folder, why);
+        return false;
+    }
+    if (!named) {
+        setFile(state, FileEntry{name, {}, 0});
+        if (!writeState(folder, state)) {
+            trace.close();
+            error = QStringLiteral("%1 cannot be written in %2.")
+                        .arg(QLatin1String(kStateFile), folder);
+            return false;
+        }
+    }
+    return true;
 }
 
 StepResult finishVisit(const QString& folder, VisitState state) {

@@ -11,7 +11,8 @@
 
 namespace meterlink {
 class ParameterAccess;
-}
+class TraceFile;
+} // namespace meterlink
 
 namespace visit {
 
@@ -48,6 +49,12 @@ struct StepResult {
 // file. Again after a later change replaces them.
 [[nodiscard]] StepResult recordAsLeft(const QString& folder, VisitState state,
                                       const MeterRecord& record);
+
+// Opens the visit's trace.txt for `trace`: a new file, or the end of the one an earlier part of
+// the visit wrote. The state names it, without a digest while it grows. False with the reason
+// when the file cannot be written or the visit is finished.
+[[nodiscard]] bool openTrace(const QString& folder, VisitState& state, meterlink::TraceFile& trace,
+                             QString& error);
 
 // Ends the visit: the noted workbooks are copied in as they are now (a certificate was copied
 // when it was made), the trace gets its digest, the state file says finished, and the report

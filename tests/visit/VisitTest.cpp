@@ -6,6 +6,7 @@
 #include "../shell/MeterFixture.h"
 #include "../ui/TextFits.h"
 
+#include "link/LinkEvent.h"
 #include "shell/Batch.h"
 #include "visit/Form_Visit.h"
 #include "visit/VisitRun.h"
@@ -84,10 +85,12 @@ void VisitTest::wholeVisit() {
     QSettings().setValue("Log_Setting/Filename", dir.filePath("day-log.xlsx"));
     f.meter.setZTest(2, "0.42");
     QVERIFY(f.startUp());
-    // The five main buttons keep their places; the visit's entry is apart from them.
-    QVERIFY(!f.child<QPushButton>("Check_visit")
-                 ->geometry()
-                 .intersects(f.child<QPushButton>("Check_zero_check")->geometry()));
+    // The five main buttons keep their places; the visit's entry is in the status line, beside
+    // the trace's.
+    auto* entry = f.child<QPushButton>("Check_visit");
+    QCOMPARE(entry->parentWidget(), f.child<QPushButton>("Check_trace")->parentWidget());
+    QVERIFY(entry->isVisible());
+    QCOMPARE(clippedTexts(f.main.get()), QStringList());
     auto* window = openVisit(f);
     QVERIFY(window != nullptr);
     QCOMPARE(clippedTexts(window), QStringList());
@@ -108,6 +111,9 @@ void VisitTest::wholeVisit() {
         QVERIFY2(QFileInfo::exists(QDir(folder).filePath(name)), name);
     }
     QVERIFY(!window->findChild<QPushButton*>("Check_report")->isEnabled());
+    // From here on the exchanges go to the folder's trace, passwords masked.
+    const QString trace = QDir(folder).filePath("trace.txt");
+    QVERIFY(QFileInfo::exists(trace));
 
     // The work of the day: one setting changed, an alarm seen, a Z-Test run.
     const QString before = f.meter.value(102).trimmed();
@@ -137,13 +143,21 @@ void VisitTest::wholeVisit() {
     QVERIFY(step(window, "Check_as_left", &visit::Form_Visit::asLeftRecorded));
     QVERIFY(step(window, "Check_report", &visit::Form_Visit::reportMade));
     QVERIFY(!window->visitOpen());
+    // The trace holds the Z-Test's polls and the as-left reads, and ended with the visit.
+    const QString traced = fileText(trace);
+    QVERIFY(traced.contains("\tR 268\t"));
+    QVERIFY(traced.contains("\tR 102\tR 102 150.0"));
+    QVERIFY(!traced.contains("5093") && !traced.contains("8651"));
+    const qint64 endedAt = QFileInfo(trace).size();
+    QTest::qWait(1200);
+    QCOMPARE(QFileInfo(trace).size(), endedAt);
 
     const QDir d(folder);
     QStringList files = d.entryList(QDir::Files);
     files.sort();
     QCOMPARE(files, QStringList({"SHA256SUMS", "as-found-readings.csv", "as-found.json",
                                  "as-left-readings.csv", "as-left.json", "changes.csv",
-                                 "day-log.xlsx", "report.pdf", "visit.json"}));
+                                 "day-log.xlsx", "report.pdf", "trace.txt", "visit.json"}));
     // Exactly the changed setting, with both values in the meter's unit.
     QCOMPARE(fileText(d.filePath("changes.csv")),
              QString("Setting,Parameter,As found,As found unit,As left,As left unit\r\n"
@@ -202,6 +216,10 @@ void VisitTest::unfinishedVisitIsOfferedAndFinishes() {
     QVERIFY(step(window, "Check_as_left", &visit::Form_Visit::asLeftRecorded));
     QVERIFY(step(window, "Check_report", &visit::Form_Visit::reportMade));
     QVERIFY(fileText(QDir(folder).filePath("changes.csv")).contains("Low-flow cutoff,29,0.5,"));
+    // The trace went on where the first run left it: one title row, the as-left reads below.
+    const QString traced = fileText(QDir(folder).filePath("trace.txt"));
+    QCOMPARE(traced.count(meterlink::traceHeaderLine()), 1);
+    QVERIFY(traced.contains("\tR 029\tR 29 0.75"));
     QVERIFY(QFileInfo(QDir(folder).filePath("report.pdf")).size() > 1000);
 
     // Once finished, it is offered no more.
@@ -218,6 +236,9 @@ void VisitTest::reportAgainNamesWhatIsWrong_data() {
     QTest::newRow("altered") << "changes.csv"
                              << "append"
                              << "changes.csv is damaged or was changed";
+    QTest::newRow("trace altered") << "trace.txt"
+                                   << "append"
+                                   << "trace.txt is damaged or was changed";
     QTest::newRow("state damaged") << "visit.json"
                                    << "empty"
                                    << "visit.json: it is damaged";
@@ -263,6 +284,7 @@ void VisitTest::reportAgainNamesWhatIsWrong() {
     err.clear();
     QCOMPARE(run({"--port", meter.devicePath(), "--visit-end", folder}, err), 0);
     QVERIFY(fileText(QDir(folder).filePath("changes.csv")).contains("High temperature alarm,104"));
+    QVERIFY(fileText(QDir(folder).filePath("trace.txt")).contains("\tR 104\tR 104 180"));
 
     const QString path = QDir(folder).filePath(file);
     if (damage == "remove") {
