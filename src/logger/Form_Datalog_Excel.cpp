@@ -524,20 +524,27 @@ void Form_Datalog_Excel::Timer_save_to_file_Timer() {
     save();
 }
 
-void Form_Datalog_Excel::save() {
+void Form_Datalog_Excel::save(bool last) {
+    saveRows(std::make_shared<const LogWorkbook::Snapshot>(m_workbook->snapshot()), m_runFile,
+             last);
+}
+
+void Form_Datalog_Excel::saveRows(Rows rows, const QString& fileName, bool last) {
     ++m_savesQueued;
-    const LogWorkbook::Snapshot snapshot = m_workbook->snapshot();
-    const QString fileName = m_runFile;
     const long long interruptAfter = std::exchange(m_interruptAfter, -1);
     QPointer<Form_Datalog_Excel> self(this);
-    m_saver.start([snapshot, fileName, interruptAfter, self] {
-        const bool ok = saveWorkbook(snapshot, fileName, interruptAfter);
+    m_saver.start([rows = std::move(rows), fileName, interruptAfter, last, self] {
+        const bool ok = saveWorkbook(*rows, fileName, interruptAfter);
         QMetaObject::invokeMethod(
-            self, [self, ok, fileName] { self->saveEnded(ok, fileName); }, Qt::QueuedConnection);
+            self,
+            [self, ok, fileName, rows, last] {
+                self->saveEnded(ok, fileName, last ? rows : Rows());
+            },
+            Qt::QueuedConnection);
     });
 }
 
-void Form_Datalog_Excel::saveEnded(bool ok, const QString& fileName) {
+void Form_Datalog_Excel::saveEnded(bool ok, const QString& fileName, const Rows& lastRows) {
     --m_savesQueued;
     emit saveFinished(ok, fileName);
     if (!ok) {
@@ -546,19 +553,24 @@ void Form_Datalog_Excel::saveEnded(bool ok, const QString& fileName) {
                                                        "insufficient permission or file is "
                                                        "read-only.\nPlease try changing folder "
                                                        "or file name.");
-        if (m_exitDone) {
-            // The program is ending: it waits until the user has read this.
+        if (m_exitDone || lastRows) {
+            // The program that is ending waits until the user has read this; a run's last rows
+            // may then be saved in another file.
             ++m_reportsOpen;
-            m_services.prompt.show({app::PromptRequest::Kind::Message, text, {}, {}, {}},
-                                   [self = QPointer<Form_Datalog_Excel>(this)](app::PromptAnswer) {
-                                       QMetaObject::invokeMethod(
-                                           self,
-                                           [self] {
-                                               --self->m_reportsOpen;
-                                               self->exitMayGoOn();
-                                           },
-                                           Qt::QueuedConnection);
-                                   });
+            m_services.prompt.show(
+                {app::PromptRequest::Kind::Message, text, {}, {}, {}},
+                [self = QPointer<Form_Datalog_Excel>(this), lastRows, fileName](app::PromptAnswer) {
+                    QMetaObject::invokeMethod(
+                        self,
+                        [self, lastRows, fileName] {
+                            --self->m_reportsOpen;
+                            if (lastRows) {
+                                self->offerSaveElsewhere(lastRows, fileName);
+                            }
+                            self->exitMayGoOn();
+                        },
+                        Qt::QueuedConnection);
+                });
         } else {
             m_services.prompt.notify(text);
         }
@@ -566,11 +578,39 @@ void Form_Datalog_Excel::saveEnded(bool ok, const QString& fileName) {
     exitMayGoOn();
 }
 
+void Form_Datalog_Excel::offerSaveElsewhere(const Rows& rows, const QString& failed) {
+    ++m_reportsOpen;
+    const app::PromptOwner owner(this);
+    m_services.prompt.show(
+        {app::PromptRequest::Kind::SaveFile, {}, QStringLiteral("Save the logged rows as"), {},
+         failed},
+        [self = QPointer<Form_Datalog_Excel>(this), rows, failed](const app::PromptAnswer& a) {
+            QMetaObject::invokeMethod(
+                self,
+                [self, rows, failed, a] {
+                    --self->m_reportsOpen;
+                    // Cancel leaves the rows unsaved: the user has decided.
+                    if (a.accepted && !a.text.trimmed().isEmpty()) {
+                        if (const std::optional<QString> name = workbookFileName(a.text.trimmed())) {
+                            self->saveRows(rows, *name, true);
+                        } else {
+                            const app::PromptOwner owner(self.data());
+                            self->m_services.prompt.notify(
+                                QStringLiteral("Log Filename needs to be an Excel type"));
+                            self->offerSaveElsewhere(rows, failed);
+                        }
+                    }
+                    self->exitMayGoOn();
+                },
+                Qt::QueuedConnection);
+        });
+}
+
 void Form_Datalog_Excel::stopRun() {
     setCaption(false);
     // The last save goes after any save still running, with every row of the run.
     if (m_logging && m_workbook) {
-        save();
+        save(true);
     }
     m_logging = false;
     m_askingOverwrite = false;

@@ -86,8 +86,13 @@ private:
     void startBlockIfChanged();
     void writeHeldRow();
     void stopRun();
-    void save();
-    void saveEnded(bool ok, const QString& fileName);
+    // Saves the run's rows so far; `last` for the run's final save.
+    void save(bool last = false);
+    using Rows = std::shared_ptr<const LogWorkbook::Snapshot>;
+    void saveRows(Rows rows, const QString& fileName, bool last);
+    // `lastRows` holds the rows of a run's final save, which are nowhere else once it failed.
+    void saveEnded(bool ok, const QString& fileName, const Rows& lastRows);
+    void offerSaveElsewhere(const Rows& rows, const QString& failed);
     void exitMayGoOn();
     void setCaption(bool running);
     [[nodiscard]] QStringList titles() const;

@@ -32,6 +32,7 @@ private slots:
     void overwriteQuestion();
     void failedSaveLetsLoggingGoOn();
     void failedLastSaveAtExitIsReported();
+    void failedLastSaveOffersAnotherFile();
     void interruptedSaveKeepsThePreviousFile();
 };
 
@@ -493,9 +494,13 @@ void LoggerTest::failedLastSaveAtExitIsReported() {
     OpenLogger l(name, "1");
     QVERIFY(l.open());
     QVERIFY(l.startFlowRun());
+    QSignalSpy rows(l.window, &logger::Form_Datalog_Excel::rowLogged);
+    QTRY_VERIFY_WITH_TIMEOUT(rows.size() >= 1, 3000);
+    const int logged = 1 + static_cast<int>(rows.size());
 
     l.f.prompt.holdAnswers(true);
     QSignalSpy quit(l.f.main.get(), &shell::Form_main::quitRequested);
+    QSignalSpy saved(l.window, &logger::Form_Datalog_Excel::saveFinished);
     l.f.main->close();
     QTRY_COMPARE(l.f.prompt.openCount(), 1); // the program waits for the user to read it
     QCOMPARE(l.f.prompt.askedTexts().last(), notSaved(name));
@@ -503,9 +508,49 @@ void LoggerTest::failedLastSaveAtExitIsReported() {
     QVERIFY(!quit.wait(500));
     QVERIFY(l.f.meter.requests().filter(QRegularExpression("^S ")).isEmpty());
     l.f.prompt.answerOpen({true, {}});
+    // The run's rows are nowhere else: the user is offered another file, and the program waits.
+    QTRY_COMPARE(l.f.prompt.openCount(), 1);
+    const app::PromptRequest offer = l.f.prompt.asked().back();
+    QCOMPARE(offer.kind, app::PromptRequest::Kind::SaveFile);
+    QCOMPARE(offer.defaultText, name);
+    QVERIFY(!quit.wait(300));
+    const QString elsewhere = dir.filePath("elsewhere.xlsx");
+    l.f.prompt.answerOpen({true, elsewhere});
     QVERIFY(quit.wait(5000));
+    QVERIFY(!saved.isEmpty());
+    QCOMPARE(saved.last(), QVariantList({true, elsewhere}));
+    const auto sheet = XlsxReader(elsewhere).sheet(0);
+    QVERIFY(sheet.has_value());
+    QVERIFY(column(*sheet, 'B').size() >= logged);
     QCOMPARE(l.f.meter.requests().filter(QRegularExpression("^S ")),
              QStringList({"S 24 5093", "S 57 4", "S 24 ?"}));
+}
+
+void LoggerTest::failedLastSaveOffersAnotherFile() {
+    QTemporaryDir dir;
+    const QString name = blockedName(dir);
+    OpenLogger l(name, "1");
+    QVERIFY(l.open());
+    QVERIFY(l.startFlowRun());
+    l.f.prompt.holdAnswers(true);
+    QVERIFY(!l.stop());
+    QTRY_COMPARE(l.f.prompt.openCount(), 1);
+    QCOMPARE(l.f.prompt.askedTexts().last(), notSaved(name));
+    l.f.prompt.answerOpen({true, {}});
+    QTRY_COMPARE(l.f.prompt.openCount(), 1);
+    QCOMPARE(l.f.prompt.asked().back().kind, app::PromptRequest::Kind::SaveFile);
+    // A name that is no workbook is refused, and the offer stands again.
+    l.f.prompt.answerOpen({true, dir.filePath("rows.txt")});
+    QTRY_COMPARE(l.f.prompt.openCount(), 2);
+    QVERIFY(l.f.prompt.askedTexts().contains("Log Filename needs to be an Excel type"));
+    l.f.prompt.answerOpen({true, {}});
+    // Cancel: the user gives the rows up, and nothing more is asked or written.
+    l.f.prompt.answerOpen({false, {}});
+    const size_t asked = l.f.prompt.asked().size();
+    QTest::qWait(500);
+    QCOMPARE(l.f.prompt.asked().size(), asked);
+    QCOMPARE(l.f.prompt.openCount(), 0);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
 }
 
 void LoggerTest::interruptedSaveKeepsThePreviousFile() {
