@@ -61,6 +61,13 @@ std::optional<long long> requestParameter(const QByteArray& request) {
     if (request.indexOf(' ') != 1) {
         return std::nullopt;
     }
+    // Any byte the meter cannot take would reach it changed or cut its line.
+    for (const char c : request) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c != kCR && (u < 0x20 || u > 0x7E)) {
+            return std::nullopt;
+        }
+    }
     const auto second = request.indexOf(' ', 2);
     // 1-based position where the number ends: the second space, or the end of the text.
     const qsizetype endPos = second >= 0 ? second + 1 : request.size();
@@ -129,6 +136,10 @@ int digitAt(const QString& replyLine, int position) {
     return static_cast<int>(tables::LeadingNumber(replyLine.mid(position - 1, 1)));
 }
 
+bool isSecretParameter(long long parameter) {
+    return parameter == 24 || parameter == 42;
+}
+
 namespace {
 
 // The parameter a request or reply line addresses (its number up to the second space, the CR
@@ -144,10 +155,8 @@ long long addressedParameter(const QByteArray& line) {
     return numberBetween(line, end < 0 ? line.size() : end);
 }
 
-// 24 carries the access password, 42 the meter's own password.
 bool carriesPassword(const QByteArray& line) {
-    const long long parameter = addressedParameter(line);
-    return parameter == 24 || parameter == 42;
+    return isSecretParameter(addressedParameter(line));
 }
 
 // CR as <CR> and every other byte outside printable ASCII as <hh>, so a trace line stays one

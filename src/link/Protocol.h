@@ -29,7 +29,8 @@ inline constexpr char kCR = '\r';
 void CutAtCR(QByteArray& text);
 void CutAtCR(QString& text);
 
-// The parameter number a request addresses, if the request may be sent at all.
+// The parameter number a request addresses, if the request may be sent at all: one short line
+// of printable ASCII.
 [[nodiscard]] std::optional<long long> requestParameter(const QByteArray& request);
 [[nodiscard]] inline bool isValidRequest(const QByteArray& request) {
     return requestParameter(request).has_value();
@@ -58,6 +59,10 @@ enum class ValueText { Fits, NotPrintable, TooLong };
 // The number formed by the single character at 1-based `position` of a reply line; 0 when the
 // line is shorter or the character is no digit.
 [[nodiscard]] int digitAt(const QString& replyLine, int position);
+
+// True for the parameters that carry a password (24 the access password, 42 the meter's own):
+// their values are never shown.
+[[nodiscard]] bool isSecretParameter(long long parameter);
 
 // A line as it may appear in a trace: access passwords are masked, CR and other control
 // characters written out ("<CR>", "<1B>").

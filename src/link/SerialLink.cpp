@@ -32,8 +32,10 @@ public:
     }
 };
 
+// The meter speaks printable ASCII. Any other character keeps its UTF-8 bytes, which the engine
+// refuses to send; Latin-1 would have turned "€" into a "?" that reaches the meter.
 QByteArray wireText(const QString& text) {
-    return text.toLatin1();
+    return text.toUtf8();
 }
 
 template <typename F> void onEngine(LinkEngine* engine, F&& f) {

@@ -41,6 +41,9 @@ TEST(Request, OnlyWellFormedRequestsMaySeeTheWire) {
         // 30 characters before the checksum, CR included, is the limit.
         {"S 45 1234567890123456789012345\r", -1},
         {"S 45 123456789012345678901234\r", 45},
+        // One line of printable ASCII only.
+        {"S 282 K\xc3\xbchlraum\r", -1},
+        {"S 282 A\nB\r", -1},
     };
     for (const auto& c : cases) {
         const auto parameter = requestParameter(c.request);

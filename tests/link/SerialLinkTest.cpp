@@ -187,7 +187,20 @@ TEST_F(SerialLinkTest, InvalidRequestsAreNeverWritten) {
         // Still four attempts with their pauses between them.
         EXPECT_GE(timer.elapsed(), 30) << request;
     }
+    // A character outside printable ASCII would reach the meter changed ("€" as "?"); it is
+    // refused as any invalid request, and the trace shows what was asked for.
+    for (const char* request : {"S 282 K\u00fchlraum\r", "S 042 5\u20ac\r"}) {
+        bool ok = true;
+        EXPECT_TRUE(command(request, &ok).isEmpty());
+        EXPECT_FALSE(ok) << request;
+    }
     EXPECT_TRUE(meter.receivedBytes().isEmpty());
+    const auto rows = events.waitFor(LinkEvent::Kind::Exchange, 6);
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[4].result, LinkEvent::Result::NotSent);
+    EXPECT_EQ(rows[4].request, "S 282 K<C3><BC>hlraum");
+    EXPECT_EQ(rows[5].result, LinkEvent::Result::NotSent);
+    EXPECT_EQ(rows[5].request, "S 042 ****");
 }
 
 TEST_F(SerialLinkTest, ChecksumDisabledSendsAndReceivesPlainLines) {
