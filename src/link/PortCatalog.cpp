@@ -1,6 +1,7 @@
 #include "link/PortCatalog.h"
 
 #include <QCollator>
+#include <QDir>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <QSettings>
@@ -115,6 +116,28 @@ QString PortCatalog::label(int number) const {
         return name;
     }
     return name + QStringLiteral("  (") + QFileInfo(device).fileName() + u')';
+}
+
+QString deviceOfPortName(const QString& name) {
+    if (name.isEmpty()) {
+        return name;
+    }
+#ifdef Q_OS_WIN
+    if (name.startsWith(QLatin1String("\\\\.\\")) || name.startsWith(QLatin1String("//./"))) {
+        return name;
+    }
+    if (!name.contains(u'\\') && !name.contains(u'/')) {
+        return QStringLiteral("\\\\.\\") + name;
+    }
+    return QDir::cleanPath(QFileInfo(name).absoluteFilePath());
+#else
+    // As the serial port itself reads a name: a path starts with "/", "./" or "../".
+    if (name.startsWith(u'/') || name.startsWith(QLatin1String("./")) ||
+        name.startsWith(QLatin1String("../"))) {
+        return QDir::cleanPath(QFileInfo(name).absoluteFilePath());
+    }
+    return QStringLiteral("/dev/") + name;
+#endif
 }
 
 int ProbeMeterPort(int first, int remembered, const std::function<bool(int)>& answers) {

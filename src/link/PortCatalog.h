@@ -32,6 +32,11 @@ private:
     std::map<int, QString> m_devices;
 };
 
+// The device a port name given by the user stands for, as the system lists it: a bare name
+// ("ttyUSB0", on Windows "COM12") is the system's device of that name; a path stays a path,
+// made absolute.
+[[nodiscard]] QString deviceOfPortName(const QString& name);
+
 // The probe order of the port search: the remembered port first, then 1 upwards (trying the
 // remembered port again in its turn), up to port 255. Returns the first port where `answers`
 // is true, or 0.

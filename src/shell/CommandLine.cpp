@@ -1,6 +1,7 @@
 #include "shell/CommandLine.h"
 
 #include "app/AppInfo.h"
+#include "link/PortCatalog.h"
 #include "link/SerialLink.h"
 #include "link/TraceFile.h"
 
@@ -14,9 +15,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     parser.setApplicationDescription(
         QStringLiteral("Service and viewing tool for the KR420 thermal mass flow meter."));
     const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("Serial device of the meter; it is listed and "
-                                                 "probed first."),
-                                  QStringLiteral("PATH"));
+                                  QStringLiteral("Serial device of the meter, by name (ttyUSB0, "
+                                                 "COM12) or path; it is listed and probed first."),
+                                  QStringLiteral("DEVICE"));
     const QCommandLineOption demo(QStringLiteral("demo"),
                                   QStringLiteral("Run on a built-in software meter."));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
@@ -26,7 +27,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption read(
         QStringLiteral("read"),
         QStringLiteral("Without a window: print the meter's value of each parameter named after "
-                       "the options, one a line (--read 0 12 106)."));
+                       "the options, one a line (--read 0 12 106); passwords show as ****."));
     const QCommandLineOption saveConfig(
         QStringLiteral("save-config"),
         QStringLiteral("Without a window: save the meter's configuration to FILE."),
@@ -103,7 +104,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         result.trace = QFileInfo(parser.value(trace)).absoluteFilePath();
     }
     if (parser.isSet(port)) {
-        result.port = QFileInfo(parser.value(port)).absoluteFilePath();
+        result.port = meterlink::deviceOfPortName(parser.value(port));
     }
     if ((parser.isSet(technician) || parser.isSet(site)) && !parser.isSet(visitBegin)) {
         result.action = CommandLine::Action::Error;
@@ -170,6 +171,12 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     }
     result.saveConfig = parser.value(saveConfig);
     result.compare = parser.value(compare);
+    for (const auto& [option, file] :
+         {std::pair{&saveConfig, result.saveConfig}, std::pair{&compare, result.compare}}) {
+        if (parser.isSet(*option) && file.trimmed().isEmpty()) {
+            return error(QStringLiteral("--%1 needs a file name.").arg(option->names().first()));
+        }
+    }
     return result;
 }
 

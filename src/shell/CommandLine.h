@@ -17,7 +17,7 @@ struct CommandLine {
     // as found, its end, or its report made again (the last needs no meter).
     enum class Action { Run, Batch, CheckInstall, Visit, Help, Version, Error };
     Action action = Action::Run;
-    QString port; // a serial device path to list and probe first
+    QString port; // the serial device to list and probe first, as the system names it
     bool demo = false;
     QList<int> reads;   // --read: parameters to print
     QString saveConfig; // --save-config FILE
@@ -31,7 +31,7 @@ struct CommandLine {
     QString message;     // help text, version text or the error
 };
 
-// Reads the program's options: --port PATH, --demo, --read N..., --save-config FILE,
+// Reads the program's options: --port DEVICE, --demo, --read N..., --save-config FILE,
 // --compare FILE, --check-install, --visit-begin DIR, --visit-end DIR, --visit-report DIR,
 // --technician NAME, --site TEXT, --trace FILE, --help, --version.
 [[nodiscard]] CommandLine parseCommandLine(const QStringList& arguments);

@@ -18,9 +18,20 @@ TEST(CommandLine, Options) {
     EXPECT_TRUE(demo.demo);
     EXPECT_EQ(demo.port, "/dev/ttyUSB0");
 
-    // A relative device path is made absolute, so it names the same device later.
-    EXPECT_EQ(parseCommandLine({"kr420-view", "--port=ttyX"}).port,
-              QDir::current().absoluteFilePath("ttyX"));
+    // A bare name is the system's device of that name, as the port list shows it; a path
+    // given as one is made absolute, so it names the same device later.
+    const std::pair<const char*, QString> ports[] = {
+        {"ttyUSB0", "/dev/ttyUSB0"},
+        {"pts/3", "/dev/pts/3"},
+        {"/dev/ttyS1", "/dev/ttyS1"},
+        {"./ttyX", QDir::current().absoluteFilePath("ttyX")},
+        {"../ttyX", QDir::current().absoluteFilePath("../ttyX")},
+    };
+    for (const auto& [given, device] : ports) {
+        EXPECT_EQ(parseCommandLine({"kr420-view", QStringLiteral("--port=") + given}).port,
+                  QDir::cleanPath(device))
+            << given;
+    }
 
     // A trace goes with any mode.
     const auto traced = parseCommandLine({"kr420-view", "--trace", "t.txt", "--demo"});
@@ -50,7 +61,10 @@ TEST(CommandLine, Options) {
 TEST(CommandLine, UnknownOptionsAndArgumentsAreErrors) {
     for (const QStringList& args :
          {QStringList{"kr420-view", "--frobnicate"}, QStringList{"kr420-view", "extra"},
-          QStringList{"kr420-view", "--port"}, QStringList{"kr420-view", "--trace"}}) {
+          QStringList{"kr420-view", "--port"}, QStringList{"kr420-view", "--trace"},
+          // An empty file name would save nowhere and compare with nothing.
+          QStringList{"kr420-view", "--demo", "--compare", ""},
+          QStringList{"kr420-view", "--demo", "--save-config", " "}}) {
         const auto result = parseCommandLine(args);
         EXPECT_EQ(result.action, CommandLine::Action::Error) << args.join(' ').toStdString();
         EXPECT_FALSE(result.message.isEmpty());
