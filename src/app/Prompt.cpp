@@ -79,14 +79,28 @@ std::optional<QString> Prompt::input(const QString& text, const QString& title, 
         ask({PromptRequest::Kind::Input, text, title, PromptIcon::None, {}, masked}));
 }
 
-std::optional<QString> Prompt::openFile(const QString& preset, const QString& title) {
-    return acceptedText(
-        ask({PromptRequest::Kind::OpenFile, QString(), title, PromptIcon::None, preset}));
+std::optional<QString> Prompt::openFile(const QString& preset, const QString& title,
+                                        const QStringList& filters) {
+    return acceptedText(ask({PromptRequest::Kind::OpenFile,
+                             QString(),
+                             title,
+                             PromptIcon::None,
+                             preset,
+                             false,
+                             {},
+                             filters}));
 }
 
-std::optional<QString> Prompt::saveFile(const QString& preset, const QString& title) {
-    return acceptedText(
-        ask({PromptRequest::Kind::SaveFile, QString(), title, PromptIcon::None, preset}));
+std::optional<QString> Prompt::saveFile(const QString& preset, const QString& title,
+                                        const QStringList& filters) {
+    return acceptedText(ask({PromptRequest::Kind::SaveFile,
+                             QString(),
+                             title,
+                             PromptIcon::None,
+                             preset,
+                             false,
+                             {},
+                             filters}));
 }
 
 void ScriptedPrompt::show(PromptRequest request, std::function<void(PromptAnswer)> done) {

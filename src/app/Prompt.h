@@ -27,6 +27,9 @@ struct PromptRequest {
     bool masked = false; // an input box that hides what is typed (passwords)
     // The window the box belongs to; empty: the window of the conversation that asks.
     QPointer<QObject> owner{};
+    // File dialogs: the kinds of file offered, the first one chosen ("Configuration files
+    // (*.json)"); the dialog adds one for all files.
+    QStringList filters = {};
 };
 
 // Names the window that boxes asked for on this thread belong to, for as long as it lives. A
@@ -86,10 +89,13 @@ public:
     // An input box; the typed text, or nothing when the user cancels.
     [[nodiscard]] std::optional<QString> input(const QString& text, const QString& title,
                                                bool masked = false);
-    // A file dialog with `preset` as the file name; the chosen name, or nothing on Cancel.
-    [[nodiscard]] std::optional<QString> openFile(const QString& preset, const QString& title = {});
+    // A file dialog with `preset` as the file name, open in its folder; the chosen name, or
+    // nothing on Cancel.
+    [[nodiscard]] std::optional<QString> openFile(const QString& preset, const QString& title = {},
+                                                  const QStringList& filters = {});
     // A file dialog that names a file to write; the chosen name, or nothing on Cancel.
-    [[nodiscard]] std::optional<QString> saveFile(const QString& preset, const QString& title = {});
+    [[nodiscard]] std::optional<QString> saveFile(const QString& preset, const QString& title = {},
+                                                  const QStringList& filters = {});
 };
 
 // Answers prompts from a list prepared by a test and records what was asked.

@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 #include <memory>
 #include <utility>
@@ -57,6 +59,24 @@ struct Box {
     std::function<app::PromptAnswer(int result)> answer;
 };
 
+// The dialog opens in the preset's folder with its name in the name box, whatever the working
+// folder, and lists the files of the first kind offered.
+void showFileIn(QFileDialog* dialog, const QString& preset, const QStringList& filters) {
+    if (!preset.isEmpty()) {
+        const QFileInfo file(preset);
+        dialog->setDirectory(file.absolutePath());
+        dialog->selectFile(file.fileName());
+    }
+    if (!filters.isEmpty()) {
+        dialog->setNameFilters(filters + QStringList{QStringLiteral("All files (*)")});
+        // A name typed without its extension gets the first kind's ("*.json" gives "json").
+        static const QRegularExpression suffix(QStringLiteral(R"(\(\*\.(\w+)\))"));
+        if (const auto match = suffix.match(filters.first()); match.hasMatch()) {
+            dialog->setDefaultSuffix(match.captured(1));
+        }
+    }
+}
+
 Box makeBox(const app::PromptRequest& request, const QString& title, QWidget* parent) {
     using Kind = app::PromptRequest::Kind;
     if (request.kind == Kind::OpenFile || request.kind == Kind::SaveFile) {
@@ -64,7 +84,7 @@ Box makeBox(const app::PromptRequest& request, const QString& title, QWidget* pa
         dialog->setAcceptMode(request.kind == Kind::SaveFile ? QFileDialog::AcceptSave
                                                              : QFileDialog::AcceptOpen);
         dialog->setFileMode(QFileDialog::AnyFile); // a new file may be named too
-        dialog->selectFile(request.defaultText);
+        showFileIn(dialog, request.defaultText, request.filters);
         return {dialog, [dialog](int result) {
                     const QStringList chosen = dialog->selectedFiles();
                     return app::PromptAnswer{result == QDialog::Accepted && !chosen.isEmpty(),

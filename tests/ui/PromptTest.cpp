@@ -5,8 +5,10 @@
 #include "ui/WidgetPrompt.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <future>
@@ -17,6 +19,7 @@ class PromptTest : public QObject {
 private slots:
     void questionFromAConversationIsAnsweredByTheUser();
     void closeAllAnswersPendingAndLaterRequests();
+    void fileDialogOpensInThePresetsFolder();
 };
 
 void PromptTest::questionFromAConversationIsAnsweredByTheUser() {
@@ -50,6 +53,28 @@ void PromptTest::closeAllAnswersPendingAndLaterRequests() {
     QTRY_VERIFY(openBox<QMessageBox>() == nullptr);
     // Later requests do not wait for a box that will never be shown.
     QVERIFY(!prompt.question("Third?"));
+}
+
+void PromptTest::fileDialogOpensInThePresetsFolder() {
+    // Wherever the program was started from, the dialog shows the folder of the name it
+    // proposes, and files of the kind asked for first.
+    QTemporaryDir documents;
+    const QString preset = documents.filePath("KR420-configuration-2026-12-16.json");
+    ui::WidgetPrompt prompt;
+    auto answer = std::async(std::launch::async, [&] {
+        return prompt.saveFile(preset, "Save Configuration", {"Configuration files (*.json)"});
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(openBox<QFileDialog>() != nullptr, 3000);
+    auto* dialog = openBox<QFileDialog>();
+    QCOMPARE(dialog->directory().absolutePath(), QDir(documents.path()).absolutePath());
+    QCOMPARE(dialog->nameFilters(), QStringList({"Configuration files (*.json)", "All files (*)"}));
+    QCOMPARE(dialog->selectedNameFilter(), QString("Configuration files (*.json)"));
+    QCOMPARE(dialog->defaultSuffix(), QString("json"));
+    QCOMPARE(dialog->selectedFiles().value(0), preset);
+    dialog->reject();
+    QTRY_VERIFY_WITH_TIMEOUT(answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready,
+                             3000);
+    QVERIFY(!answer.get().has_value());
 }
 
 QTEST_MAIN(PromptTest)
