@@ -1,7 +1,8 @@
 // Saving and restoring a meter's configuration against the software meter paced like a
 // 115200-baud line: a full save against its floor (the wire time of its reads), and a restore
 // of ten changed settings against its floor (two 100 ms pauses per write plus the wire time of
-// everything it sends and receives). The meter runs as a separate process.
+// everything it sends and receives: the fresh read of the meter, the writes, their read-backs
+// and the final check of every setting). The meter runs as a separate process.
 
 #include "PacedMeter.h"
 
@@ -41,7 +42,6 @@ int main(int argc, char** argv) {
     meterlink::SerialLink& link = bench.link;
     meterlink::ParameterAccess& params = bench.params;
 
-    const QString salt = config::newSalt();
     QString error;
 
     out << "Meter configuration file, meter paced at 115200 baud, " << runs << " runs\n";
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
         const long long before = link.bytesOnWire();
         QElapsedTimer clock;
         clock.start();
-        saved = config::readMeterConfig(params, salt, error);
+        saved = config::readMeterConfig(params, error);
         const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         if (!saved) {
             out << "  save failed: " << error << Qt::endl;
@@ -77,19 +77,17 @@ int main(int argc, char** argv) {
                 s.value = i % 2 == 0 ? QStringLiteral("0.6") : QStringLiteral("0.7");
             }
         }
-        const auto meter = config::readMeterConfig(params, salt, error);
-        if (!meter) {
-            return 1;
-        }
         const long long before = link.bytesOnWire();
         QElapsedTimer clock;
         clock.start();
-        const auto rows = config::restoreSettings(params, file, *meter, std::nullopt);
+        config::RestoreControl control;
+        const auto report = config::restoreSettings(params, file, std::nullopt, control);
         restores.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
-        floors.push_back(static_cast<double>(rows.size()) * 200.0 +
+        floors.push_back(static_cast<double>(report.written()) * 200.0 +
                          wireMs(link.bytesOnWire() - before));
-        if (rows.size() != changed.size()) {
-            out << "  restore wrote " << rows.size() << " settings, not " << changed.size()
+        if (report.written() != static_cast<int>(changed.size()) ||
+            report.count(config::RestoreOutcome::Restored) != report.written()) {
+            out << "  restore wrote " << report.written() << " settings, not " << changed.size()
                 << Qt::endl;
             return 1;
         }

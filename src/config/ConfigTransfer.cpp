@@ -7,9 +7,15 @@
 #include "tables/NumberFormat.h"
 #include "tables/Units.h"
 
+#include <algorithm>
+
 namespace config {
 
 namespace {
+
+// Exchanges in a row without an answer after which a restore takes the meter for gone. Each
+// exchange has already had all its attempts.
+constexpr int kSilentExchanges = 2;
 
 bool readValue(meterlink::SerialLink& link, int parameter, QString& value) {
     QString reply;
@@ -20,10 +26,22 @@ bool readValue(meterlink::SerialLink& link, int parameter, QString& value) {
     return true;
 }
 
+bool isUnit(int parameter) {
+    return parameter == 22 || parameter == 36 || parameter == 38;
+}
+
+// One setting of the file on its way to the meter.
+struct Step {
+    int parameter = 0;
+    QString target;
+    QString held; // the meter's value as last read
+    bool verified = false;
+    std::optional<RestoreRow> row; // set once the setting differed at its turn
+};
+
 } // namespace
 
-std::optional<MeterConfig> readMeterConfig(meterlink::ParameterAccess& params, const QString& salt,
-                                           QString& error) {
+std::optional<MeterConfig> readMeterConfig(meterlink::ParameterAccess& params, QString& error) {
     meterlink::SerialLink& link = params.serialLink();
     MeterConfig c;
     if (!readValue(link, 23, c.firmware)) {
@@ -72,81 +90,293 @@ std::optional<MeterConfig> readMeterConfig(meterlink::ParameterAccess& params, c
     c.flowUnit = units.FlowUnit;
     c.temperatureUnit = units.TempUnit;
     c.pressureUnit = units.PressUnit;
-    QString password;
-    if (!read(kPasswordParameter, password)) {
-        return std::nullopt;
-    }
-    c.passwordSalt = salt;
-    c.passwordHash = passwordHash(salt, password);
     c.saved = QDateTime::currentDateTime();
     c.user = app::WindowsUserName();
     c.program = app::AppTitle();
     return c;
 }
 
+QString modelRefusal(const MeterConfig& file, const MeterConfig& meter) {
+    if (file.model == meter.model) {
+        return {};
+    }
+    return QStringLiteral("This file was made from a %1 meter; the connected meter is a %2.")
+        .arg(file.model, meter.model);
+}
+
 std::vector<SettingValue> restorePlan(const MeterConfig& file, const MeterConfig& meter) {
     std::vector<SettingValue> plan;
     for (const SettingValue& held : meter.settings) {
-        const int index = mixComponent(held.parameter);
-        const auto it =
-            std::find_if(file.settings.begin(), file.settings.end(), [&](const SettingValue& s) {
-                return s.parameter == held.parameter ||
-                       (index >= 0 && mixComponent(s.parameter) == index);
-            });
-        if (it != file.settings.end() && !sameValue(it->value, held.value)) {
-            plan.push_back({held.parameter, it->value});
+        const SettingValue* wanted = findSetting(file, held.parameter);
+        if (wanted != nullptr && !sameValue(wanted->value, held.value)) {
+            plan.push_back({held.parameter, wanted->value});
         }
     }
     return plan;
 }
 
-std::vector<RestoreRow> restoreSettings(meterlink::ParameterAccess& params, const MeterConfig& file,
-                                        const MeterConfig& meter,
-                                        const std::optional<QString>& password) {
+std::vector<int> governorsOf(int parameter, long long dataSelect) {
+    switch (parameter) {
+    case 29:
+    case 32:
+    case 44:
+    case 102:
+    case 103:
+    case 114:
+    case 115:
+        return {22};
+    case 35:
+        return {36};
+    case 37:
+    case 104:
+    case 105:
+        return {38};
+    case 25:
+    case 26:
+        return {31, dataSelect != 0 ? 38 : 22};
+    case 39:
+    case 121:
+    case 122:
+    case 280:
+    case 281:
+    case 282:
+    case 283:
+    case 419:
+        return {125};
+    default:
+        break;
+    }
+    if (mixComponent(parameter) >= 0) {
+        return {28};
+    }
+    return {};
+}
+
+int RestoreReport::count(RestoreOutcome outcome) const {
+    return static_cast<int>(std::count_if(
+        rows.begin(), rows.end(), [outcome](const RestoreRow& r) { return r.outcome == outcome; }));
+}
+
+int RestoreReport::written() const {
+    return static_cast<int>(
+        std::count_if(rows.begin(), rows.end(), [](const RestoreRow& r) { return r.written; }));
+}
+
+QString outcomeText(const RestoreRow& row) {
+    switch (row.outcome) {
+    case RestoreOutcome::Restored:
+        return QStringLiteral("restored");
+    case RestoreOutcome::Refused:
+        return QStringLiteral("refused");
+    case RestoreOutcome::NotTried:
+        return QStringLiteral("not tried: ") + row.note;
+    case RestoreOutcome::StillDiffers:
+        return QStringLiteral("still differs");
+    case RestoreOutcome::NotVerified:
+        return QStringLiteral("written, not read back");
+    }
+    return {};
+}
+
+QString restoreSummary(const RestoreReport& report) {
+    if (!report.error.isEmpty()) {
+        return report.error;
+    }
+    QString text = QStringLiteral("%1 written: %2 restored, %3 refused")
+                       .arg(report.written())
+                       .arg(report.count(RestoreOutcome::Restored))
+                       .arg(report.count(RestoreOutcome::Refused));
+    if (const int unread = report.count(RestoreOutcome::NotVerified); unread > 0) {
+        text += QStringLiteral(", %1 not read back").arg(unread);
+    }
+    text += QStringLiteral("; %1 not tried").arg(report.count(RestoreOutcome::NotTried));
+    if (report.meterGone) {
+        text += QStringLiteral(". The meter stopped answering");
+    } else if (report.stopped) {
+        text += QStringLiteral(". Stopped");
+    }
+    const int differing = static_cast<int>(report.rows.size()) -
+                          report.count(RestoreOutcome::Restored) -
+                          report.count(RestoreOutcome::NotVerified);
+    if (!report.meterGone) {
+        text += differing == 0
+                    ? QStringLiteral(". The meter now holds every setting of the file.")
+                    : QStringLiteral(". The meter still differs from the file in %1 setting(s).")
+                          .arg(differing);
+    } else {
+        text += u'.';
+    }
+    return text;
+}
+
+RestoreReport restoreSettings(meterlink::ParameterAccess& params, const MeterConfig& file,
+                              const std::optional<QString>& password, RestoreControl& control) {
     meterlink::SerialLink& link = params.serialLink();
-    std::vector<RestoreRow> rows;
-    const auto write = [&link](int parameter, const QString& value) {
+    RestoreReport report;
+    int silent = 0;
+    // One exchange, counted for the rule that takes the meter for gone.
+    const auto exchange = [&](const QString& request, QString* value, bool write) {
+        if (report.meterGone) {
+            return false;
+        }
         QString reply;
-        (void)link.SendSetting(meterlink::setRequest(parameter, value), reply);
-        QString readBack;
-        (void)readValue(link, parameter, readBack);
-        return readBack;
-    };
-    const auto isUnit = [](int parameter) {
-        return parameter == 22 || parameter == 36 || parameter == 38;
-    };
-    const auto writeAll = [&](const std::vector<SettingValue>& plan, bool units) {
-        bool any = false;
-        for (const SettingValue& s : plan) {
-            if (isUnit(s.parameter) != units) {
-                continue;
-            }
-            RestoreRow row{s.parameter, settingName(s.parameter), s.value,
-                           write(s.parameter, s.value), false};
-            row.accepted = sameValue(row.readBack, row.target);
-            rows.push_back(row);
-            any = true;
+        const bool ok = write ? link.SendSetting(request, reply) : link.SendCommand(request, reply);
+        silent = ok ? 0 : silent + 1;
+        report.meterGone = silent >= kSilentExchanges;
+        if (ok && value != nullptr) {
+            *value = meterlink::valueField(reply);
         }
-        return any;
+        return ok;
     };
-    std::vector<SettingValue> plan = restorePlan(file, meter);
-    if (writeAll(plan, true)) {
-        MeterConfig now = meter;
-        for (SettingValue& held : now.settings) {
-            if (!isUnit(held.parameter)) {
-                (void)readValue(link, held.parameter, held.value);
-            }
-        }
-        plan = restorePlan(file, now);
+
+    // The plan starts from the meter as it is now, not as it was when the file was opened.
+    QString error;
+    const std::optional<MeterConfig> meter = readMeterConfig(params, error);
+    if (!meter) {
+        report.error = error;
+        return report;
     }
-    writeAll(plan, false);
+    if (QString refusal = modelRefusal(file, *meter); !refusal.isEmpty()) {
+        report.error = refusal;
+        return report;
+    }
+    std::vector<Step> steps;
+    for (const SettingValue& held : meter->settings) {
+        if (const SettingValue* wanted = findSetting(file, held.parameter)) {
+            steps.push_back({held.parameter, wanted->value, held.value, false, std::nullopt});
+        }
+    }
+    const auto stepOf = [&steps](int parameter) -> Step* {
+        const auto it = std::find_if(steps.begin(), steps.end(), [parameter](const Step& s) {
+            return s.parameter == parameter;
+        });
+        return it == steps.end() ? nullptr : &*it;
+    };
+    const Step* output = stepOf(31);
+    const long long dataSelect = output == nullptr ? 0 : tables::LeadingInteger(output->target);
+
+    bool unitWritten = false;
+    const int total = static_cast<int>(steps.size()) + (password ? 1 : 0);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        control.setProgress(static_cast<int>(i), total);
+        Step& step = steps.at(i);
+        if (sameValue(step.held, step.target)) {
+            continue;
+        }
+        RestoreRow row{step.parameter, settingName(step.parameter), step.target};
+        report.stopped = report.stopped || control.stopRequested();
+        const auto governor = [&] {
+            for (const int g : governorsOf(step.parameter, dataSelect)) {
+                const Step* s = stepOf(g);
+                if (s != nullptr && !sameValue(s->held, s->target)) {
+                    return s;
+                }
+            }
+            return static_cast<const Step*>(nullptr);
+        }();
+        if (report.stopped) {
+            row.note = QStringLiteral("stopped");
+        } else if (report.meterGone) {
+            row.note = QStringLiteral("the meter stopped answering");
+        } else if (meterlink::checkValueText(step.parameter, step.target) !=
+                   meterlink::ValueText::Fits) {
+            row.note = QStringLiteral("the meter cannot take this text");
+        } else if (governor != nullptr) {
+            row.note = QStringLiteral("%1 does not hold the file's value")
+                           .arg(settingName(governor->parameter));
+        } else {
+            // What the meter holds afterwards counts, not the write's echo: a write left
+            // unanswered may still have been applied.
+            row.written = true;
+            (void)exchange(meterlink::setRequest(step.parameter, step.target), nullptr, true);
+            (void)exchange(meterlink::readRequest(step.parameter), &step.held, false);
+            unitWritten = unitWritten || isUnit(step.parameter);
+            // The settings that follow this one may mean something else now: read them again.
+            for (size_t j = i + 1; j < steps.size(); ++j) {
+                const std::vector<int> governors = governorsOf(steps.at(j).parameter, dataSelect);
+                if (std::find(governors.begin(), governors.end(), step.parameter) !=
+                    governors.end()) {
+                    (void)exchange(meterlink::readRequest(steps.at(j).parameter), &steps.at(j).held,
+                                   false);
+                }
+            }
+        }
+        step.row = row;
+    }
+
+    std::optional<RestoreRow> passwordRow;
     if (password) {
-        const QString readBack = write(kPasswordParameter, *password);
-        rows.push_back({kPasswordParameter, settingName(kPasswordParameter),
-                        QStringLiteral("(hidden)"), QStringLiteral("(hidden)"),
-                        readBack == *password});
+        control.setProgress(total - 1, total);
+        passwordRow = RestoreRow{kPasswordParameter, settingName(kPasswordParameter),
+                                 QStringLiteral("(hidden)")};
+        report.stopped = report.stopped || control.stopRequested();
+        if (report.stopped) {
+            passwordRow->note = QStringLiteral("stopped");
+        } else if (report.meterGone) {
+            passwordRow->note = QStringLiteral("the meter stopped answering");
+        } else {
+            passwordRow->written = true;
+            (void)exchange(meterlink::setRequest(kPasswordParameter, *password), nullptr, true);
+            QString held;
+            if (exchange(meterlink::readRequest(kPasswordParameter), &held, false)) {
+                passwordRow->outcome =
+                    held == *password ? RestoreOutcome::Restored : RestoreOutcome::Refused;
+            } else {
+                passwordRow->outcome = RestoreOutcome::NotVerified;
+            }
+            passwordRow->held = QStringLiteral("(hidden)");
+        }
     }
-    return rows;
+
+    // The check: every setting of the file is read once more.
+    for (Step& step : steps) {
+        step.verified = exchange(meterlink::readRequest(step.parameter), &step.held, false);
+    }
+    if (unitWritten && !report.meterGone) {
+        params.RefreshUnitNames();
+    }
+    control.setProgress(total, total);
+    for (Step& step : steps) {
+        const bool holds = step.verified && sameValue(step.held, step.target);
+        if (step.row) {
+            RestoreRow& row = *step.row;
+            row.held = step.verified ? step.held : QString();
+            if (row.written) {
+                row.outcome = !step.verified ? RestoreOutcome::NotVerified
+                              : holds        ? RestoreOutcome::Restored
+                                             : RestoreOutcome::Refused;
+            }
+            report.rows.push_back(row);
+        } else if (step.verified && !holds) {
+            report.rows.push_back({step.parameter, settingName(step.parameter), step.target,
+                                   step.held, false, RestoreOutcome::StillDiffers});
+        }
+    }
+    if (passwordRow) {
+        report.rows.push_back(*passwordRow);
+    }
+    return report;
+}
+
+QString passwordRefusal(const QString& typed, const QString& again) {
+    if (typed.isEmpty()) {
+        return QStringLiteral("No password was typed.");
+    }
+    if (typed != again) {
+        return QStringLiteral("The two entries of the password differ.");
+    }
+    switch (meterlink::checkValueText(kPasswordParameter, typed)) {
+    case meterlink::ValueText::NotPrintable:
+        return QStringLiteral("The password holds a character the meter cannot take. Use only "
+                              "letters A to Z, digits, spaces and the punctuation of a plain "
+                              "keyboard.");
+    case meterlink::ValueText::TooLong:
+        return QStringLiteral("The password is too long: the meter takes at most %1 characters.")
+            .arg(meterlink::maxValueLength(kPasswordParameter));
+    case meterlink::ValueText::Fits:
+        break;
+    }
+    return {};
 }
 
 } // namespace config

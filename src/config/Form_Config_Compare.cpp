@@ -7,6 +7,9 @@
 #include "ui/WindowLayout.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -75,19 +78,26 @@ void Form_Config_Compare::buildWindow() {
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setStretchLastSection(true);
-    ui::placeTwips(m_grid, 120, 720, 10260, 5400);
+    ui::placeTwips(m_grid, 120, 720, 10260, 4920);
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("lblCompareSummary"));
-    ui::placeTwips(m_summary, 120, 6180, 5000, 300);
-    m_password = new QCheckBox(QStringLiteral("Also write the meter password"), this);
+    m_summary->setWordWrap(true);
+    ui::placeTwips(m_summary, 120, 5700, 10260, 480);
+    m_password = new QCheckBox(QStringLiteral("Also set a new meter password (typed twice)"), this);
     m_password->setObjectName(QStringLiteral("Check_restore_password"));
-    ui::placeTwips(m_password, 5220, 6180, 5160, 300);
+    ui::placeTwips(m_password, 120, 6200, 10260, 300);
     m_password->hide();
 
     m_write = ui::mainButton("Check_restore_write", QStringLiteral("Write These Settings"),
                              "#123456", this);
     ui::placeTwips(m_write, 120, 6540, 3300, 540);
     connect(m_write, &QPushButton::clicked, this, &Form_Config_Compare::Check_restore_write_Click);
+    m_stop = ui::mainButton("Check_restore_stop", QStringLiteral("Stop"), "#656565", this);
+    ui::placeTwips(m_stop, 3540, 6540, 3300, 540);
+    connect(m_stop, &QPushButton::clicked, this, &Form_Config_Compare::Check_restore_stop_Click);
+    m_stop->hide();
+    m_progressTimer.setInterval(std::chrono::milliseconds(100));
+    connect(&m_progressTimer, &QTimer::timeout, this, &Form_Config_Compare::showProgress);
     m_file2 = ui::mainButton("Check_compare_file2", QStringLiteral("Compare With Another File…"),
                              "#656565", this);
     ui::placeTwips(m_file2, 120, 6540, 3300, 540);
@@ -157,16 +167,14 @@ void Form_Config_Compare::showPlan(const MeterConfig& file, const MeterConfig& m
              {QStringLiteral("Parameter"), QStringLiteral("Name"), QStringLiteral("Meter now"),
               QStringLiteral("From the file")},
              rows);
-    // The password is offered only when the file's differs from the meter's; it is typed, since
-    // the file does not hold it.
-    const bool passwordDiffers = !file.passwordHash.isEmpty() &&
-                                 file.passwordSalt == meter.passwordSalt &&
-                                 file.passwordHash != meter.passwordHash;
+    // The file keeps nothing of the password: a new one may be typed, and goes last.
     m_password->setChecked(false);
-    m_password->setVisible(passwordDiffers);
+    m_password->show();
     m_write->setText(QStringLiteral("Write These Settings"));
-    m_write->setEnabled(!plan.empty() || passwordDiffers);
-    m_summary->setText(QStringLiteral("%1 setting(s) to write").arg(plan.size()));
+    m_write->setEnabled(true);
+    m_summary->setText(QStringLiteral("%1 setting(s) to write, as the meter was read when the "
+                                      "file was opened; \"Write\" reads it again first.")
+                           .arg(plan.size()));
 }
 
 void Form_Config_Compare::Check_restore_write_Click() {
@@ -175,59 +183,133 @@ void Form_Config_Compare::Check_restore_write_Click() {
     }
     m_busy = true;
     m_write->setEnabled(false);
+    m_password->setEnabled(false);
     setCursor(Qt::BusyCursor);
     auto& params = m_services.params;
     auto& prompt = m_services.prompt;
     const MeterConfig file = m_left;
-    const MeterConfig meter = m_right;
-    const bool withPassword = m_password->isVisible() && m_password->isChecked();
+    const bool withPassword = m_password->isChecked();
+    m_control = std::make_shared<RestoreControl>();
+    m_stop->setEnabled(true);
+    m_stop->show();
+    m_progressTimer.start();
+    showProgress();
     m_services.conversations.run(
         this,
-        [&params, &prompt, file, meter, withPassword] {
+        [&params, &prompt, file, withPassword,
+         control = m_control]() -> std::optional<RestoreReport> {
             std::optional<QString> password;
             if (withPassword) {
-                password = prompt.input(QStringLiteral("Enter the meter password to write"),
-                                        QStringLiteral("Meter password"), true);
+                // Checked before anything is written: a password that cannot be meant is not
+                // sent, and nor is the rest.
+                const QString title = QStringLiteral("Meter password");
+                const std::optional<QString> typed =
+                    prompt.input(QStringLiteral("Enter the new meter password"), title, true);
+                const std::optional<QString> again =
+                    typed ? prompt.input(QStringLiteral("Enter the new meter password again"),
+                                         title, true)
+                          : std::nullopt;
+                if (!typed || !again) {
+                    return std::nullopt;
+                }
+                if (const QString refusal = passwordRefusal(*typed, *again); !refusal.isEmpty()) {
+                    prompt.message(refusal + QStringLiteral("\rNothing was written to the meter."),
+                                   app::PromptIcon::Error, title);
+                    return std::nullopt;
+                }
+                password = *typed;
             }
-            return restoreSettings(params, file, meter, password);
+            RestoreReport report = restoreSettings(params, file, password, *control);
+            if (!report.error.isEmpty()) {
+                prompt.message(report.error + QStringLiteral("\rNothing was written to the meter."),
+                               app::PromptIcon::Error, QStringLiteral("Error"));
+            }
+            return report;
         },
-        [this](const std::vector<RestoreRow>& results) {
+        [this](const std::optional<RestoreReport>& report) {
             m_busy = false;
+            m_progressTimer.stop();
+            m_stop->hide();
             unsetCursor();
-            m_results = results;
-            const auto accepted = std::count_if(results.begin(), results.end(),
-                                                [](const RestoreRow& r) { return r.accepted; });
-            m_title->setText(QStringLiteral("Written to the meter and read back"));
-            std::vector<GridRow> rows;
-            for (const RestoreRow& row : results) {
-                rows.push_back(
-                    {{QString::number(row.parameter), row.name, row.target, row.readBack,
-                      row.accepted ? QStringLiteral("accepted") : QStringLiteral("refused")},
-                     !row.accepted});
+            if (report && report->error.isEmpty()) {
+                showResults(*report);
+            } else {
+                // Nothing was written: the plan stands and may be written again.
+                m_write->setEnabled(true);
+                m_password->setEnabled(true);
+                m_summary->setText(report ? report->error
+                                          : QStringLiteral("Nothing was written to the meter."));
             }
-            fillGrid(m_grid,
-                     {QStringLiteral("Parameter"), QStringLiteral("Name"),
-                      QStringLiteral("Written"), QStringLiteral("Read back"),
-                      QStringLiteral("Result")},
-                     rows);
-            m_write->hide();
-            m_password->hide();
-            m_summary->setText(QStringLiteral("%1 written: %2 accepted, %3 refused")
-                                   .arg(results.size())
-                                   .arg(accepted)
-                                   .arg(static_cast<long long>(results.size()) - accepted));
             emit restoreFinished();
+            if (m_closeWhenDone) {
+                close();
+            }
         });
+}
+
+void Form_Config_Compare::showProgress() {
+    if (!m_control) {
+        return;
+    }
+    const int total = m_control->total();
+    m_summary->setText(
+        m_control->stopRequested() ? QStringLiteral("Stopping after the exchange on the wire…")
+        : total == 0               ? QStringLiteral("Reading the meter…")
+                     : QStringLiteral("Writing to the meter: %1 of %2 settings gone through…")
+                           .arg(m_control->done())
+                           .arg(total));
+}
+
+void Form_Config_Compare::Check_restore_stop_Click() {
+    if (m_control) {
+        m_control->requestStop();
+        m_stop->setEnabled(false);
+        showProgress();
+    }
+}
+
+void Form_Config_Compare::closeEvent(QCloseEvent* event) {
+    if (m_busy) {
+        // The restore stops first; the window goes when it has.
+        Check_restore_stop_Click();
+        m_closeWhenDone = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void Form_Config_Compare::showResults(const RestoreReport& report) {
+    m_results = report;
+    m_title->setText(QStringLiteral("What the meter holds after the restore, read back setting "
+                                    "by setting"));
+    std::vector<GridRow> rows;
+    for (const RestoreRow& row : report.rows) {
+        rows.push_back(
+            {{QString::number(row.parameter), row.name, row.target, row.held, outcomeText(row)},
+             row.outcome != RestoreOutcome::Restored});
+    }
+    fillGrid(m_grid,
+             {QStringLiteral("Parameter"), QStringLiteral("Name"), QStringLiteral("In the file"),
+              QStringLiteral("Meter now"), QStringLiteral("Result")},
+             rows);
+    m_write->hide();
+    m_password->hide();
+    m_summary->setText(restoreSummary(report));
 }
 
 void Form_Config_Compare::Check_save_csv_Click() {
     auto& prompt = m_services.prompt;
     const QString csv = differencesCsv(m_rows, m_leftTitle, m_rightTitle);
+    // Beside the file compared, named after it.
+    const QFileInfo left(m_leftTitle);
+    const QString preset =
+        left.absoluteDir().filePath(left.completeBaseName() + QStringLiteral("-comparison.csv"));
     m_services.conversations.run(
         this,
-        [&prompt, csv] {
-            const std::optional<QString> name =
-                prompt.saveFile(QString(), QStringLiteral("Save as CSV"));
+        [&prompt, csv, preset] {
+            const std::optional<QString> name = prompt.saveFile(
+                preset, QStringLiteral("Save as CSV"), {QStringLiteral("CSV files (*.csv)")});
             if (!name) {
                 return false;
             }
@@ -245,11 +327,12 @@ void Form_Config_Compare::Check_save_csv_Click() {
 
 void Form_Config_Compare::Check_compare_file2_Click() {
     auto& prompt = m_services.prompt;
+    const QString folder = QFileInfo(m_leftTitle).absolutePath() + u'/';
     m_services.conversations.run(
         this,
-        [&prompt]() -> std::optional<std::pair<QString, MeterConfig>> {
-            const std::optional<QString> name =
-                prompt.openFile(QString(), QStringLiteral("Compare with another file"));
+        [&prompt, folder]() -> std::optional<std::pair<QString, MeterConfig>> {
+            const std::optional<QString> name = prompt.openFile(
+                folder, QStringLiteral("Compare with another file"), {configFileFilter()});
             if (!name) {
                 return std::nullopt;
             }

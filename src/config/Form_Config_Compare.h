@@ -4,7 +4,10 @@
 #include "config/ConfigTransfer.h"
 #include "config/MeterConfig.h"
 
+#include <QTimer>
 #include <QWidget>
+
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -14,8 +17,10 @@ class QTableWidget;
 namespace config {
 
 // A comparison of a configuration file with the meter (or with a second file), and the
-// restore that writes the differing settings: first the list of what will change, then what
-// the meter accepted and refused.
+// restore that writes the differing settings: first the list of what will change, then, after
+// "Write", the progress with a way to stop, and last what the meter holds of each setting.
+// Closing the window while it writes stops the restore; the window goes once the exchange on
+// the wire has ended.
 class Form_Config_Compare : public QWidget {
     Q_OBJECT
 public:
@@ -28,17 +33,26 @@ public:
     void showPlan(const MeterConfig& file, const MeterConfig& meter);
 
     [[nodiscard]] const std::vector<Difference>& rows() const { return m_rows; }
-    [[nodiscard]] const std::vector<RestoreRow>& results() const { return m_results; }
+    [[nodiscard]] const RestoreReport& results() const { return m_results; }
+    [[nodiscard]] bool restoring() const { return m_busy; }
 
 signals:
+    // The restore has ended (done, stopped or refused before any write); the meter's settings
+    // may have changed.
     void restoreFinished();
     void csvSaved(bool ok);
     void comparedAgain();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void buildWindow();
     void fillComparison();
+    void showResults(const RestoreReport& report);
+    void showProgress();
     void Check_restore_write_Click();
+    void Check_restore_stop_Click();
     void Check_save_csv_Click();
     void Check_compare_file2_Click();
 
@@ -47,6 +61,7 @@ private:
     QTableWidget* m_grid = nullptr;
     QCheckBox* m_password = nullptr;
     QPushButton* m_write = nullptr;
+    QPushButton* m_stop = nullptr;
     QPushButton* m_csv = nullptr;
     QPushButton* m_file2 = nullptr;
     QLabel* m_summary = nullptr;
@@ -55,8 +70,12 @@ private:
     MeterConfig m_left;
     MeterConfig m_right;
     std::vector<Difference> m_rows;
-    std::vector<RestoreRow> m_results;
+    RestoreReport m_results;
+    // Shared with the running restore, which may outlive a window closed by force.
+    std::shared_ptr<RestoreControl> m_control;
+    QTimer m_progressTimer;
     bool m_busy = false;
+    bool m_closeWhenDone = false;
 };
 
 } // namespace config

@@ -426,12 +426,12 @@ void Form_Configure::Check_save_config_Click() {
         this,
         [&params, &prompt, preset] {
             const std::optional<QString> name =
-                prompt.saveFile(preset, QStringLiteral("Save Configuration"));
+                prompt.saveFile(preset, QStringLiteral("Save Configuration"), {configFileFilter()});
             if (!name) {
                 return false;
             }
             QString error;
-            const std::optional<MeterConfig> config = readMeterConfig(params, newSalt(), error);
+            const std::optional<MeterConfig> config = readMeterConfig(params, error);
             if (!config) {
                 prompt.message(error + QStringLiteral("\rNothing was saved."),
                                app::PromptIcon::Error, QStringLiteral("Error"));
@@ -467,8 +467,9 @@ void Form_Configure::openConfigFile(bool restore) {
         this,
         [&params, &prompt, restore]() -> std::optional<Opened> {
             const std::optional<QString> name = prompt.openFile(
-                defaultConfigFileName(), restore ? QStringLiteral("Restore from File")
-                                                 : QStringLiteral("Compare with File"));
+                defaultConfigFileName(),
+                restore ? QStringLiteral("Restore from File") : QStringLiteral("Compare with File"),
+                {configFileFilter()});
             if (!name) {
                 return std::nullopt;
             }
@@ -481,18 +482,14 @@ void Form_Configure::openConfigFile(bool restore) {
                                app::PromptIcon::Error, QStringLiteral("Error"));
                 return std::nullopt;
             }
-            const std::optional<MeterConfig> meter =
-                readMeterConfig(params, comparisonSalt(*file), error);
+            const std::optional<MeterConfig> meter = readMeterConfig(params, error);
             if (!meter) {
                 prompt.message(error + nothing, app::PromptIcon::Error, QStringLiteral("Error"));
                 return std::nullopt;
             }
-            if (restore && file->model != meter->model) {
-                prompt.message(QStringLiteral("This file was made from a %1 meter; the connected "
-                                              "meter is a %2.")
-                                       .arg(file->model, meter->model) +
-                                   nothing,
-                               app::PromptIcon::Error, QStringLiteral("Error"));
+            if (const QString refusal = modelRefusal(*file, *meter);
+                restore && !refusal.isEmpty()) {
+                prompt.message(refusal + nothing, app::PromptIcon::Error, QStringLiteral("Error"));
                 return std::nullopt;
             }
             return Opened{*name, *file, *meter};
@@ -503,6 +500,9 @@ void Form_Configure::openConfigFile(bool restore) {
                 auto* window = new Form_Config_Compare(m_services);
                 if (restore) {
                     window->showPlan(opened->file, opened->meter);
+                    // The window shows what the meter holds after a restore, in its units now.
+                    connect(window, &Form_Config_Compare::restoreFinished, this,
+                            [this] { UpdateCfgScreen(); });
                 } else {
                     window->showComparison(opened->name, opened->file,
                                            QStringLiteral("Meter ") + opened->meter.serial,

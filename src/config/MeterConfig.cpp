@@ -1,15 +1,14 @@
 #include "config/MeterConfig.h"
 
 #include "config/GasMix.h"
+#include "link/Protocol.h"
 #include "tables/FileHelpers.h"
 #include "tables/NumberFormat.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -61,6 +60,41 @@ const std::array<const char*, 12> kMixNames{
     "Gas mix component 1", "Gas mix component 2",  "Gas mix component 3",  "Gas mix component 4",
     "Gas mix component 5", "Gas mix component 6",  "Gas mix component 7",  "Gas mix component 8",
     "Gas mix component 9", "Gas mix component 10", "Gas mix component 11", "Gas mix component 12"};
+
+// The first key that comes twice in one object of a well-formed JSON text, if any: the parser
+// keeps only one of them, so a hand-edited file could say one value and mean another.
+std::optional<QString> duplicateKey(const QByteArray& json) {
+    std::vector<std::set<QByteArray>> objects; // keys seen, one set per open object or array
+    std::vector<bool> isObject;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json.at(i);
+        if (c == '{' || c == '[') {
+            objects.emplace_back();
+            isObject.push_back(c == '{');
+        } else if ((c == '}' || c == ']') && !objects.empty()) {
+            objects.pop_back();
+            isObject.pop_back();
+        } else if (c == '"') {
+            const qsizetype start = i + 1;
+            for (++i; i < json.size() && json.at(i) != '"'; ++i) {
+                if (json.at(i) == '\\') {
+                    ++i;
+                }
+            }
+            const QByteArray text = json.mid(start, i - start);
+            qsizetype next = i + 1;
+            while (next < json.size() && QChar::isSpace(static_cast<uchar>(json.at(next)))) {
+                ++next;
+            }
+            const bool key = next < json.size() && json.at(next) == ':';
+            if (key && !isObject.empty() && isObject.back() &&
+                !objects.back().insert(text).second) {
+                return QString::fromUtf8(text);
+            }
+        }
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -114,18 +148,22 @@ QString modelOf(const QString& firmwareText) {
     return firmwareText.trimmed().section(u' ', 0, 0);
 }
 
-QString passwordHash(const QString& salt, const QString& password) {
-    const QByteArray data = QByteArray::fromBase64(salt.toLatin1()) + password.toUtf8();
-    return QString::fromLatin1(
-        QCryptographicHash::hash(data, QCryptographicHash::Sha256).toBase64());
-}
-
-QString newSalt() {
-    QByteArray salt(16, '\0');
-    for (char& c : salt) {
-        c = static_cast<char>(QRandomGenerator::system()->bounded(256));
+const SettingValue* findSetting(const MeterConfig& config, int parameter) {
+    const int component = mixComponent(parameter);
+    for (const SettingValue& s : config.settings) {
+        if (s.parameter == parameter) {
+            return &s;
+        }
     }
-    return QString::fromLatin1(salt.toBase64());
+    if (component < 0) {
+        return nullptr;
+    }
+    for (const SettingValue& s : config.settings) {
+        if (mixComponent(s.parameter) == component) {
+            return &s;
+        }
+    }
+    return nullptr;
 }
 
 QByteArray toJson(const MeterConfig& config) {
@@ -152,11 +190,6 @@ QByteArray toJson(const MeterConfig& config) {
                      {QStringLiteral("meter"), meter},
                      {QStringLiteral("units"), units},
                      {QStringLiteral("settings"), settings}};
-    if (!config.passwordHash.isEmpty()) {
-        root.insert(QStringLiteral("password"),
-                    QJsonObject{{QStringLiteral("salt"), config.passwordSalt},
-                                {QStringLiteral("sha256"), config.passwordHash}});
-    }
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -172,6 +205,12 @@ std::optional<MeterConfig> fromJson(const QByteArray& json, QString& error) {
                     .arg(parse.errorString())
                     .arg(line)
                     .arg(column);
+        return std::nullopt;
+    }
+    if (const std::optional<QString> key = duplicateKey(json)) {
+        error = QStringLiteral("The file names \"%1\" twice in one place; it is not clear which "
+                               "one is meant.")
+                    .arg(key->left(40));
         return std::nullopt;
     }
     const QJsonObject root = doc.object();
@@ -235,8 +274,7 @@ std::optional<MeterConfig> fromJson(const QByteArray& json, QString& error) {
             return std::nullopt;
         }
         // A value goes into a request as it is: it must be one the protocol can carry.
-        static const QRegularExpression printable(QStringLiteral("^[ -~]{0,20}$"));
-        if (!printable.match(value.toString()).hasMatch()) {
+        if (meterlink::checkValueText(number, value.toString()) != meterlink::ValueText::Fits) {
             error = QStringLiteral("Setting %1 (parameter %2) of the file has a value the meter "
                                    "cannot take: \"%3\".")
                         .arg(i + 1)
@@ -253,9 +291,12 @@ std::optional<MeterConfig> fromJson(const QByteArray& json, QString& error) {
         }
         c.settings.push_back({number, value.toString()});
     }
-    const QJsonObject password = root.value(QStringLiteral("password")).toObject();
-    c.passwordSalt = password.value(QStringLiteral("salt")).toString();
-    c.passwordHash = password.value(QStringLiteral("sha256")).toString();
+    if (c.settings.empty()) {
+        error = QStringLiteral("The file holds no settings (\"settings\" is empty).");
+        return std::nullopt;
+    }
+    // Files of earlier versions of this program kept a hash of the meter password; it is not
+    // read, and not written again.
     return c;
 }
 
@@ -265,17 +306,25 @@ std::optional<MeterConfig> readConfigFile(const QString& path, QString& error) {
         error = QStringLiteral("The file cannot be read.");
         return std::nullopt;
     }
-    return fromJson(file.readAll(), error);
+    if (file.size() > kMaxConfigFileSize) {
+        error = QStringLiteral("The file is too large to be a meter configuration (over %1 KiB).")
+                    .arg(kMaxConfigFileSize / 1024);
+        return std::nullopt;
+    }
+    // A device or a growing file may say nothing of its size: read no more than the limit.
+    const QByteArray json = file.read(kMaxConfigFileSize + 1);
+    if (json.size() > kMaxConfigFileSize) {
+        error = QStringLiteral("The file is too large to be a meter configuration (over %1 KiB).")
+                    .arg(kMaxConfigFileSize / 1024);
+        return std::nullopt;
+    }
+    return fromJson(json, error);
 }
 
 bool writeConfigFile(const QString& path, const MeterConfig& config) {
     QSaveFile file(path);
     const QByteArray json = toJson(config);
     return file.open(QIODevice::WriteOnly) && file.write(json) == json.size() && file.commit();
-}
-
-QString comparisonSalt(const MeterConfig& file) {
-    return file.passwordSalt.isEmpty() ? newSalt() : file.passwordSalt;
 }
 
 bool sameValue(const QString& a, const QString& b) {
@@ -295,27 +344,19 @@ std::vector<Difference> compareConfigs(const MeterConfig& left, const MeterConfi
         d.parameter = s.parameter;
         d.name = settingName(s.parameter);
         d.left = s.value;
-        const auto it =
-            std::find_if(right.settings.begin(), right.settings.end(),
-                         [&s](const SettingValue& r) { return r.parameter == s.parameter; });
-        d.right = it == right.settings.end() ? QString() : it->value;
-        d.differs = it == right.settings.end() || !sameValue(d.left, d.right);
+        const SettingValue* other = findSetting(right, s.parameter);
+        d.right = other == nullptr ? QString() : other->value;
+        d.differs = other == nullptr || !sameValue(d.left, d.right);
         rows.push_back(d);
     }
-    if (!left.passwordHash.isEmpty() && !right.passwordHash.isEmpty()) {
-        Difference d;
-        d.parameter = kPasswordParameter;
-        d.name = settingName(kPasswordParameter);
-        d.left = QStringLiteral("(hidden)");
-        if (left.passwordSalt == right.passwordSalt) {
-            d.right = QStringLiteral("(hidden)");
-            d.differs = left.passwordHash != right.passwordHash;
-        } else {
-            d.right = QStringLiteral("(hidden, cannot be compared)");
-        }
-        rows.push_back(d);
-    }
+    // The file keeps nothing of the password, so nothing can say whether it differs.
+    rows.push_back({kPasswordParameter, settingName(kPasswordParameter), notComparedText(),
+                    notComparedText(), false});
     return rows;
+}
+
+QString notComparedText() {
+    return QStringLiteral("not compared");
 }
 
 QString differencesCsv(const std::vector<Difference>& rows, const QString& leftTitle,

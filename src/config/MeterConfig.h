@@ -12,8 +12,8 @@ namespace config {
 
 // A meter's configuration as a file: its identity, the units in force and every setting the
 // configuration, gas-mix, output, field-bus and display windows can write, each value exactly
-// as the meter reported it. The meter's password is never kept in clear: the file holds a
-// salted hash of it, so a comparison can tell whether it differs.
+// as the meter reported it. The meter's password is a short PIN: no hash would protect it, so
+// the file keeps nothing of it and a comparison says it was not compared.
 
 // One setting of the file: the parameter and its value text (the reply's value field).
 struct SettingValue {
@@ -34,8 +34,6 @@ struct MeterConfig {
     QString user;
     QString program;
     std::vector<SettingValue> settings; // in the order a restore writes them
-    QString passwordSalt;               // base64
-    QString passwordHash;               // base64 of SHA-256(salt + password); empty when not read
 };
 
 // The settings a file holds, in the safe order a restore writes them: units first, then the
@@ -54,21 +52,29 @@ inline constexpr int kPasswordParameter = 42;
 // The model a firmware text names: "KR420" when it holds it, else its first word.
 [[nodiscard]] QString modelOf(const QString& firmwareText);
 
-// The password's salted hash (base64), and whether a password matches one.
-[[nodiscard]] QString passwordHash(const QString& salt, const QString& password);
-[[nodiscard]] QString newSalt();
+// The setting of `config` that holds `parameter`: the same parameter, or for a gas mix
+// component the same component under the other firmware generation's numbers; null when none.
+[[nodiscard]] const SettingValue* findSetting(const MeterConfig& config, int parameter);
+
+// A file larger than this is no configuration file and is not read.
+inline constexpr qint64 kMaxConfigFileSize = 1024 * 1024;
 
 // The file: readable, diffable JSON.
 [[nodiscard]] QByteArray toJson(const MeterConfig& config);
-// Reads a file; on failure `error` says what is wrong and where.
+// Reads a file; on failure `error` says what is wrong and where. A file with no settings, a
+// setting named twice, a key given twice in one object or a value the meter could not take
+// as it is are refused.
 [[nodiscard]] std::optional<MeterConfig> fromJson(const QByteArray& json, QString& error);
+
+// The kind of file a file dialog offers first for these files.
+[[nodiscard]] inline QString configFileFilter() {
+    return QStringLiteral("Configuration files (*.json)");
+}
 
 // The file at `path`, read as fromJson does; a file that cannot be read says so.
 [[nodiscard]] std::optional<MeterConfig> readConfigFile(const QString& path, QString& error);
 // Writes the file whole or not at all: a failed write leaves an older file as it was.
 [[nodiscard]] bool writeConfigFile(const QString& path, const MeterConfig& config);
-// The salt a meter's password is hashed with to compare it with `file`: the file's own.
-[[nodiscard]] QString comparisonSalt(const MeterConfig& file);
 
 // Two values the same? Texts alike, or numbers of equal value ("1000" and "1000.000").
 [[nodiscard]] bool sameValue(const QString& a, const QString& b);
@@ -81,10 +87,12 @@ struct Difference {
     QString right; // value in the meter (or in a second file)
     bool differs = false;
 };
-// Every setting of `left`, against `right`; the password row shows no values, only whether it
-// differs.
+// Every setting of `left`, against `right` (a mix component against the same component under
+// either firmware generation's numbers), and last the password row, which is never compared.
 [[nodiscard]] std::vector<Difference> compareConfigs(const MeterConfig& left,
                                                      const MeterConfig& right);
+// What the password row shows in place of values.
+[[nodiscard]] QString notComparedText();
 // The rows as CSV text (RFC 4180 quoting).
 [[nodiscard]] QString differencesCsv(const std::vector<Difference>& rows, const QString& leftTitle,
                                      const QString& rightTitle);

@@ -59,7 +59,11 @@ int runBatch(const CommandLine& options, const QString& device, QTextStream& out
         for (const int parameter : options.reads) {
             QString reply;
             if (link.SendCommand(meterlink::readRequest(parameter), reply)) {
-                out << meterlink::valueField(reply) << Qt::endl;
+                // Passwords are masked here as in a trace: a terminal and its history are no
+                // place for them.
+                out << (meterlink::isSecretParameter(parameter) ? QStringLiteral("****")
+                                                                : meterlink::valueField(reply))
+                    << Qt::endl;
             } else {
                 out << Qt::endl;
                 err << "kr420-view: no answer for parameter " << parameter << Qt::endl;
@@ -68,7 +72,7 @@ int runBatch(const CommandLine& options, const QString& device, QTextStream& out
         }
     } else if (!options.saveConfig.isEmpty()) {
         QString error;
-        const auto config = config::readMeterConfig(params, config::newSalt(), error);
+        const auto config = config::readMeterConfig(params, error);
         if (!config) {
             err << "kr420-view: " << error << Qt::endl;
             rc = 2;
@@ -79,15 +83,16 @@ int runBatch(const CommandLine& options, const QString& device, QTextStream& out
     } else if (!options.compare.isEmpty()) {
         QString error;
         const auto file = config::readConfigFile(options.compare, error);
-        const auto meter =
-            file ? config::readMeterConfig(params, config::comparisonSalt(*file), error)
-                 : std::nullopt;
+        const auto meter = file ? config::readMeterConfig(params, error) : std::nullopt;
         if (!file || !meter) {
             err << "kr420-view: " << options.compare << ": " << error << Qt::endl;
             rc = 2;
         } else {
             for (const config::Difference& d : config::compareConfigs(*file, *meter)) {
-                if (d.differs) {
+                if (d.parameter == config::kPasswordParameter) {
+                    err << "kr420-view: " << d.name << ": " << config::notComparedText()
+                        << Qt::endl;
+                } else if (d.differs) {
                     out << d.parameter << '\t' << d.name << "\tfile: " << d.left
                         << "\tmeter: " << d.right << Qt::endl;
                     rc = 1;

@@ -8,16 +8,32 @@
 #include "config/Form_Configure.h"
 #include "shell/Batch.h"
 
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <thread>
 
 class ConfigFileTest : public QObject {
     Q_OBJECT
 private slots:
     void roundTrip();
-    void refusedValueIsReported();
+    void refusalsAreReported();
+    void busTypeGovernsItsSettings();
+    void windowShowsTheMeterAfterARestore();
+    void newPassword_data();
+    void newPassword();
+    void meterSilencedHalfwayStops();
+    void closingStopsTheRestore();
     void badFilesWriteNothing_data();
     void badFilesWriteNothing();
     void commandLine();
@@ -48,10 +64,62 @@ struct OpenConfig {
         return qobject_cast<config::Form_Config_Compare*>(opened.first().first().value<QWidget*>());
     }
     QStringList writes() const { return f.meter.requests().filter(QRegularExpression("^S ")); }
+    // Saves the meter's configuration to `path` and changes it there as `edits` say.
+    bool saveEdited(const QString& path, const QList<std::pair<int, QString>>& edits) {
+        if (!press("Check_save_config", path)) {
+            return false;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return false;
+        }
+        QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        QJsonArray settings = root.value("settings").toArray();
+        for (const auto& [parameter, value] : edits) {
+            for (qsizetype i = 0; i < settings.size(); ++i) {
+                QJsonObject s = settings.at(i).toObject();
+                if (s.value("parameter").toInt() == parameter) {
+                    s.insert("value", value);
+                    settings.replace(i, s);
+                }
+            }
+        }
+        root.insert("settings", settings);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               file.write(QJsonDocument(root).toJson()) > 0;
+    }
+    // Opens the restore of `path`, presses Write and waits for the end; null when it fails.
+    config::Form_Config_Compare* restore(const QString& path) {
+        auto* window = openFile("Check_restore_config", path);
+        if (window == nullptr) {
+            return nullptr;
+        }
+        f.meter.clearLog();
+        QSignalSpy restored(window, &config::Form_Config_Compare::restoreFinished);
+        window->findChild<QPushButton*>("Check_restore_write")->click();
+        return restored.wait(30000) ? window : nullptr;
+    }
 
     MeterFixture f;
     config::Form_Configure* config = nullptr;
 };
+
+// The outcome of the restore's row for `parameter`; nothing when it has no row.
+std::optional<config::RestoreRow> rowOf(const config::Form_Config_Compare* window, int parameter) {
+    for (const config::RestoreRow& row : window->results().rows) {
+        if (row.parameter == parameter) {
+            return row;
+        }
+    }
+    return std::nullopt;
+}
+
+// A close as the window system delivers it (the title bar's close button).
+void closeFromWindowSystem(QWidget* window) {
+    QCloseEvent close;
+    QApplication::sendEvent(window->windowHandle(), &close);
+}
 
 QList<int> differing(const config::Form_Config_Compare* window) {
     QList<int> parameters;
@@ -116,8 +184,12 @@ void ConfigFileTest::roundTrip() {
     restore->findChild<QPushButton*>("Check_restore_write")->click();
     QVERIFY(restored.wait(10000));
     QCOMPARE(c.writes(), QStringList({"S 029 0.5", "S 054 0"}));
-    QCOMPARE(restore->results().size(), size_t(2));
-    QVERIFY(restore->results().at(0).accepted && restore->results().at(1).accepted);
+    QCOMPARE(restore->results().rows.size(), size_t(2));
+    QCOMPARE(restore->results().count(config::RestoreOutcome::Restored), 2);
+    QCOMPARE(restore->findChild<QLabel*>("lblCompareSummary")->text(),
+             QString("2 written: 2 restored, 0 refused; 0 not tried. The meter now holds every "
+                     "setting of the file."));
+    QCOMPARE(clippedTexts(restore), QStringList());
     restore->close();
 
     compare = c.openFile("Check_compare_config", path);
@@ -126,26 +198,198 @@ void ConfigFileTest::roundTrip() {
     compare->close();
 }
 
-void ConfigFileTest::refusedValueIsReported() {
+void ConfigFileTest::refusalsAreReported() {
     QTemporaryDir dir;
     const QString path = dir.filePath("site.json");
     OpenConfig c;
     QVERIFY(c.open());
-    QVERIFY(c.press("Check_save_config", path));
-    editFile(path, "\"parameter\": 104,\n            \"value\": \"200\"",
-             "\"parameter\": 104,\n            \"value\": \"9999\"");
+    // Flow unit 13 is not offered by the meter: the cutoff, in that unit, must not go in.
+    QVERIFY(c.saveEdited(path, {{22, "13"}, {29, "0.9"}, {104, "9999"}}));
     c.f.meter.refuseOutside(104, {-40, 500});
+    auto* restore = c.restore(path);
+    QVERIFY(restore != nullptr);
+    QCOMPARE(c.writes(), QStringList({"S 022 13", "S 104 9999"}));
+    QCOMPARE(rowOf(restore, 22)->outcome, config::RestoreOutcome::Refused);
+    QCOMPARE(rowOf(restore, 22)->held, QString("0"));
+    QCOMPARE(rowOf(restore, 29)->outcome, config::RestoreOutcome::NotTried);
+    QCOMPARE(rowOf(restore, 29)->note, QString("Flow unit does not hold the file's value"));
+    QCOMPARE(rowOf(restore, 104)->outcome, config::RestoreOutcome::Refused);
+    QCOMPARE(restore->findChild<QLabel*>("lblCompareSummary")->text(),
+             QString("2 written: 0 restored, 2 refused; 1 not tried. The meter still differs "
+                     "from the file in 3 setting(s)."));
+    const auto* grid = restore->findChild<QTableWidget*>("GridCompare");
+    QCOMPARE(grid->item(1, 4)->text(), QString("not tried: Flow unit does not hold the file's "
+                                               "value"));
+    restore->close();
+}
+
+void ConfigFileTest::busTypeGovernsItsSettings() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bus.json");
+    OpenConfig c;
+    QVERIFY(c.open());
+    // Each bus type keeps its own baud rate: BACnet's is 19200 (code 0), Modbus's 9600 (1).
+    QString reply;
+    for (const char* request : {"S 125 5\r", "S 121 0\r", "S 125 1\r", "S 121 1\r"}) {
+        QVERIFY(c.f.link.SendSetting(request, reply));
+    }
+    // The file: BACnet at 9600.
+    QVERIFY(c.saveEdited(path, {{125, "5"}}));
+    auto* restore = c.restore(path);
+    QVERIFY(restore != nullptr);
+    QCOMPARE(c.writes(), QStringList({"S 125 5", "S 121 1"}));
+    QCOMPARE(c.f.meter.value(125), QString("5"));
+    QCOMPARE(rowOf(restore, 121)->outcome, config::RestoreOutcome::Restored);
+    QCOMPARE(rowOf(restore, 121)->held, QString("1"));
+    QCOMPARE(restore->results().count(config::RestoreOutcome::Restored), 2);
+    restore->close();
+}
+
+void ConfigFileTest::windowShowsTheMeterAfterARestore() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("units.json");
+    OpenConfig c;
+    QVERIFY(c.open());
+    QVERIFY(c.saveEdited(path, {{22, "1"}, {29, "0.9"}}));
+    QSignalSpy refreshed(c.config, &config::Form_Configure::screenUpdated);
+    auto* restore = c.restore(path);
+    QVERIFY(restore != nullptr);
+    QCOMPARE(restore->results().count(config::RestoreOutcome::Restored), 2);
+    QVERIFY(refreshed.wait(10000));
+    QCOMPARE(c.config->findChild<QComboBox*>("Combo_flo_unit")->currentText(), QString("SCFH"));
+    QCOMPARE(c.config->findChild<QLineEdit*>("Text_cutoff")->text(), QString("0.9 SCFH"));
+    QCOMPARE(c.f.params.units().FlowUnit, QString("SCFH"));
+    restore->close();
+}
+
+void ConfigFileTest::newPassword_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("again");
+    QTest::addColumn<QString>("says"); // empty: written
+    QTest::newRow("typed differently") << "4321"
+                                       << "4312"
+                                       << "differ";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "No password";
+    QTest::newRow("umlaut") << "K\u00fchl"
+                            << "K\u00fchl"
+                            << "cannot take";
+    QTest::newRow("meant") << "4321"
+                           << "4321"
+                           << "";
+}
+
+void ConfigFileTest::newPassword() {
+    QFETCH(QString, typed);
+    QFETCH(QString, again);
+    QFETCH(QString, says);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("site.json");
+    OpenConfig c;
+    QVERIFY(c.open());
+    QVERIFY(c.saveEdited(path, {{29, "0.9"}}));
     auto* restore = c.openFile("Check_restore_config", path);
     QVERIFY(restore != nullptr);
+    auto* box = restore->findChild<QCheckBox*>("Check_restore_password");
+    QVERIFY(box->isVisible());
+    box->click();
+    c.f.meter.clearLog();
+    c.f.prompt.clear();
+    c.f.prompt.push({true, typed});
+    c.f.prompt.push({true, again});
     QSignalSpy restored(restore, &config::Form_Config_Compare::restoreFinished);
     restore->findChild<QPushButton*>("Check_restore_write")->click();
-    QVERIFY(restored.wait(10000));
-    QCOMPARE(restore->results().size(), size_t(1));
-    QCOMPARE(restore->results().at(0).parameter, 104);
-    QVERIFY(!restore->results().at(0).accepted);
-    QCOMPARE(restore->findChild<QLabel*>("lblCompareSummary")->text(),
-             QString("1 written: 0 accepted, 1 refused"));
+    QVERIFY(restored.wait(20000));
+    const QString asked = c.f.prompt.askedTexts().join('\n');
+    if (says.isEmpty()) {
+        QCOMPARE(c.writes(), QStringList({"S 029 0.9", "S 042 4321"}));
+        QCOMPARE(rowOf(restore, 42)->outcome, config::RestoreOutcome::Restored);
+        QCOMPARE(rowOf(restore, 42)->held, QString("(hidden)"));
+    } else {
+        // Refused before anything is written: the plan stays, ready to be written again.
+        QVERIFY2(asked.contains(says) && asked.contains("Nothing was written"), qPrintable(asked));
+        QCOMPARE(c.writes(), QStringList());
+        QVERIFY(restore->findChild<QPushButton*>("Check_restore_write")->isEnabled());
+    }
+    const auto* grid = restore->findChild<QTableWidget*>("GridCompare");
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        for (int col = 0; col < grid->columnCount(); ++col) {
+            QVERIFY(!grid->item(r, col)->text().contains("4321"));
+        }
+    }
+    QVERIFY(!asked.contains("4321"));
     restore->close();
+}
+
+void ConfigFileTest::meterSilencedHalfwayStops() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("site.json");
+    OpenConfig c;
+    QVERIFY(c.open());
+    QVERIFY(c.saveEdited(path, {{29, "0.9"}, {102, "900"}, {104, "180"}, {54, "3"}}));
+    auto* restore = c.openFile("Check_restore_config", path);
+    QVERIFY(restore != nullptr);
+    c.f.meter.clearLog();
+    // Once the cutoff is written, the high flow alarm gets no answer, whatever is asked.
+    std::atomic<bool> finished{false};
+    std::thread silencer([&] {
+        while (!finished && !c.f.meter.requests().contains("S 029 0.9")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        c.f.meter.setUnanswered(102, true);
+    });
+    QSignalSpy restored(restore, &config::Form_Config_Compare::restoreFinished);
+    restore->findChild<QPushButton*>("Check_restore_write")->click();
+    const bool ended = restored.wait(30000);
+    finished = true;
+    silencer.join();
+    QVERIFY(ended);
+    QVERIFY(restore->results().meterGone);
+    QCOMPARE(rowOf(restore, 29)->outcome, config::RestoreOutcome::NotVerified);
+    QCOMPARE(rowOf(restore, 102)->outcome, config::RestoreOutcome::NotVerified);
+    for (const int p : {104, 54}) {
+        QCOMPARE(rowOf(restore, p)->outcome, config::RestoreOutcome::NotTried);
+        QCOMPARE(rowOf(restore, p)->note, QString("the meter stopped answering"));
+    }
+    // Nothing of the restore was sent once the meter was taken for gone: no other write, and
+    // no check of the settings after the fresh read before the writes.
+    QStringList writes = c.writes();
+    writes.removeDuplicates();
+    QCOMPARE(writes, QStringList({"S 029 0.9", "S 102 900"}));
+    QCOMPARE(c.f.meter.requests().count("R 104"), 1);
+    QVERIFY(restore->findChild<QLabel*>("lblCompareSummary")
+                ->text()
+                .startsWith("2 written: 0 restored, 0 refused, 2 not read back; 2 not tried. "
+                            "The meter stopped answering."));
+    restore->close();
+}
+
+void ConfigFileTest::closingStopsTheRestore() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("site.json");
+    OpenConfig c;
+    QVERIFY(c.open());
+    QVERIFY(c.saveEdited(
+        path, {{29, "0.9"}, {102, "900"}, {103, "1"}, {104, "180"}, {105, "1"}, {54, "3"}}));
+    QPointer<config::Form_Config_Compare> restore = c.openFile("Check_restore_config", path);
+    QVERIFY(restore != nullptr);
+    c.f.meter.clearLog();
+    QSignalSpy restored(restore, &config::Form_Config_Compare::restoreFinished);
+    QSignalSpy refreshed(c.config, &config::Form_Configure::screenUpdated);
+    restore->findChild<QPushButton*>("Check_restore_write")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(c.writes().size() == 1, 10000);
+    auto* summary = restore->findChild<QLabel*>("lblCompareSummary");
+    QTRY_VERIFY(summary->text().startsWith("Writing to the meter: "));
+    QVERIFY(restore->findChild<QPushButton*>("Check_restore_stop")->isVisible());
+    closeFromWindowSystem(restore);
+    // The window waits for the exchange on the wire, then goes; no write follows the close.
+    QVERIFY(restore->isVisible());
+    QVERIFY(restored.wait(10000));
+    QTRY_VERIFY(restore.isNull());
+    QVERIFY(c.writes().size() <= 2);
+    // The configuration window shows what the meter holds now.
+    QVERIFY(refreshed.wait(10000));
 }
 
 void ConfigFileTest::badFilesWriteNothing_data() {
@@ -157,6 +401,10 @@ void ConfigFileTest::badFilesWriteNothing_data() {
         << "This file was made from a KR999 meter";
     QTest::newRow("damaged") << QByteArray("\"settings\": [") << QByteArray("\"settings\": [[")
                              << "The file is damaged";
+    // The meter takes printable ASCII only; such a text would break its echo for good.
+    QTest::newRow("umlaut") << QByteArray("\"value\": \"KR420\"")
+                            << QByteArray("\"value\": \"K\u00fchlraum\"")
+                            << "(parameter 282) of the file has a value the meter cannot take";
 }
 
 void ConfigFileTest::badFilesWriteNothing() {
@@ -186,28 +434,48 @@ void ConfigFileTest::commandLine() {
     QVERIFY(meter.start());
     QTemporaryDir dir;
     const QString path = dir.filePath("cli.json");
-    const auto run = [&meter](const QStringList& args, QString& output) {
+    QString errors;
+    // The device by its bare name, as a technician types it: the software meter's terminal
+    // is a device of /dev/pts.
+    const QString bare = QFileInfo(meter.devicePath()).symLinkTarget().mid(5);
+    QVERIFY(bare.startsWith("pts/"));
+    const auto run = [&](const QStringList& args, QString& output) {
         const shell::CommandLine options =
-            shell::parseCommandLine(QStringList{"kr420-view", "--port", meter.devicePath()} + args);
-        QString errors;
+            shell::parseCommandLine(QStringList{"kr420-view", "--port", bare} + args);
+        errors.clear();
         QTextStream out(&output);
         QTextStream err(&errors);
-        return shell::runBatch(options, meter.devicePath(), out, err);
+        return shell::runBatch(options, options.port, out, err);
     };
     meter.setValue(0, "125.5");
     meter.setValue(12, "70.2");
     QString output;
-    QCOMPARE(run({"--read", "0", "12", "106"}, output), 0);
-    QCOMPARE(output, QString("125.5\n70.2\n0\n"));
+    // Passwords are masked, as in a trace.
+    QCOMPARE(run({"--read", "0", "12", "106", "42"}, output), 0);
+    QCOMPARE(output, QString("125.5\n70.2\n0\n****\n"));
     output.clear();
     QCOMPARE(run({"--save-config", path}, output), 0);
     QCOMPARE(run({"--compare", path}, output), 0);
     QVERIFY(output.isEmpty());
+    QCOMPARE(errors, QString("kr420-view: Meter password: not compared\n"));
     meter.setValue(29, "0.75");
     QCOMPARE(run({"--compare", path}, output), 1);
     QVERIFY(output.startsWith("29\tLow-flow cutoff\tfile: 0.5\tmeter: 0.75"));
     QCOMPARE(output.count('\n'), 1);
     QCOMPARE(run({"--compare", dir.filePath("missing.json")}, output), 2);
+    // A file without settings compares with nothing: an error, not "no differences".
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    root.insert("settings", QJsonArray());
+    const QString empty = dir.filePath("empty.json");
+    QFile emptyFile(empty);
+    QVERIFY(emptyFile.open(QIODevice::WriteOnly));
+    emptyFile.write(QJsonDocument(root).toJson());
+    emptyFile.close();
+    QCOMPARE(run({"--compare", empty}, output), 2);
+    QVERIFY2(errors.contains("holds no settings"), qPrintable(errors));
     QVERIFY(meter.requests().filter(QRegularExpression("^S ")).isEmpty()); // nothing written
 
     const auto both =

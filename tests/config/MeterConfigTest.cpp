@@ -1,6 +1,7 @@
 // The configuration file's format and comparisons, without a meter.
 
 #include "config/MeterConfig.h"
+#include "config/ConfigTransfer.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +20,15 @@ MeterConfig sample() {
     c.saved = QDateTime(QDate(2026, 12, 15), QTime(9, 30, 0));
     c.user = "tech";
     c.settings = {{22, "0"}, {29, "0.5"}, {282, "Boiler, \"3\""}};
-    c.passwordSalt = newSalt();
-    c.passwordHash = passwordHash(c.passwordSalt, "1234");
     return c;
 }
 
 } // namespace
 
-TEST(MeterConfigFile, RoundTripKeepsValuesAndNeverThePassword) {
+TEST(MeterConfigFile, RoundTripKeepsValuesAndNothingOfThePassword) {
     const MeterConfig c = sample();
     const QByteArray json = toJson(c);
-    EXPECT_FALSE(json.contains("1234"));
+    EXPECT_FALSE(json.contains("password"));
     QString error;
     const auto back = fromJson(json, error);
     ASSERT_TRUE(back.has_value()) << error.toStdString();
@@ -38,8 +37,12 @@ TEST(MeterConfigFile, RoundTripKeepsValuesAndNeverThePassword) {
     EXPECT_EQ(back->saved, c.saved);
     ASSERT_EQ(back->settings.size(), 3U);
     EXPECT_EQ(back->settings.at(2).value, "Boiler, \"3\"");
-    EXPECT_EQ(back->passwordHash, passwordHash(c.passwordSalt, "1234"));
-    EXPECT_NE(back->passwordHash, passwordHash(c.passwordSalt, "1235"));
+
+    // A file of an earlier version, with a hash of the password, is still read.
+    QByteArray older = json;
+    older.replace("\"saved\"",
+                  "\"password\": {\"salt\": \"AAAA\", \"sha256\": \"BBBB\"},\n\"saved\"");
+    EXPECT_TRUE(fromJson(older, error).has_value()) << error.toStdString();
 }
 
 TEST(MeterConfigFile, BadFilesSayWhatIsWrongAndWhere) {
@@ -52,6 +55,20 @@ TEST(MeterConfigFile, BadFilesSayWhatIsWrongAndWhere) {
     controlValue.replace("\"0.5\"", "\"0.5\\u0001\"");
     QByteArray password = good;
     password.replace("\"parameter\": 29", "\"parameter\": 42");
+    // A line feed at the end of a value would end the request early.
+    QByteArray lineFeed = good;
+    lineFeed.replace("\"0.5\"", "\"0.5\\n\"");
+    // The meter takes printable ASCII only; "€" would reach it as "?".
+    QByteArray umlaut = good;
+    umlaut.replace("Boiler, \\\"3\\\"", "K\u00fchlraum");
+    QByteArray tooLong = good;
+    tooLong.replace("Boiler, \\\"3\\\"", QByteArray(24, 'x'));
+    // The parser keeps one of two equal keys; the file could say one value and mean another.
+    QByteArray twice = good;
+    twice.replace("\"value\": \"0.5\"", "\"value\": \"0.5\", \"value\": \"7\"");
+    MeterConfig none = sample();
+    none.settings.clear();
+    const QByteArray empty = toJson(none);
     const struct {
         QByteArray json;
         const char* says;
@@ -62,6 +79,11 @@ TEST(MeterConfigFile, BadFilesSayWhatIsWrongAndWhere) {
         {badParameter, "\"settings\"[1] / \"parameter\""},
         {controlValue, "parameter 29"},
         {password, "parameter 42"},
+        {lineFeed, "parameter 29"},
+        {umlaut, "parameter 282"},
+        {tooLong, "parameter 282"},
+        {twice, "\"value\" twice"},
+        {empty, "holds no settings"},
     };
     for (const auto& c : cases) {
         QString error;
@@ -80,15 +102,14 @@ TEST(MeterConfigFile, ComparisonAndCsv) {
     MeterConfig file = sample();
     MeterConfig meter = file;
     meter.settings.at(1).value = "0.75";
-    meter.passwordHash = passwordHash(file.passwordSalt, "9999");
     const auto rows = compareConfigs(file, meter);
     ASSERT_EQ(rows.size(), 4U);
     EXPECT_FALSE(rows.at(0).differs);
     EXPECT_TRUE(rows.at(1).differs);
     EXPECT_EQ(rows.at(1).name, "Low-flow cutoff");
     EXPECT_EQ(rows.at(3).parameter, kPasswordParameter);
-    EXPECT_TRUE(rows.at(3).differs);
-    EXPECT_EQ(rows.at(3).right, "(hidden)");
+    EXPECT_FALSE(rows.at(3).differs);
+    EXPECT_EQ(rows.at(3).right, "not compared");
 
     const QString csv = differencesCsv(rows, "File", "Meter");
     EXPECT_TRUE(csv.startsWith("Parameter,Name,File,Meter,Differs\r\n"));
@@ -113,4 +134,55 @@ TEST(MeterConfigFile, SafeOrderAndMixByFirmware) {
     EXPECT_LT(at(older, 184), static_cast<long>(older.size()));
     EXPECT_EQ(modelOf("KR420 V2.10"), "KR420");
     EXPECT_EQ(modelOf("GX1 V1.0"), "GX1");
+}
+
+TEST(MeterConfigFile, MixComparesAcrossFirmwareGenerations) {
+    // A file of the older firmware keeps the mix at 184..195, the newer meter at 496..507.
+    MeterConfig older = sample();
+    MeterConfig newer = sample();
+    for (int i = 0; i < 12; ++i) {
+        const QString percent = i == 0 ? "80" : i == 1 ? "20.000000" : "0";
+        older.settings.push_back({184 + i, percent});
+        newer.settings.push_back({496 + i, i == 1 ? "20" : percent});
+    }
+    for (const auto& [left, right] : {std::pair{older, newer}, std::pair{newer, older}}) {
+        for (const Difference& d : compareConfigs(left, right)) {
+            EXPECT_FALSE(d.differs) << d.parameter;
+        }
+    }
+    newer.settings.back().value = "5";
+    const auto rows = compareConfigs(older, newer);
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+                            [](const Difference& d) { return d.differs && d.parameter == 195; }));
+    // A restore writes the file's mix to this meter's numbers.
+    const auto plan = restorePlan(older, newer);
+    ASSERT_EQ(plan.size(), 1U);
+    EXPECT_EQ(plan.front().parameter, 507);
+    EXPECT_EQ(plan.front().value, "0");
+}
+
+TEST(MeterConfigFile, NewPasswordMustBeMeant) {
+    const struct {
+        const char* typed;
+        const char* again;
+        const char* says; // nullptr: it may be written
+    } cases[] = {
+        {"", "", "No password"},
+        {"1234", "1243", "differ"},
+        {"K\u00fchl", "K\u00fchl", "cannot take"},
+        {"a-very-long-secret-password-123", "a-very-long-secret-password-123", "too long"},
+        {"4321", "4321", nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString refusal =
+            passwordRefusal(QString::fromUtf8(c.typed), QString::fromUtf8(c.again));
+        if (c.says == nullptr) {
+            EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+        } else {
+            EXPECT_TRUE(refusal.contains(QLatin1String(c.says))) << refusal.toStdString();
+            if (*c.typed != '\0') { // a refusal never repeats the password
+                EXPECT_FALSE(refusal.contains(QString::fromUtf8(c.typed)));
+            }
+        }
+    }
 }
