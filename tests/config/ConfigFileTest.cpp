@@ -65,7 +65,7 @@ struct OpenConfig {
     }
     QStringList writes() const { return f.meter.requests().filter(QRegularExpression("^S ")); }
     // Saves the meter's configuration to `path` and changes it there as `edits` say.
-    bool saveEdited(const QString& path, const QList<std::pair<int, QString>>& edits) {
+    bool saveEdited(const QList<std::pair<int, QString>>& edits) {
         if (!press("Check_save_config", path)) {
             return false;
         }
@@ -103,6 +103,8 @@ struct OpenConfig {
 
     MeterFixture f;
     config::Form_Configure* config = nullptr;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("site.json");
 };
 
 // The outcome of the restore's row for `parameter`; nothing when it has no row.
@@ -199,14 +201,12 @@ void ConfigFileTest::roundTrip() {
 }
 
 void ConfigFileTest::refusalsAreReported() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("site.json");
     OpenConfig c;
     QVERIFY(c.open());
     // Flow unit 13 is not offered by the meter: the cutoff, in that unit, must not go in.
-    QVERIFY(c.saveEdited(path, {{22, "13"}, {29, "0.9"}, {104, "9999"}}));
+    QVERIFY(c.saveEdited({{22, "13"}, {29, "0.9"}, {104, "9999"}}));
     c.f.meter.refuseOutside(104, {-40, 500});
-    auto* restore = c.restore(path);
+    auto* restore = c.restore(c.path);
     QVERIFY(restore != nullptr);
     QCOMPARE(c.writes(), QStringList({"S 022 13", "S 104 9999"}));
     QCOMPARE(rowOf(restore, 22)->outcome, config::RestoreOutcome::Refused);
@@ -224,8 +224,6 @@ void ConfigFileTest::refusalsAreReported() {
 }
 
 void ConfigFileTest::busTypeGovernsItsSettings() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("bus.json");
     OpenConfig c;
     QVERIFY(c.open());
     // Each bus type keeps its own baud rate: BACnet's is 19200 (code 0), Modbus's 9600 (1).
@@ -234,8 +232,8 @@ void ConfigFileTest::busTypeGovernsItsSettings() {
         QVERIFY(c.f.link.SendSetting(request, reply));
     }
     // The file: BACnet at 9600.
-    QVERIFY(c.saveEdited(path, {{125, "5"}}));
-    auto* restore = c.restore(path);
+    QVERIFY(c.saveEdited({{125, "5"}}));
+    auto* restore = c.restore(c.path);
     QVERIFY(restore != nullptr);
     QCOMPARE(c.writes(), QStringList({"S 125 5", "S 121 1"}));
     QCOMPARE(c.f.meter.value(125), QString("5"));
@@ -246,13 +244,11 @@ void ConfigFileTest::busTypeGovernsItsSettings() {
 }
 
 void ConfigFileTest::windowShowsTheMeterAfterARestore() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("units.json");
     OpenConfig c;
     QVERIFY(c.open());
-    QVERIFY(c.saveEdited(path, {{22, "1"}, {29, "0.9"}}));
+    QVERIFY(c.saveEdited({{22, "1"}, {29, "0.9"}}));
     QSignalSpy refreshed(c.config, &config::Form_Configure::screenUpdated);
-    auto* restore = c.restore(path);
+    auto* restore = c.restore(c.path);
     QVERIFY(restore != nullptr);
     QCOMPARE(restore->results().count(config::RestoreOutcome::Restored), 2);
     QVERIFY(refreshed.wait(10000));
@@ -284,12 +280,10 @@ void ConfigFileTest::newPassword() {
     QFETCH(QString, typed);
     QFETCH(QString, again);
     QFETCH(QString, says);
-    QTemporaryDir dir;
-    const QString path = dir.filePath("site.json");
     OpenConfig c;
     QVERIFY(c.open());
-    QVERIFY(c.saveEdited(path, {{29, "0.9"}}));
-    auto* restore = c.openFile("Check_restore_config", path);
+    QVERIFY(c.saveEdited({{29, "0.9"}}));
+    auto* restore = c.openFile("Check_restore_config", c.path);
     QVERIFY(restore != nullptr);
     auto* box = restore->findChild<QCheckBox*>("Check_restore_password");
     QVERIFY(box->isVisible());
@@ -323,12 +317,10 @@ void ConfigFileTest::newPassword() {
 }
 
 void ConfigFileTest::meterSilencedHalfwayStops() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("site.json");
     OpenConfig c;
     QVERIFY(c.open());
-    QVERIFY(c.saveEdited(path, {{29, "0.9"}, {102, "900"}, {104, "180"}, {54, "3"}}));
-    auto* restore = c.openFile("Check_restore_config", path);
+    QVERIFY(c.saveEdited({{29, "0.9"}, {102, "900"}, {104, "180"}, {54, "3"}}));
+    auto* restore = c.openFile("Check_restore_config", c.path);
     QVERIFY(restore != nullptr);
     c.f.meter.clearLog();
     // Once the cutoff is written, the high flow alarm gets no answer, whatever is asked.
@@ -366,13 +358,11 @@ void ConfigFileTest::meterSilencedHalfwayStops() {
 }
 
 void ConfigFileTest::closingStopsTheRestore() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("site.json");
     OpenConfig c;
     QVERIFY(c.open());
-    QVERIFY(c.saveEdited(
-        path, {{29, "0.9"}, {102, "900"}, {103, "1"}, {104, "180"}, {105, "1"}, {54, "3"}}));
-    QPointer<config::Form_Config_Compare> restore = c.openFile("Check_restore_config", path);
+    QVERIFY(
+        c.saveEdited({{29, "0.9"}, {102, "900"}, {103, "1"}, {104, "180"}, {105, "1"}, {54, "3"}}));
+    QPointer<config::Form_Config_Compare> restore = c.openFile("Check_restore_config", c.path);
     QVERIFY(restore != nullptr);
     c.f.meter.clearLog();
     QSignalSpy restored(restore, &config::Form_Config_Compare::restoreFinished);
