@@ -270,8 +270,10 @@ void Form_Config_Compare::Check_restore_stop_Click() {
 
 void Form_Config_Compare::closeEvent(QCloseEvent* event) {
     if (m_busy) {
-        // The restore stops first; the window goes when it has.
+        // The restore stops first; the window goes when it has. A box of this window still
+        // waiting for the new password gets its default (Cancel), so nothing is written.
         Check_restore_stop_Click();
+        m_services.prompt.dismissOpen(this);
         m_closeWhenDone = true;
         event->ignore();
         return;
