@@ -157,7 +157,7 @@ int runVisit(const CommandLine& options, const QString& device, QTextStream& out
     int rc = 0;
     if (options.visitStep == CommandLine::VisitStep::Begin) {
         const visit::StepResult begun = visit::beginVisit(
-            folder, visit::readMeterRecord(params, config::newSalt()),
+            folder, visit::readMeterRecord(params),
             options.technician.isEmpty() ? app::WindowsUserName() : options.technician,
             options.site);
         rc = begun.ok ? 0 : fail(begun.error);
@@ -177,8 +177,7 @@ int runVisit(const CommandLine& options, const QString& device, QTextStream& out
                                         "its report again.")
                              .arg(folder);
         } else if (traceVisit(*state, step.error)) {
-            step = visit::recordAsLeft(folder, *state,
-                                       visit::readMeterRecord(params, visit::asFoundSalt(folder)));
+            step = visit::recordAsLeft(folder, *state, visit::readMeterRecord(params));
             endVisitTrace();
         }
         if (step.ok) {

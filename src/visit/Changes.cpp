@@ -11,18 +11,8 @@ namespace visit {
 
 namespace {
 
-const config::SettingValue* findSetting(const config::MeterConfig& config, int parameter) {
-    const int component = config::mixComponent(parameter);
-    const auto it = std::find_if(
-        config.settings.begin(), config.settings.end(), [&](const config::SettingValue& s) {
-            return s.parameter == parameter ||
-                   (component >= 0 && config::mixComponent(s.parameter) == component);
-        });
-    return it == config.settings.end() ? nullptr : &*it;
-}
-
 long long codeOf(const config::MeterConfig& config, int parameter) {
-    const config::SettingValue* s = findSetting(config, parameter);
+    const config::SettingValue* s = config::findSetting(config, parameter);
     return s == nullptr ? 0 : tables::LeadingInteger(s->value);
 }
 
@@ -63,7 +53,7 @@ std::vector<ChangeRow> changedSettings(const config::MeterConfig& found,
                         after.isEmpty() ? QString() : settingUnit(left, parameter)});
     };
     for (const config::SettingValue& s : found.settings) {
-        const config::SettingValue* after = findSetting(left, s.parameter);
+        const config::SettingValue* after = config::findSetting(left, s.parameter);
         if (after == nullptr) {
             add(s.parameter, s.value, {});
         } else if (!config::sameValue(s.value, after->value)) {
@@ -71,21 +61,11 @@ std::vector<ChangeRow> changedSettings(const config::MeterConfig& found,
         }
     }
     for (const config::SettingValue& s : left.settings) {
-        if (findSetting(found, s.parameter) == nullptr) {
+        if (config::findSetting(found, s.parameter) == nullptr) {
             add(s.parameter, {}, s.value);
         }
     }
-    // The password is never read into the files, only its hash: both reads of a visit use the
-    // same salt, so a change shows without its values.
-    if (!found.passwordHash.isEmpty() && found.passwordSalt == left.passwordSalt &&
-        found.passwordHash != left.passwordHash) {
-        rows.push_back({config::kPasswordParameter,
-                        config::settingName(config::kPasswordParameter),
-                        QStringLiteral("(hidden)"),
-                        {},
-                        QStringLiteral("(hidden, changed)"),
-                        {}});
-    }
+    // The files keep nothing of the meter password, so a visit cannot tell whether it changed.
     return rows;
 }
 

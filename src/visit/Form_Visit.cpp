@@ -208,7 +208,7 @@ void Form_Visit::Check_as_found_Click() {
             app::PromptIcon::Warning);
         return;
     }
-    readMeter(config::newSalt(), [this, folder, technician, site](const MeterRecord& record) {
+    readMeter([this, folder, technician, site](const MeterRecord& record) {
         const StepResult result = beginVisit(folder, record, technician, site);
         if (result.ok) {
             m_folder = QFileInfo(folder).absoluteFilePath();
@@ -224,7 +224,7 @@ void Form_Visit::Check_as_left_Click() {
     if (m_busy || !visitOpen()) {
         return;
     }
-    readMeter(asFoundSalt(m_folder), [this](const MeterRecord& record) {
+    readMeter([this](const MeterRecord& record) {
         // The state as it is now: notes taken while the meter was read are kept.
         const StepResult result = recordAsLeft(m_folder, m_state, record);
         adopt(result, QStringLiteral("As left recorded: %1 and %2")
@@ -233,11 +233,11 @@ void Form_Visit::Check_as_left_Click() {
     });
 }
 
-void Form_Visit::readMeter(const QString& salt, std::function<void(const MeterRecord&)> then) {
+void Form_Visit::readMeter(std::function<void(const MeterRecord&)> then) {
     setBusy(true);
     auto& params = m_services.params;
     m_services.conversations.run(
-        this, [&params, salt] { return readMeterRecord(params, salt); }, std::move(then));
+        this, [&params] { return readMeterRecord(params); }, std::move(then));
 }
 
 void Form_Visit::Check_report_Click() {

@@ -63,7 +63,7 @@ private:
     void Check_as_left_Click();
     void Check_report_Click();
     // Reads the meter on a conversation thread; `then` gets the record on this window's thread.
-    void readMeter(const QString& salt, std::function<void(const MeterRecord&)> then);
+    void readMeter(std::function<void(const MeterRecord&)> then);
     void adopt(const StepResult& result, const QString& done);
     void saveState();
     void addNote(const QString& text);

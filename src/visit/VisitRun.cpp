@@ -67,9 +67,9 @@ QString canonical(const QString& folder) {
 
 } // namespace
 
-MeterRecord readMeterRecord(meterlink::ParameterAccess& params, const QString& salt) {
+MeterRecord readMeterRecord(meterlink::ParameterAccess& params) {
     MeterRecord record;
-    record.config = config::readMeterConfig(params, salt, record.error);
+    record.config = config::readMeterConfig(params, record.error);
     if (record.config) {
         record.snapshot = readSnapshot(params.serialLink());
     }
@@ -106,13 +106,6 @@ StepResult beginVisit(const QString& folder, const MeterRecord& record, const QS
     }
     rememberOpenVisit(folder);
     return {true, {}, state};
-}
-
-QString asFoundSalt(const QString& folder) {
-    QString error;
-    const auto found =
-        config::readConfigFile(QDir(folder).filePath(QLatin1String(kAsFoundFile)), error);
-    return found ? config::comparisonSalt(*found) : config::newSalt();
 }
 
 StepResult recordAsLeft(const QString& folder, VisitState state, const MeterRecord& record) {

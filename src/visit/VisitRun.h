@@ -24,9 +24,8 @@ struct MeterRecord {
     QString error; // which read went unanswered
 };
 
-// Reads the configuration (its password hashed with `salt`) and the snapshot. For conversation
-// threads.
-[[nodiscard]] MeterRecord readMeterRecord(meterlink::ParameterAccess& params, const QString& salt);
+// Reads the configuration and the snapshot. For conversation threads.
+[[nodiscard]] MeterRecord readMeterRecord(meterlink::ParameterAccess& params);
 
 // The state after a step, or why the step failed (the folder then holds what it held before,
 // apart from files written whole that the state file does not yet name).
@@ -40,10 +39,6 @@ struct StepResult {
 // state file, each written whole at once. A folder that already holds a visit is refused.
 [[nodiscard]] StepResult beginVisit(const QString& folder, const MeterRecord& record,
                                     const QString& technician, const QString& site);
-
-// The salt the as-found file hashed the password with: the as-left read uses it too, so a changed
-// password shows in the comparison.
-[[nodiscard]] QString asFoundSalt(const QString& folder);
 
 // The meter as left: as-left.json, as-left-readings.csv and changes.csv against the as-found
 // file. Again after a later change replaces them.

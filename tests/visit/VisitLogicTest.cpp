@@ -67,19 +67,14 @@ TEST(VisitChanges, OnlyValuesThatDifferWithTheirUnits) {
     }
 }
 
-TEST(VisitChanges, APasswordChangeShowsWithoutItsValues) {
-    config::MeterConfig found = meterWith({{102, "100"}});
-    found.passwordSalt = config::newSalt();
-    found.passwordHash = config::passwordHash(found.passwordSalt, "1234");
-    config::MeterConfig left = found;
-    EXPECT_TRUE(visit::changedSettings(found, left).empty());
-    left.passwordHash = config::passwordHash(found.passwordSalt, "4321");
-    const auto rows = visit::changedSettings(found, left);
-    ASSERT_EQ(rows.size(), 1u);
-    const QString csv = visit::changesCsv(rows);
-    EXPECT_TRUE(csv.contains("Meter password,42,(hidden),,\"(hidden, changed)\","))
-        << csv.toStdString();
-    EXPECT_FALSE(csv.contains("1234") || csv.contains("4321"));
+TEST(VisitChanges, ThePasswordIsNeverInTheChanges) {
+    // The configuration files keep nothing of it: the changes neither show nor guess it.
+    const config::MeterConfig found = meterWith({{102, "100"}});
+    const QByteArray json = config::toJson(found);
+    EXPECT_FALSE(json.contains("password"));
+    const auto rows = visit::changedSettings(found, meterWith({{102, "120"}}));
+    EXPECT_FALSE(visit::changesCsv(rows).contains("Meter password"));
+    EXPECT_EQ(rows.size(), 1u);
 }
 
 TEST(VisitState, RoundTripAndRefusedFiles) {
