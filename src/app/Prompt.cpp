@@ -64,6 +64,17 @@ bool Prompt::confirm(const QString& text, const QString& title) {
 
 namespace {
 
+// A file dialog's request.
+PromptRequest fileRequest(PromptRequest::Kind kind, const QString& preset, const QString& title,
+                          const QStringList& filters) {
+    PromptRequest request;
+    request.kind = kind;
+    request.title = title;
+    request.defaultText = preset;
+    request.filters = filters;
+    return request;
+}
+
 // The text of an accepted answer; nothing on Cancel.
 std::optional<QString> acceptedText(PromptAnswer answer) {
     if (!answer.accepted) {
@@ -81,26 +92,12 @@ std::optional<QString> Prompt::input(const QString& text, const QString& title, 
 
 std::optional<QString> Prompt::openFile(const QString& preset, const QString& title,
                                         const QStringList& filters) {
-    return acceptedText(ask({PromptRequest::Kind::OpenFile,
-                             QString(),
-                             title,
-                             PromptIcon::None,
-                             preset,
-                             false,
-                             {},
-                             filters}));
+    return acceptedText(ask(fileRequest(PromptRequest::Kind::OpenFile, preset, title, filters)));
 }
 
 std::optional<QString> Prompt::saveFile(const QString& preset, const QString& title,
                                         const QStringList& filters) {
-    return acceptedText(ask({PromptRequest::Kind::SaveFile,
-                             QString(),
-                             title,
-                             PromptIcon::None,
-                             preset,
-                             false,
-                             {},
-                             filters}));
+    return acceptedText(ask(fileRequest(PromptRequest::Kind::SaveFile, preset, title, filters)));
 }
 
 void ScriptedPrompt::show(PromptRequest request, std::function<void(PromptAnswer)> done) {
