@@ -39,21 +39,40 @@ private:
     QTextStream& m_err;
 };
 
+// A meter session without a window: the link, the trace the options ask for, and a console
+// for the link's questions.
+struct MeterSession {
+    explicit MeterSession(QTextStream& err) : prompt(err), params(link, app::userDialogs(prompt)) {}
+
+    // Starts the trace and opens the port; false after saying why on `err`.
+    [[nodiscard]] bool open(const CommandLine& options, const QString& device, QTextStream& err) {
+        if (!startTrace(options, link, trace, err)) {
+            return false;
+        }
+        if (!link.openPort(device)) {
+            err << "kr420-view: cannot open " << device << Qt::endl;
+            return false;
+        }
+        return true;
+    }
+
+    meterlink::TraceFile trace; // the trace files outlive the link that writes to them
+    meterlink::TraceFile visitTrace;
+    meterlink::SerialLink link;
+    ConsolePrompt prompt;
+    meterlink::ParameterAccess params;
+};
+
 } // namespace
 
 int runBatch(const CommandLine& options, const QString& device, QTextStream& out,
              QTextStream& err) {
-    meterlink::TraceFile trace; // outlives the link that writes to it
-    meterlink::SerialLink link;
-    ConsolePrompt prompt(err);
-    meterlink::ParameterAccess params(link, app::userDialogs(prompt));
-    if (!startTrace(options, link, trace, err)) {
+    MeterSession session(err);
+    if (!session.open(options, device, err)) {
         return 2;
     }
-    if (!link.openPort(device)) {
-        err << "kr420-view: cannot open " << device << Qt::endl;
-        return 2;
-    }
+    auto& link = session.link;
+    auto& params = session.params;
     int rc = 0;
     if (!options.reads.isEmpty()) {
         for (const int parameter : options.reads) {
@@ -100,7 +119,6 @@ int runBatch(const CommandLine& options, const QString& device, QTextStream& out
             }
         }
     }
-    link.shutdown();
     return rc;
 }
 
@@ -131,17 +149,13 @@ int runVisit(const CommandLine& options, const QString& device, QTextStream& out
             return fail(folder + QStringLiteral(": ") + error);
         }
     }
-    meterlink::TraceFile trace; // these two outlive the link that writes to them
-    meterlink::TraceFile visitTrace;
-    meterlink::SerialLink link;
-    ConsolePrompt prompt(err);
-    meterlink::ParameterAccess params(link, app::userDialogs(prompt));
-    if (!startTrace(options, link, trace, err)) {
+    MeterSession session(err);
+    if (!session.open(options, device, err)) {
         return 2;
     }
-    if (!link.openPort(device)) {
-        return fail(QStringLiteral("cannot open ") + device);
-    }
+    auto& link = session.link;
+    auto& params = session.params;
+    auto& visitTrace = session.visitTrace;
     // The visit's own trace.txt: begun after as found, taken up again for as left.
     const auto traceVisit = [&](visit::VisitState& visitState, QString& error) {
         if (!visit::openTrace(folder, visitState, visitTrace, error)) {
@@ -190,7 +204,6 @@ int runVisit(const CommandLine& options, const QString& device, QTextStream& out
         }
         rc = step.ok ? 0 : fail(step.error);
     }
-    link.shutdown();
     return rc;
 }
 
