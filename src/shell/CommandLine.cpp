@@ -100,6 +100,17 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         return result;
     }
     result.demo = parser.isSet(demo);
+    // An empty name would name nothing: no trace, or no visit folder, without a word.
+    for (const QCommandLineOption* option : {&trace, &visitBegin, &visitEnd, &visitReport}) {
+        if (parser.isSet(*option) && parser.value(*option).trimmed().isEmpty()) {
+            result.action = CommandLine::Action::Error;
+            result.message = QStringLiteral("--%1 needs %2.")
+                                 .arg(option->names().first(),
+                                      option == &trace ? QStringLiteral("a file name")
+                                                       : QStringLiteral("a folder"));
+            return result;
+        }
+    }
     if (parser.isSet(trace)) {
         result.trace = QFileInfo(parser.value(trace)).absoluteFilePath();
     }

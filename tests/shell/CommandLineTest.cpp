@@ -64,7 +64,11 @@ TEST(CommandLine, UnknownOptionsAndArgumentsAreErrors) {
           QStringList{"kr420-view", "--port"}, QStringList{"kr420-view", "--trace"},
           // An empty file name would save nowhere and compare with nothing.
           QStringList{"kr420-view", "--demo", "--compare", ""},
-          QStringList{"kr420-view", "--demo", "--save-config", " "}}) {
+          QStringList{"kr420-view", "--demo", "--save-config", " "},
+          // Nor would an empty trace or visit folder.
+          QStringList{"kr420-view", "--demo", "--trace", ""},
+          QStringList{"kr420-view", "--demo", "--visit-begin", " "},
+          QStringList{"kr420-view", "--visit-report", ""}}) {
         const auto result = parseCommandLine(args);
         EXPECT_EQ(result.action, CommandLine::Action::Error) << args.join(' ').toStdString();
         EXPECT_FALSE(result.message.isEmpty());
