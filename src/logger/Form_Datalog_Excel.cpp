@@ -582,7 +582,10 @@ void Form_Datalog_Excel::offerSaveElsewhere(const Rows& rows, const QString& fai
     ++m_reportsOpen;
     const app::PromptOwner owner(this);
     m_services.prompt.show(
-        {app::PromptRequest::Kind::SaveFile, {}, QStringLiteral("Save the logged rows as"), {},
+        {app::PromptRequest::Kind::SaveFile,
+         {},
+         QStringLiteral("Save the logged rows as"),
+         {},
          failed},
         [self = QPointer<Form_Datalog_Excel>(this), rows, failed](const app::PromptAnswer& a) {
             QMetaObject::invokeMethod(
@@ -591,7 +594,8 @@ void Form_Datalog_Excel::offerSaveElsewhere(const Rows& rows, const QString& fai
                     --self->m_reportsOpen;
                     // Cancel leaves the rows unsaved: the user has decided.
                     if (a.accepted && !a.text.trimmed().isEmpty()) {
-                        if (const std::optional<QString> name = workbookFileName(a.text.trimmed())) {
+                        if (const std::optional<QString> name =
+                                workbookFileName(a.text.trimmed())) {
                             self->saveRows(rows, *name, true);
                         } else {
                             const app::PromptOwner owner(self.data());

@@ -104,10 +104,10 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     for (const QCommandLineOption* option : {&trace, &visitBegin, &visitEnd, &visitReport}) {
         if (parser.isSet(*option) && parser.value(*option).trimmed().isEmpty()) {
             result.action = CommandLine::Action::Error;
-            result.message = QStringLiteral("--%1 needs %2.")
-                                 .arg(option->names().first(),
-                                      option == &trace ? QStringLiteral("a file name")
-                                                       : QStringLiteral("a folder"));
+            result.message =
+                QStringLiteral("--%1 needs %2.")
+                    .arg(option->names().first(), option == &trace ? QStringLiteral("a file name")
+                                                                   : QStringLiteral("a folder"));
             return result;
         }
     }

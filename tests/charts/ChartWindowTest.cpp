@@ -374,8 +374,8 @@ void ChartWindowTest::sampleOfAnOldQuantityIsDropped() {
     // The wire is taken from a thread of the test's own, so both flow samples are on their way
     // and wait behind it.
     auto taking = std::async(std::launch::async, [&f] { return f.link.hold(); });
-    QTRY_VERIFY_WITH_TIMEOUT(
-        taking.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(taking.wait_for(std::chrono::seconds(0)) == std::future_status::ready,
+                             5000);
     std::unique_ptr<meterlink::LinkHold> wire = taking.get();
     QTRY_VERIFY_WITH_TIMEOUT(main.sampling && window->sampling, 5000);
     // The user turns both charts to the temperature meanwhile.

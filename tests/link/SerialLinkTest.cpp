@@ -405,8 +405,8 @@ TEST_F(SerialLinkTest, TraceShowsTheWireButMasksPasswords) {
         std::lock_guard lock(g_traceMutex);
         g_trace.clear();
     }
-    const auto previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext&, const QString& text) {
+    const auto previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
             std::lock_guard lock(g_traceMutex);
             g_trace << text;
         });
