@@ -156,17 +156,21 @@ int runVisit(const CommandLine& options, const QString& device, QTextStream& out
     auto& link = session.link;
     auto& params = session.params;
     auto& visitTrace = session.visitTrace;
-    // The visit's own trace.txt: begun after as found, taken up again for as left.
-    const auto traceVisit = [&](visit::VisitState& visitState, QString& error) {
-        if (!visit::openTrace(folder, visitState, visitTrace, error)) {
-            return false;
+    // The visit's own trace.txt: begun after as found, taken up again for as left. A trace
+    // that cannot be written is said, and the visit goes on without it.
+    const auto traceVisit = [&](visit::VisitState& visitState) {
+        QString error;
+        if (visit::openTrace(folder, visitState, visitTrace, error)) {
+            link.attach(visitTrace);
+        } else {
+            err << "kr420-view: no trace: " << error << Qt::endl;
         }
-        link.attach(visitTrace);
-        return true;
     };
     const auto endVisitTrace = [&] {
-        link.detach(visitTrace);
-        visitTrace.close();
+        if (visitTrace.isOpen()) {
+            link.detach(visitTrace);
+            visitTrace.close();
+        }
     };
     int rc = 0;
     if (options.visitStep == CommandLine::VisitStep::Begin) {
@@ -177,12 +181,8 @@ int runVisit(const CommandLine& options, const QString& device, QTextStream& out
         rc = begun.ok ? 0 : fail(begun.error);
         if (begun.ok) {
             visit::VisitState begunState = begun.state;
-            QString error;
-            if (traceVisit(begunState, error)) {
-                endVisitTrace();
-            } else {
-                rc = fail(error);
-            }
+            traceVisit(begunState);
+            endVisitTrace();
         }
     } else {
         visit::StepResult step{false, {}, *state};
@@ -190,7 +190,8 @@ int runVisit(const CommandLine& options, const QString& device, QTextStream& out
             step.error = QStringLiteral("%1: the visit is finished already; --visit-report makes "
                                         "its report again.")
                              .arg(folder);
-        } else if (traceVisit(*state, step.error)) {
+        } else {
+            traceVisit(*state);
             step = visit::recordAsLeft(folder, *state, visit::readMeterRecord(params));
             endVisitTrace();
         }

@@ -49,7 +49,7 @@ Form_Visit::~Form_Visit() {
 }
 
 void Form_Visit::startTrace() {
-    if (m_tracing || !visitOpen()) {
+    if (m_tracing || !takingNotes()) {
         return;
     }
     QString error;
@@ -221,7 +221,7 @@ void Form_Visit::Check_as_found_Click() {
 }
 
 void Form_Visit::Check_as_left_Click() {
-    if (m_busy || !visitOpen()) {
+    if (m_busy || !takingNotes()) {
         return;
     }
     readMeter([this](const MeterRecord& record) {
@@ -255,8 +255,18 @@ void Form_Visit::Check_report_Click() {
     if (result.ok) {
         m_folder.clear(); // the visit is over: nothing more is noted
     }
+    if (!result.ok) {
+        QString unread;
+        const std::optional<VisitState> saved = readState(m_folder, unread);
+        if (saved && saved->stage == Stage::Finished) {
+            // The visit ended on disk and only its report failed: the trace keeps the digest the
+            // state gave it, and the report can be made again from the folder.
+            m_state = *saved;
+        } else {
+            startTrace(); // the visit goes on
+        }
+    }
     adopt(result, QStringLiteral("Report made: %1").arg(report));
-    startTrace(); // the visit goes on when the report failed
     emit reportMade(result.ok);
 }
 
@@ -276,7 +286,7 @@ void Form_Visit::adopt(const StepResult& result, const QString& done) {
 void Form_Visit::noteZTest(const validation::ZTestOutcome& outcome) {
     using End = validation::ZTestOutcome::End;
     // A run refused before it started, or cut short by the program closing, tested nothing.
-    if (!visitOpen() || outcome.end == End::Refused || outcome.end == End::Cancelled) {
+    if (!takingNotes() || outcome.end == End::Refused || outcome.end == End::Cancelled) {
         return;
     }
     ZTestNote note;
@@ -299,7 +309,7 @@ void Form_Visit::noteZTest(const validation::ZTestOutcome& outcome) {
 }
 
 void Form_Visit::noteCertificate(const validation::CertificateOutcome& outcome) {
-    if (!visitOpen() || outcome.end != validation::CertificateOutcome::End::Made) {
+    if (!takingNotes() || outcome.end != validation::CertificateOutcome::End::Made) {
         return;
     }
     visit::noteCertificate(m_folder, m_state, outcome.pdfPath);
@@ -312,7 +322,7 @@ void Form_Visit::noteCertificate(const validation::CertificateOutcome& outcome) 
 }
 
 void Form_Visit::noteWorkbookSaved(bool ok, const QString& fileName) {
-    if (!visitOpen() || !ok) {
+    if (!takingNotes() || !ok) {
         return;
     }
     const auto before = m_state.workbooks.size();
@@ -324,7 +334,7 @@ void Form_Visit::noteWorkbookSaved(bool ok, const QString& fileName) {
 }
 
 void Form_Visit::noteAlarms(const app::AlarmUpdate& update) {
-    if (!visitOpen()) {
+    if (!takingNotes()) {
         return;
     }
     QStringList alarms;
@@ -357,10 +367,13 @@ void Form_Visit::showStage() {
     m_site->setReadOnly(open);
     m_folderBox->setReadOnly(open);
     m_asFound->setEnabled(!m_busy && !open);
-    m_asLeft->setEnabled(!m_busy && open);
-    m_report->setEnabled(!m_busy && open && m_state.stage == Stage::Left);
+    m_asLeft->setEnabled(!m_busy && takingNotes());
+    m_report->setEnabled(!m_busy && open && m_state.stage != Stage::Found);
     QString text;
-    if (open) {
+    if (open && m_state.stage == Stage::Finished) {
+        text = QStringLiteral("Visit ended %1, but its report was not made. Make the report again.")
+                   .arg(timeText(m_state.ended));
+    } else if (open) {
         text = m_state.stage == Stage::Found
                    ? QStringLiteral("As found recorded %1. Record the meter as left when the work "
                                     "is done.")

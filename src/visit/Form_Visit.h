@@ -37,6 +37,10 @@ public:
     void continueVisit(const QString& folder, const VisitState& state);
 
     [[nodiscard]] bool visitOpen() const { return !m_folder.isEmpty(); }
+    // Open and not yet ended: a visit whose report failed after it ended takes no more notes.
+    [[nodiscard]] bool takingNotes() const {
+        return visitOpen() && m_state.stage != Stage::Finished;
+    }
     [[nodiscard]] QString folder() const { return m_folder; }
     [[nodiscard]] const VisitState& state() const { return m_state; }
 

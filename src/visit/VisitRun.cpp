@@ -261,7 +261,8 @@ std::optional<std::pair<QString, VisitState>> unfinishedVisit(const QString& ser
     for (auto it = folders.crbegin(); it != folders.crend(); ++it) {
         QString error;
         std::optional<VisitState> state = readState(*it, error);
-        if (state && state->stage != Stage::Finished && state->serial == serial.trimmed()) {
+        // A finished visit still listed is one whose report was not made.
+        if (state && state->serial == serial.trimmed()) {
             return std::make_pair(*it, std::move(*state));
         }
     }

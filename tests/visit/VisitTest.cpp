@@ -9,6 +9,7 @@
 #include "link/LinkEvent.h"
 #include "shell/Batch.h"
 #include "visit/Form_Visit.h"
+#include "visit/Report.h"
 #include "visit/VisitRun.h"
 #include "visit/VisitState.h"
 
@@ -25,6 +26,7 @@ class VisitTest : public QObject {
 private slots:
     void wholeVisit();
     void unfinishedVisitIsOfferedAndFinishes();
+    void reportThatFailedCanBeMadeAgain();
     void reportAgainNamesWhatIsWrong_data();
     void reportAgainNamesWhatIsWrong();
 };
@@ -226,6 +228,46 @@ void VisitTest::unfinishedVisitIsOfferedAndFinishes() {
     QVERIFY(!visit::anyOpenVisit());
 }
 
+void VisitTest::reportThatFailedCanBeMadeAgain() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("full-stick");
+    QString openVisits;
+    {
+        MeterFixture f;
+        QVERIFY(f.startUp());
+        auto* window = openVisit(f);
+        QVERIFY(window != nullptr);
+        window->findChild<QLineEdit*>("txtVisitFolder")->setText(folder);
+        QVERIFY(step(window, "Check_as_found", &visit::Form_Visit::asFoundRecorded));
+        QVERIFY(step(window, "Check_as_left", &visit::Form_Visit::asLeftRecorded));
+        // The report cannot be written: the visit has ended on disk, its report has not.
+        QVERIFY(QDir(folder).mkdir("SHA256SUMS"));
+        QVERIFY(!step(window, "Check_report", &visit::Form_Visit::reportMade));
+        QVERIFY(!f.prompt.askedTexts().isEmpty());
+        QCOMPARE(window->state().stage, visit::Stage::Finished);
+        QVERIFY(window->findChild<QPushButton*>("Check_report")->isEnabled());
+        QVERIFY(!window->findChild<QPushButton*>("Check_as_left")->isEnabled());
+        // The trace ended with the visit and keeps the digest the state gave it.
+        const QString trace = QDir(folder).filePath("trace.txt");
+        const qint64 endedAt = QFileInfo(trace).size();
+        QTest::qWait(1200);
+        QCOMPARE(QFileInfo(trace).size(), endedAt);
+        openVisits = QSettings().value("Service Visit/Open").toString();
+        // The program closes here.
+    }
+    QVERIFY(QDir(folder).rmdir("SHA256SUMS"));
+    // The next start offers it again, and its report is made.
+    MeterFixture next;
+    QSettings().setValue("Service Visit/Open", openVisits);
+    QVERIFY(next.startUp());
+    auto* window = next.main->visitWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(window->visitOpen(), 5000);
+    QVERIFY(step(window, "Check_report", &visit::Form_Visit::reportMade));
+    QVERIFY(QFileInfo(QDir(folder).filePath("report.pdf")).size() > 1000);
+    QVERIFY(visit::makeReport(folder).ok);
+    QVERIFY(!visit::anyOpenVisit());
+}
+
 void VisitTest::reportAgainNamesWhatIsWrong_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("damage"); // remove, append or empty
@@ -285,6 +327,16 @@ void VisitTest::reportAgainNamesWhatIsWrong() {
     QCOMPARE(run({"--port", meter.devicePath(), "--visit-end", folder}, err), 0);
     QVERIFY(fileText(QDir(folder).filePath("changes.csv")).contains("High temperature alarm,104"));
     QVERIFY(fileText(QDir(folder).filePath("trace.txt")).contains("\tR 104\tR 104 180"));
+    if (file.isEmpty()) {
+        // A trace that cannot be written is said, and the visit goes on without it.
+        const QString other = dir.filePath("no-trace");
+        QVERIFY(QDir().mkpath(other + "/trace.txt"));
+        err.clear();
+        QCOMPARE(run({"--port", meter.devicePath(), "--visit-begin", other}, err), 0);
+        QVERIFY2(err.contains("no trace"), qPrintable(err));
+        QCOMPARE(run({"--port", meter.devicePath(), "--visit-end", other}, err), 0);
+        QVERIFY(QFileInfo::exists(QDir(other).filePath("report.pdf")));
+    }
 
     const QString path = QDir(folder).filePath(file);
     if (damage == "remove") {
