@@ -173,7 +173,8 @@ QString outcomeText(const RestoreRow& row) {
     case RestoreOutcome::StillDiffers:
         return QStringLiteral("still differs");
     case RestoreOutcome::NotVerified:
-        return QStringLiteral("written, not read back");
+        return row.written ? QStringLiteral("written, not read back")
+                           : QStringLiteral("not read back");
     }
     return {};
 }
@@ -186,8 +187,12 @@ QString restoreSummary(const RestoreReport& report) {
                        .arg(report.written())
                        .arg(report.count(RestoreOutcome::Restored))
                        .arg(report.count(RestoreOutcome::Refused));
-    if (const int unread = report.count(RestoreOutcome::NotVerified); unread > 0) {
-        text += QStringLiteral(", %1 not read back").arg(unread);
+    const auto writtenUnread = std::count_if(
+        report.rows.begin(), report.rows.end(), [](const RestoreRow& r) {
+            return r.written && r.outcome == RestoreOutcome::NotVerified;
+        });
+    if (writtenUnread > 0) {
+        text += QStringLiteral(", %1 not read back").arg(writtenUnread);
     }
     text += QStringLiteral("; %1 not tried").arg(report.count(RestoreOutcome::NotTried));
     if (report.meterGone) {
@@ -195,17 +200,24 @@ QString restoreSummary(const RestoreReport& report) {
     } else if (report.stopped) {
         text += QStringLiteral(". Stopped");
     }
+    // A setting the check could not read is neither counted as held nor as differing.
+    const int unread = report.count(RestoreOutcome::NotVerified);
     const int differing = static_cast<int>(report.rows.size()) -
-                          report.count(RestoreOutcome::Restored) -
-                          report.count(RestoreOutcome::NotVerified);
+                          report.count(RestoreOutcome::Restored) - unread;
     if (!report.meterGone) {
-        text += differing == 0
-                    ? QStringLiteral(". The meter now holds every setting of the file.")
-                    : QStringLiteral(". The meter still differs from the file in %1 setting(s).")
-                          .arg(differing);
-    } else {
-        text += u'.';
+        if (differing > 0) {
+            text += QStringLiteral(". The meter still differs from the file in %1 setting(s)")
+                        .arg(differing);
+        }
+        if (unread > 0) {
+            text += (differing > 0 ? QStringLiteral("; ") : QStringLiteral(". ")) +
+                    QStringLiteral("%1 setting(s) could not be read back").arg(unread);
+        }
+        if (differing == 0 && unread == 0) {
+            text += QStringLiteral(". The meter now holds every setting of the file");
+        }
     }
+    text += u'.';
     return text;
 }
 
@@ -347,6 +359,10 @@ RestoreReport restoreSettings(meterlink::ParameterAccess& params, const MeterCon
                                              : RestoreOutcome::Refused;
             }
             report.rows.push_back(row);
+        } else if (!step.verified && !report.meterGone) {
+            // Held the file's value at its turn, but the check could not read it.
+            report.rows.push_back({step.parameter, settingName(step.parameter), step.target,
+                                   QString(), false, RestoreOutcome::NotVerified});
         } else if (step.verified && !holds) {
             report.rows.push_back({step.parameter, settingName(step.parameter), step.target,
                                    step.held, false, RestoreOutcome::StillDiffers});

@@ -54,7 +54,7 @@ enum class RestoreOutcome {
     Refused,      // written; the meter holds another value
     NotTried,     // not written; the note says why
     StillDiffers, // held the file's value when its turn came, differs now
-    NotVerified,  // written, but the meter did not answer the reading that checks it
+    NotVerified,  // the meter did not answer the reading that checks it (written or not)
 };
 
 struct RestoreRow {

@@ -186,3 +186,33 @@ TEST(MeterConfigFile, NewPasswordMustBeMeant) {
         }
     }
 }
+
+// The restore's summary never claims the meter holds a setting the check could not read.
+TEST(RestoreSummary, SaysWhatTheCheckRead) {
+    using O = config::RestoreOutcome;
+    const auto row = [](int parameter, bool written, O outcome) {
+        return config::RestoreRow{parameter, "p", "1", {}, written, outcome, {}};
+    };
+    struct Case {
+        std::vector<config::RestoreRow> rows;
+        QString summary;
+    };
+    const std::vector<Case> cases = {
+        {{row(29, true, O::Restored)},
+         "1 written: 1 restored, 0 refused; 0 not tried. The meter now holds every setting of "
+         "the file."},
+        {{row(29, true, O::NotVerified)},
+         "1 written: 0 restored, 0 refused, 1 not read back; 0 not tried. 1 setting(s) could not "
+         "be read back."},
+        {{row(29, true, O::Restored), row(102, false, O::NotVerified), row(104, true, O::Refused)},
+         "2 written: 1 restored, 1 refused; 0 not tried. The meter still differs from the file in "
+         "1 setting(s); 1 setting(s) could not be read back."},
+    };
+    for (const Case& c : cases) {
+        config::RestoreReport report;
+        report.rows = c.rows;
+        EXPECT_EQ(config::restoreSummary(report), c.summary);
+    }
+    EXPECT_EQ(config::outcomeText(row(102, false, O::NotVerified)), "not read back");
+    EXPECT_EQ(config::outcomeText(row(102, true, O::NotVerified)), "written, not read back");
+}
