@@ -187,8 +187,8 @@ QString restoreSummary(const RestoreReport& report) {
                        .arg(report.written())
                        .arg(report.count(RestoreOutcome::Restored))
                        .arg(report.count(RestoreOutcome::Refused));
-    const auto writtenUnread = std::count_if(
-        report.rows.begin(), report.rows.end(), [](const RestoreRow& r) {
+    const auto writtenUnread =
+        std::count_if(report.rows.begin(), report.rows.end(), [](const RestoreRow& r) {
             return r.written && r.outcome == RestoreOutcome::NotVerified;
         });
     if (writtenUnread > 0) {
@@ -202,8 +202,8 @@ QString restoreSummary(const RestoreReport& report) {
     }
     // A setting the check could not read is neither counted as held nor as differing.
     const int unread = report.count(RestoreOutcome::NotVerified);
-    const int differing = static_cast<int>(report.rows.size()) -
-                          report.count(RestoreOutcome::Restored) - unread;
+    const int differing =
+        static_cast<int>(report.rows.size()) - report.count(RestoreOutcome::Restored) - unread;
     if (!report.meterGone) {
         if (differing > 0) {
             text += QStringLiteral(". The meter still differs from the file in %1 setting(s)")
