@@ -28,7 +28,10 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
 #include <array>
+#include <memory>
+#include <utility>
 
 namespace config {
 
@@ -511,6 +514,9 @@ void Form_Configure::openConfigFile(bool restore) {
                 ui::centreOver(window, this);
                 window->show();
                 window->raise();
+                std::erase_if(m_fileWindows,
+                              [](const QPointer<QWidget>& gone) { return gone.isNull(); });
+                m_fileWindows.emplace_back(window);
                 emit configFileOpened(window);
             }
             emit editorFinished(restore ? QStringLiteral("Check_restore_config")
@@ -528,6 +534,30 @@ void Form_Configure::subWindowClosed() {
     m_subWindow = nullptr;
     // Once the window has gone, this one is in front again rather than whatever lies under it.
     QTimer::singleShot(0, this, [this] { ui::bringToFront(this); });
+}
+
+bool Form_Configure::closeFileWindows(std::function<void()> ended) {
+    auto waiting = std::make_shared<int>(0);
+    auto done = std::make_shared<std::function<void()>>(std::move(ended));
+    for (const QPointer<QWidget>& each : std::exchange(m_fileWindows, {})) {
+        auto* window = qobject_cast<Form_Config_Compare*>(each.data());
+        if (window == nullptr) {
+            continue;
+        }
+        if (window->restoring()) {
+            ++*waiting;
+            connect(
+                window, &Form_Config_Compare::restoreFinished, this,
+                [waiting, done] {
+                    if (--*waiting == 0) {
+                        (*done)();
+                    }
+                },
+                Qt::SingleShotConnection);
+        }
+        window->close(); // a restore that is writing stops first, then its window goes
+    }
+    return *waiting > 0;
 }
 
 void Form_Configure::unload() {

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QComboBox;
 class QFrame;
@@ -53,6 +54,10 @@ public:
 
     // The window goes at once, without waiting for a running refresh (the program is ending).
     void unload();
+    // Closes the compare and restore windows for the program's end. A restore still writing
+    // stops after the exchange on the wire; true when one is, and then `ended` is called once
+    // every such restore has ended. False, without calling `ended`, when none is writing.
+    [[nodiscard]] bool closeFileWindows(std::function<void()> ended);
 
 signals:
     void loaded();
@@ -160,6 +165,7 @@ private:
     QList<QLabel*> m_alarmSlots;
     // The display or serial-bus window while it is open: this window takes no input meanwhile.
     QPointer<QWidget> m_subWindow;
+    std::vector<QPointer<QWidget>> m_fileWindows; // compare and restore windows made here
 };
 
 } // namespace config

@@ -331,7 +331,7 @@ void Form_main::tmrCharts_Timer() {
                 [this](const app::LiveReadings& readings) {
                     m_refreshRunning = false;
                     if (m_exiting) {
-                        if (m_windowsClosed) {
+                        if (m_windowsClosed && !m_restoresRunning) {
                             startExitSequence();
                         }
                         return;
@@ -684,6 +684,14 @@ void Form_main::closeWindowsForExit() {
     m_services.prompt.closeAll();
     if (m_config) {
         m_config->unload(); // the program is ending: no waiting for its refresh
+        // A restore that is writing stops after the exchange on the wire: its writes and the
+        // goodbye's never mix.
+        m_restoresRunning = m_config->closeFileWindows([this] {
+            m_restoresRunning = false;
+            if (!m_refreshRunning) {
+                startExitSequence();
+            }
+        });
     }
     if (m_zTest) {
         m_zTest->cancelRun(); // a run still polling ends without a record
@@ -696,7 +704,7 @@ void Form_main::closeWindowsForExit() {
         m_visit->close(); // an open visit is continued at a later start
     }
     // A refresh still on the wire finishes first, so the goodbye goes out in one piece.
-    if (!m_refreshRunning) {
+    if (!m_refreshRunning && !m_restoresRunning) {
         startExitSequence();
     }
 }

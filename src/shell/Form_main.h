@@ -155,6 +155,7 @@ private:
     bool m_refreshRunning = false;
     bool m_exiting = false;
     bool m_windowsClosed = false;
+    bool m_restoresRunning = false; // a configuration restore stops before the goodbye
     bool m_exitDone = false;
     int m_dialogCaller = 0;
     int m_dialogAction = 0;

@@ -34,6 +34,7 @@ private slots:
     void newPassword();
     void meterSilencedHalfwayStops();
     void closingStopsTheRestore();
+    void exitStopsTheRestoreBeforeTheGoodbye();
     void badFilesWriteNothing_data();
     void badFilesWriteNothing();
     void commandLine();
@@ -380,6 +381,29 @@ void ConfigFileTest::closingStopsTheRestore() {
     QVERIFY(c.writes().size() <= 2);
     // The configuration window shows what the meter holds now.
     QVERIFY(refreshed.wait(10000));
+}
+
+void ConfigFileTest::exitStopsTheRestoreBeforeTheGoodbye() {
+    OpenConfig c;
+    QVERIFY(c.open());
+    QVERIFY(
+        c.saveEdited({{29, "0.9"}, {102, "900"}, {103, "1"}, {104, "180"}, {105, "1"}, {54, "3"}}));
+    QPointer<config::Form_Config_Compare> restore = c.openFile("Check_restore_config", c.path);
+    QVERIFY(restore != nullptr);
+    c.f.meter.clearLog();
+    restore->findChild<QPushButton*>("Check_restore_write")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(c.writes().size() == 1, 10000);
+    // The user ends the program while the restore writes.
+    QSignalSpy quit(c.f.main.get(), &shell::Form_main::quitRequested);
+    closeFromWindowSystem(c.f.main.get());
+    QVERIFY(quit.wait(20000));
+    // The restore stopped after the exchange on the wire; the goodbye came after it, whole.
+    const QStringList writes = c.writes();
+    const qsizetype goodbye = writes.indexOf("S 24 5093");
+    QVERIFY2(goodbye >= 1, qPrintable(writes.join(", ")));
+    QCOMPARE(writes.mid(goodbye), QStringList({"S 24 5093", "S 57 4", "S 24 ?"}));
+    QVERIFY2(goodbye <= 2, qPrintable(writes.join(", ")));
+    QTRY_VERIFY(restore.isNull());
 }
 
 void ConfigFileTest::badFilesWriteNothing_data() {
