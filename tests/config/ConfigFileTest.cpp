@@ -65,6 +65,21 @@ struct OpenConfig {
         return qobject_cast<config::Form_Config_Compare*>(opened.first().first().value<QWidget*>());
     }
     QStringList writes() const { return f.meter.requests().filter(QRegularExpression("^S ")); }
+    // A restore of six changed settings, started and at its first write; nothing when it
+    // does not get there.
+    QPointer<config::Form_Config_Compare> restoreOfSixWriting() {
+        if (!saveEdited(
+                {{29, "0.9"}, {102, "900"}, {103, "1"}, {104, "180"}, {105, "1"}, {54, "3"}})) {
+            return nullptr;
+        }
+        QPointer<config::Form_Config_Compare> restore = openFile("Check_restore_config", path);
+        if (restore == nullptr) {
+            return nullptr;
+        }
+        f.meter.clearLog();
+        restore->findChild<QPushButton*>("Check_restore_write")->click();
+        return QTest::qWaitFor([this] { return writes().size() == 1; }, 10000) ? restore : nullptr;
+    }
     // Saves the meter's configuration to `path` and changes it there as `edits` say.
     bool saveEdited(const QList<std::pair<int, QString>>& edits) {
         if (!press("Check_save_config", path)) {
@@ -361,15 +376,10 @@ void ConfigFileTest::meterSilencedHalfwayStops() {
 void ConfigFileTest::closingStopsTheRestore() {
     OpenConfig c;
     QVERIFY(c.open());
-    QVERIFY(
-        c.saveEdited({{29, "0.9"}, {102, "900"}, {103, "1"}, {104, "180"}, {105, "1"}, {54, "3"}}));
-    QPointer<config::Form_Config_Compare> restore = c.openFile("Check_restore_config", c.path);
+    QPointer<config::Form_Config_Compare> restore = c.restoreOfSixWriting();
     QVERIFY(restore != nullptr);
-    c.f.meter.clearLog();
     QSignalSpy restored(restore, &config::Form_Config_Compare::restoreFinished);
     QSignalSpy refreshed(c.config, &config::Form_Configure::screenUpdated);
-    restore->findChild<QPushButton*>("Check_restore_write")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(c.writes().size() == 1, 10000);
     auto* summary = restore->findChild<QLabel*>("lblCompareSummary");
     QTRY_VERIFY(summary->text().startsWith("Writing to the meter: "));
     QVERIFY(restore->findChild<QPushButton*>("Check_restore_stop")->isVisible());
@@ -386,13 +396,8 @@ void ConfigFileTest::closingStopsTheRestore() {
 void ConfigFileTest::exitStopsTheRestoreBeforeTheGoodbye() {
     OpenConfig c;
     QVERIFY(c.open());
-    QVERIFY(
-        c.saveEdited({{29, "0.9"}, {102, "900"}, {103, "1"}, {104, "180"}, {105, "1"}, {54, "3"}}));
-    QPointer<config::Form_Config_Compare> restore = c.openFile("Check_restore_config", c.path);
+    QPointer<config::Form_Config_Compare> restore = c.restoreOfSixWriting();
     QVERIFY(restore != nullptr);
-    c.f.meter.clearLog();
-    restore->findChild<QPushButton*>("Check_restore_write")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(c.writes().size() == 1, 10000);
     // The user ends the program while the restore writes.
     QSignalSpy quit(c.f.main.get(), &shell::Form_main::quitRequested);
     closeFromWindowSystem(c.f.main.get());
