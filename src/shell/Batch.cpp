@@ -160,16 +160,8 @@ int runVisit(const CommandLine& options, const QString& device, QTextStream& out
     // that cannot be written is said, and the visit goes on without it.
     const auto traceVisit = [&](visit::VisitState& visitState) {
         QString error;
-        if (visit::openTrace(folder, visitState, visitTrace, error)) {
-            link.attach(visitTrace);
-        } else {
+        if (!visit::openTrace(folder, visitState, visitTrace, link, error)) {
             err << "kr420-view: no trace: " << error << Qt::endl;
-        }
-    };
-    const auto endVisitTrace = [&] {
-        if (visitTrace.isOpen()) {
-            link.detach(visitTrace);
-            visitTrace.close();
         }
     };
     int rc = 0;
@@ -182,7 +174,7 @@ int runVisit(const CommandLine& options, const QString& device, QTextStream& out
         if (begun.ok) {
             visit::VisitState begunState = begun.state;
             traceVisit(begunState);
-            endVisitTrace();
+            visit::closeTrace(visitTrace, link);
         }
     } else {
         visit::StepResult step{false, {}, *state};
@@ -193,7 +185,7 @@ int runVisit(const CommandLine& options, const QString& device, QTextStream& out
         } else {
             traceVisit(*state);
             step = visit::recordAsLeft(folder, *state, visit::readMeterRecord(params));
-            endVisitTrace();
+            visit::closeTrace(visitTrace, link);
         }
         if (step.ok) {
             step = visit::finishVisit(folder, step.state);

@@ -49,26 +49,17 @@ Form_Visit::~Form_Visit() {
 }
 
 void Form_Visit::startTrace() {
-    if (m_tracing || !takingNotes()) {
+    if (m_trace.isOpen() || !takingNotes()) {
         return;
     }
     QString error;
-    if (!openTrace(m_folder, m_state, m_trace, error)) {
+    if (!openTrace(m_folder, m_state, m_trace, m_services.link, error)) {
         addNote(QStringLiteral("No trace: %1").arg(error));
-        return;
     }
-    m_services.link.attach(m_trace);
-    m_tracing = true;
 }
 
 void Form_Visit::stopTrace() {
-    if (!m_tracing) {
-        return;
-    }
-    // Once detached, the link delivers nothing more to the file.
-    m_services.link.detach(m_trace);
-    m_trace.close();
-    m_tracing = false;
+    closeTrace(m_trace, m_services.link);
 }
 
 void Form_Visit::buildWindow() {
@@ -254,17 +245,12 @@ void Form_Visit::Check_report_Click() {
         QDir::toNativeSeparators(QDir(m_folder).filePath(QLatin1String(kReportFile)));
     if (result.ok) {
         m_folder.clear(); // the visit is over: nothing more is noted
-    }
-    if (!result.ok) {
-        QString unread;
-        const std::optional<VisitState> saved = readState(m_folder, unread);
-        if (saved && saved->stage == Stage::Finished) {
-            // The visit ended on disk and only its report failed: the trace keeps the digest the
-            // state gave it, and the report can be made again from the folder.
-            m_state = *saved;
-        } else {
-            startTrace(); // the visit goes on
-        }
+    } else if (result.state.stage == Stage::Finished) {
+        // The visit ended on disk and only its report failed: the trace keeps the digest the
+        // state gave it, and the report can be made again from the folder.
+        m_state = result.state;
+    } else {
+        startTrace(); // the visit goes on
     }
     adopt(result, QStringLiteral("Report made: %1").arg(report));
     emit reportMade(result.ok);

@@ -89,8 +89,7 @@ private:
     bool m_busy = false;
     QString m_folder; // the open visit's folder; empty when none is open
     VisitState m_state;
-    meterlink::TraceFile m_trace;
-    bool m_tracing = false; // m_trace is attached to the link
+    meterlink::TraceFile m_trace; // attached to the link while open
 };
 
 } // namespace visit

@@ -3,6 +3,7 @@
 #include "app/AppInfo.h"
 #include "config/ConfigTransfer.h"
 #include "link/ParameterAccess.h"
+#include "link/SerialLink.h"
 #include "link/TraceFile.h"
 #include "visit/Changes.h"
 #include "visit/Report.h"
@@ -141,7 +142,7 @@ StepResult recordAsLeft(const QString& folder, VisitState state, const MeterReco
 }
 
 bool openTrace(const QString& folder, VisitState& state, meterlink::TraceFile& trace,
-               QString& error) {
+               meterlink::SerialLink& link, QString& error) {
     if (state.stage == Stage::Finished) {
         error = QStringLiteral("The visit is finished.");
         return false;
@@ -164,7 +165,16 @@ bool openTrace(const QString& folder, VisitState& state, meterlink::TraceFile& t
             return false;
         }
     }
+    link.attach(trace);
     return true;
+}
+
+void closeTrace(meterlink::TraceFile& trace, meterlink::SerialLink& link) {
+    if (trace.isOpen()) {
+        // Once detached, the link delivers nothing more to the file.
+        link.detach(trace);
+        trace.close();
+    }
 }
 
 StepResult finishVisit(const QString& folder, VisitState state) {
@@ -173,6 +183,7 @@ StepResult finishVisit(const QString& folder, VisitState state) {
                       QStringLiteral("Record the meter as left before the report is made."));
     }
     if (state.stage == Stage::Left) {
+        const VisitState left = state; // what the state file holds until it says finished
         for (FileNote& note : state.workbooks) {
             // The newest copy replaces the one of an earlier ending of the visit.
             if (!note.copy.isEmpty()) {
@@ -207,8 +218,8 @@ StepResult finishVisit(const QString& folder, VisitState state) {
         state.ended = QDateTime::currentDateTime();
         state.stage = Stage::Finished;
         if (!writeState(folder, state)) {
-            return failed(std::move(state), QStringLiteral("%1 cannot be written in %2.")
-                                                .arg(QLatin1String(kStateFile), folder));
+            return failed(left, QStringLiteral("%1 cannot be written in %2.")
+                                    .arg(QLatin1String(kStateFile), folder));
         }
     }
     const ReportOutcome report = makeReport(folder);

@@ -11,6 +11,7 @@
 
 namespace meterlink {
 class ParameterAccess;
+class SerialLink;
 class TraceFile;
 } // namespace meterlink
 
@@ -45,15 +46,18 @@ struct StepResult {
 [[nodiscard]] StepResult recordAsLeft(const QString& folder, VisitState state,
                                       const MeterRecord& record);
 
-// Opens the visit's trace.txt for `trace`: a new file, or the end of the one an earlier part of
-// the visit wrote. The state names it, without a digest while it grows. False with the reason
-// when the file cannot be written or the visit is finished.
+// Opens the visit's trace.txt for `trace` and attaches it to `link`: a new file, or the end of
+// the one an earlier part of the visit wrote. The state names it, without a digest while it
+// grows. False with the reason when the file cannot be written or the visit is finished.
 [[nodiscard]] bool openTrace(const QString& folder, VisitState& state, meterlink::TraceFile& trace,
-                             QString& error);
+                             meterlink::SerialLink& link, QString& error);
+// Takes the trace off the link and closes it, so nothing more is written to it; nothing when
+// it is not open.
+void closeTrace(meterlink::TraceFile& trace, meterlink::SerialLink& link);
 
-// Ends the visit: the noted workbooks are copied in as they are now (a certificate was copied
-// when it was made), the trace gets its digest, the state file says finished, and the report
-// and SHA256SUMS are made.
+// Ends the visit (on failure the state is the one the state file holds): the noted workbooks are
+// copied in as they are now (a certificate was copied when it was made), the trace gets its digest,
+// the state file says finished, and the report and SHA256SUMS are made.
 [[nodiscard]] StepResult finishVisit(const QString& folder, VisitState state);
 
 // Notes a certificate made during the visit and copies it into the folder at once: a later
