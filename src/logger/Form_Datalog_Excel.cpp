@@ -218,9 +218,8 @@ void Form_Datalog_Excel::Check_excel_file_select_Click() {
             if (!chosen) {
                 return;
             }
-            const std::optional<QString> name = workbookFileName(*chosen);
+            const std::optional<QString> name = workbookNameOrSay(*chosen);
             if (!name) {
-                m_services.prompt.notify(QStringLiteral("Log Filename needs to be an Excel type"));
                 return;
             }
             // The workbook is written as .xlsx: the box and the setting show the real name. A
@@ -229,6 +228,15 @@ void Form_Datalog_Excel::Check_excel_file_select_Click() {
             m_txtFileName->setText(m_fileName);
             QSettings().setValue(QStringLiteral("Log_Setting/Filename"), m_fileName);
         });
+}
+
+std::optional<QString> Form_Datalog_Excel::workbookNameOrSay(const QString& chosen) {
+    std::optional<QString> name = workbookFileName(chosen);
+    if (!name) {
+        const app::PromptOwner owner(this);
+        m_services.prompt.notify(QStringLiteral("Log Filename needs to be an Excel type"));
+    }
+    return name;
 }
 
 void Form_Datalog_Excel::selectionChanged() {
@@ -595,12 +603,9 @@ void Form_Datalog_Excel::offerSaveElsewhere(const Rows& rows, const QString& fai
                     // Cancel leaves the rows unsaved: the user has decided.
                     if (a.accepted && !a.text.trimmed().isEmpty()) {
                         if (const std::optional<QString> name =
-                                workbookFileName(a.text.trimmed())) {
+                                self->workbookNameOrSay(a.text.trimmed())) {
                             self->saveRows(rows, *name, true);
                         } else {
-                            const app::PromptOwner owner(self.data());
-                            self->m_services.prompt.notify(
-                                QStringLiteral("Log Filename needs to be an Excel type"));
                             self->offerSaveElsewhere(rows, failed);
                         }
                     }

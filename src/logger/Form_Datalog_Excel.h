@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -93,6 +94,9 @@ private:
     // `lastRows` holds the rows of a run's final save, which are nowhere else once it failed.
     void saveEnded(bool ok, const QString& fileName, const Rows& lastRows);
     void offerSaveElsewhere(const Rows& rows, const QString& failed);
+    // The workbook a chosen name is saved as; nothing, after telling the user, when the name is
+    // no spreadsheet.
+    [[nodiscard]] std::optional<QString> workbookNameOrSay(const QString& chosen);
     void exitMayGoOn();
     void setCaption(bool running);
     [[nodiscard]] QStringList titles() const;
