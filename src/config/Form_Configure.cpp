@@ -514,8 +514,9 @@ void Form_Configure::openConfigFile(bool restore) {
                 ui::centreOver(window, this);
                 window->show();
                 window->raise();
-                std::erase_if(m_fileWindows,
-                              [](const QPointer<QWidget>& gone) { return gone.isNull(); });
+                std::erase_if(m_fileWindows, [](const QPointer<Form_Config_Compare>& gone) {
+                    return gone.isNull();
+                });
                 m_fileWindows.emplace_back(window);
                 emit configFileOpened(window);
             }
@@ -539,9 +540,8 @@ void Form_Configure::subWindowClosed() {
 bool Form_Configure::closeFileWindows(std::function<void()> ended) {
     auto waiting = std::make_shared<int>(0);
     auto done = std::make_shared<std::function<void()>>(std::move(ended));
-    for (const QPointer<QWidget>& each : std::exchange(m_fileWindows, {})) {
-        auto* window = qobject_cast<Form_Config_Compare*>(each.data());
-        if (window == nullptr) {
+    for (const QPointer<Form_Config_Compare>& window : std::exchange(m_fileWindows, {})) {
+        if (window.isNull()) {
             continue;
         }
         if (window->restoring()) {

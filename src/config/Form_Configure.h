@@ -21,6 +21,8 @@ class QPushButton;
 
 namespace config {
 
+class Form_Config_Compare;
+
 struct EditorRow;
 
 // The meter's configuration window. It is created hidden during start-up, where its load reads
@@ -165,7 +167,7 @@ private:
     QList<QLabel*> m_alarmSlots;
     // The display or serial-bus window while it is open: this window takes no input meanwhile.
     QPointer<QWidget> m_subWindow;
-    std::vector<QPointer<QWidget>> m_fileWindows; // compare and restore windows made here
+    std::vector<QPointer<Form_Config_Compare>> m_fileWindows; // compare and restore windows
 };
 
 } // namespace config
