@@ -6,6 +6,15 @@
 
 namespace meterlink {
 
+namespace {
+
+// The meter speaks printable ASCII only.
+constexpr bool isMeterCharacter(unsigned code) {
+    return code >= 0x20 && code <= 0x7E;
+}
+
+} // namespace
+
 QByteArray ComputeChecksum(const QByteArray& text) {
     unsigned char sum = 0;
     for (char c : text) {
@@ -63,8 +72,7 @@ std::optional<long long> requestParameter(const QByteArray& request) {
     }
     // Any byte the meter cannot take would reach it changed or cut its line.
     for (const char c : request) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c != kCR && (u < 0x20 || u > 0x7E)) {
+        if (c != kCR && !isMeterCharacter(static_cast<unsigned char>(c))) {
             return std::nullopt;
         }
     }
@@ -91,7 +99,7 @@ bool replyMatches(const QByteArray& request, const QByteArray& replyLine) {
     }
     // The meter speaks printable ASCII: a control or 8-bit character makes a bad reply.
     for (const char c : replyLine) {
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) {
+        if (!isMeterCharacter(static_cast<unsigned char>(c))) {
             return false;
         }
     }
@@ -125,7 +133,7 @@ int maxValueLength(int parameter) {
 
 ValueText checkValueText(int parameter, QStringView value) {
     for (const QChar c : value) {
-        if (c.unicode() < 0x20 || c.unicode() > 0x7E) {
+        if (!isMeterCharacter(c.unicode())) {
             return ValueText::NotPrintable;
         }
     }
@@ -168,7 +176,7 @@ QString printable(const QByteArray& bytes) {
         const auto u = static_cast<unsigned char>(c);
         if (c == kCR) {
             out += QLatin1String("<CR>");
-        } else if (u < 0x20 || u > 0x7E) {
+        } else if (!isMeterCharacter(u)) {
             out += u'<' + QString::number(u, 16).toUpper().rightJustified(2, u'0') + u'>';
         } else {
             out += QLatin1Char(c);
