@@ -69,6 +69,7 @@ private:
     void next();
     void startAttempt();
     bool sendRequest(const QByteArray& request);
+    bool writeToPort(const QByteArray& out);
     void onReadyRead();
     void onReplyTimeout();
     void receiveReply();

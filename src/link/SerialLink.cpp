@@ -351,13 +351,34 @@ bool LinkEngine::sendRequest(const QByteArray& request) {
     m_port.clear(QSerialPort::Input);
     m_port.readAll();
     const QByteArray out = checksumDisabled ? request : request + ComputeChecksum(request);
-    if (m_port.write(out) != out.size()) {
+    if (!writeToPort(out)) {
         m_replyTimer.stop();
         m_attemptResult = LinkEvent::Result::PortError;
         return false;
     }
-    m_port.flush();
     wireBytes += out.size();
+    return true;
+}
+
+bool LinkEngine::writeToPort(const QByteArray& out) {
+    // A request nearly always fits the driver's buffer whole. Written straight to the device it
+    // costs this thread no wake-ups for the port's write notifier, which the port would switch on
+    // and off again for every request. What the system does not take at once, and any error,
+    // goes through the port as before (after anything the port still holds, to keep the order).
+    qint64 done = 0;
+    if (m_port.bytesToWrite() == 0) {
+        done = std::max<qint64>(
+            0, platform::writeSerialNow(static_cast<qintptr>(m_port.handle()), out.constData(),
+                                        out.size()));
+    }
+    if (done == out.size()) {
+        return true;
+    }
+    const QByteArray rest = out.mid(done);
+    if (m_port.write(rest) != rest.size()) {
+        return false;
+    }
+    m_port.flush();
     return true;
 }
 
@@ -404,7 +425,7 @@ void LinkEngine::onReadyRead() {
     m_received = m_rxAssembly;
     m_rxAssembly.clear();
     m_replyComplete = !overflow;
-    m_port.clear(QSerialPort::Input);
+    // Anything after the reply is dropped as it comes, and the next request clears the input.
     receiveReply();
 }
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <pwd.h>
 #include <unistd.h>
 #endif
@@ -29,6 +30,27 @@ bool serialDeviceMissing(const QString& device) {
     // COM ports are not files; opening one is the only way to know.
     Q_UNUSED(device);
     return false;
+#endif
+}
+
+qint64 writeSerialNow(qintptr handle, const char* data, qint64 size) {
+#ifdef Q_OS_UNIX
+    for (;;) {
+        const ssize_t written = ::write(static_cast<int>(handle), data, static_cast<size_t>(size));
+        if (written >= 0) {
+            return written;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    }
+#else
+    // A Windows port is opened for overlapped writes; the port's own write path serves there.
+    Q_UNUSED(handle);
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+    return -1;
 #endif
 }
 

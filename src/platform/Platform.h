@@ -23,6 +23,11 @@ inline constexpr bool kWindows = false;
 // not even tried.
 [[nodiscard]] bool serialDeviceMissing(const QString& device);
 
+// Writes to an open serial device at once, without waiting: the number of bytes the system
+// took (possibly fewer than `size`, or none when its buffer is full), or -1 where this cannot
+// be done (another system, or an error, which the caller's port then meets and reports).
+[[nodiscard]] qint64 writeSerialNow(qintptr handle, const char* data, qint64 size);
+
 // True when windows can be shown. On X11 and Wayland a display must be named before the
 // toolkit starts, or it aborts.
 [[nodiscard]] bool displayAvailable();

@@ -450,6 +450,8 @@ TEST_F(SerialLinkTest, TraceFileMasksPasswordsAndComesAndGoes) {
     ASSERT_EQ(lines().size(), 4) << lines().join('\n').toStdString();
     link.detach(file);
     EXPECT_TRUE(link.SendCommand("R 012\r", reply));
+    // Reported just after the reply; once reported, attaching again cannot catch it.
+    events.waitFor(LinkEvent::Kind::Exchange, 4);
     file.close();
 
     ASSERT_EQ(lines().size(), 4) << lines().join('\n').toStdString();
