@@ -13,7 +13,10 @@
 #include "shell/Form_com_select.h"
 #include "tables/NumberFormat.h"
 #include "ui/AlarmLines.h"
+#include "ui/StatusLine.h"
 #include "ui/WindowLayout.h"
+
+#include <algorithm>
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -147,7 +150,7 @@ void Form_main::buildWindow() {
 
 void Form_main::buildStatusLine() {
     // Along the bottom, below everything the window's layout places.
-    m_statusLine = new QStatusBar(this);
+    m_statusLine = new ui::StatusLine(this);
     m_statusLine->setObjectName(QStringLiteral("StatusLine"));
     m_statusLine->setSizeGripEnabled(false);
     const auto label = [this](const char* name) {
@@ -205,6 +208,10 @@ void Form_main::showLinkHealth() {
     show(m_lblPort, health.device.isEmpty() ? QString() : meterlink::portText(number, health));
     show(m_lblLinkState, meterlink::stateText(health));
     show(m_lblLinkCounters, meterlink::countersText(health));
+    // The counters keep the widest place they have had, so the line does not shift, and repaint
+    // whole, whenever a narrower digit comes up.
+    m_lblLinkCounters->setMinimumWidth(
+        std::max(m_lblLinkCounters->minimumWidth(), m_lblLinkCounters->sizeHint().width()));
     m_checkChoosePort->setVisible(health.state == State::PortLost);
 }
 

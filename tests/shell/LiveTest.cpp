@@ -238,8 +238,10 @@ void LiveTest::unchangedReadingsAreNotRepainted() {
     QVERIFY(refreshed.wait(3000));
     QVERIFY(refreshed.wait(3000));
     PaintCount count;
+    // The status line's counters go on counting; the rest of the line stays as it is.
     const QStringList watched{"TxtFlow",      "TxtTemperature", "txtTotal",     "txtElapsedTime",
-                              "lblAlarms(0)", "lblAlarms(1)",   "lblAlarms(2)", "lblAlarms(3)"};
+                              "lblAlarms(0)", "lblAlarms(1)",   "lblAlarms(2)", "lblAlarms(3)",
+                              "lblPort",      "lblLinkState",   "Check_trace",  "Check_visit"};
     for (const QString& name : watched) {
         f.main->findChild<QWidget*>(name)->installEventFilter(&count);
     }
