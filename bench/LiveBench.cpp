@@ -22,6 +22,7 @@
 #include "shell/Form_main.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -54,6 +55,13 @@ double cpuSeconds(bool systemOnly = false) {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
     };
     return seconds(usage.ru_stime) + (systemOnly ? 0.0 : seconds(usage.ru_utime));
+}
+
+// How often this process has gone to sleep waiting (voluntary context switches), all threads.
+long sleeps() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -137,6 +145,7 @@ int runFloor(const char* device, int seconds) {
                                                    "R 012", "R 020", "R 021", "R 106"};
     const double cpuBefore = cpuSeconds();
     const double systemBefore = cpuSeconds(true);
+    const long sleepsBefore = sleeps();
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     timespec next = start;
@@ -157,9 +166,9 @@ int runFloor(const char* device, int seconds) {
     }
     timespec end{};
     clock_gettime(CLOCK_MONOTONIC, &end);
-    std::printf("%.6f %.6f %d %d %.6f\n", cpuSeconds() - cpuBefore,
+    std::printf("%.6f %.6f %d %d %.6f %ld\n", cpuSeconds() - cpuBefore,
                 static_cast<double>(nanosBetween(start, end)) / 1e9, answered, asked,
-                cpuSeconds(true) - systemBefore);
+                cpuSeconds(true) - systemBefore, sleeps() - sleepsBefore);
     close(fd);
     return 0;
 }
@@ -268,6 +277,59 @@ private:
 void waitFor(QObject* sender, const char* signal, int ms) {
     QSignalSpy spy(sender, signal);
     spy.wait(ms);
+}
+
+// Each thread's CPU time (exact, from the scheduler) and how often it went to sleep, by the
+// thread's name; threads that ended are not counted.
+struct ThreadUse {
+    double cpuSeconds = 0;
+    long long sleeps = 0;
+};
+
+std::map<QString, ThreadUse> threadUse() {
+    std::map<QString, ThreadUse> use;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const auto read = [&](const char* name) {
+            QFile file(tasks.filePath(tid + u'/' + QLatin1String(name)));
+            return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll())
+                                                  : QString();
+        };
+        QString name = read("comm").trimmed();
+        if (tid.toLongLong() == static_cast<long long>(getpid())) {
+            name = QStringLiteral("UI thread");
+        }
+        ThreadUse& t = use[name];
+        t.cpuSeconds += read("schedstat").section(u' ', 0, 0).toDouble() / 1e9;
+        for (const QString& line : read("status").split(u'\n')) {
+            if (line.startsWith(QLatin1String("voluntary_ctxt_switches:"))) {
+                t.sleeps += line.section(u':', 1).trimmed().toLongLong();
+            }
+        }
+    }
+    return use;
+}
+
+// What each kind of thread used between two snapshots, and the sleeps for each exchange.
+void printThreadUse(QTextStream& out, const std::map<QString, ThreadUse>& before,
+                    const std::map<QString, ThreadUse>& after, double wall, long long exchanges) {
+    out << "  by thread (CPU % of one core, sleeps a second):";
+    long long sleeps = 0;
+    for (const auto& [name, now] : after) {
+        const auto was = before.find(name);
+        const ThreadUse then = was == before.end() ? ThreadUse{} : was->second;
+        const double percent = (now.cpuSeconds - then.cpuSeconds) / wall * 100.0;
+        const long long slept = now.sleeps - then.sleeps;
+        if (slept <= 0 && percent < 0.0005) {
+            continue;
+        }
+        sleeps += slept;
+        out << "\n    " << qSetFieldWidth(18) << Qt::left << name << qSetFieldWidth(0)
+            << QString::number(percent, 'f', 3) << " %  "
+            << QString::number(static_cast<double>(slept) / wall, 'f', 1);
+    }
+    out << "\n  sleeps for each exchange: program "
+        << QString::number(exchanges > 0 ? static_cast<double>(sleeps) / exchanges : 0, 'f', 2);
 }
 
 struct CpuUse {
@@ -397,7 +459,11 @@ int main(int argc, char** argv) {
             floor.waitForStarted();
             const QString loadBefore = loadAverage();
             refreshes = 0;
+            const auto threadsBefore = threadUse();
+            const long long exchangesBefore = monitor.health().exchanges;
             const CpuUse program = programCpu(seconds);
+            const auto threadsAfter = threadUse();
+            const long long exchanges = monitor.health().exchanges - exchangesBefore;
             floor.waitForFinished((seconds + 10) * 1000);
             const QStringList f =
                 QString::fromLatin1(floor.readAllStandardOutput()).trimmed().split(u' ');
@@ -417,6 +483,12 @@ int main(int argc, char** argv) {
                 << "  ratio      " << QString::number(ratio, 'f', 2)
                 << (ratio <= 1.3 ? "  (target <= 1.3: met)" : "  (target <= 1.3: NOT met)")
                 << "   load " << loadBefore << " -> " << loadAverage() << Qt::endl;
+            printThreadUse(out, threadsBefore, threadsAfter, program.wall, exchanges);
+            if (f.size() >= 6 && f.at(3).toInt() > 0) {
+                out << ", bare loop "
+                    << QString::number(f.at(5).toDouble() / f.at(3).toDouble(), 'f', 2);
+            }
+            out << Qt::endl;
             app.removeEventFilter(&paints);
             paints.print(out, program.wall);
         }
