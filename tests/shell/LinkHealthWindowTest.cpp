@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -66,6 +67,7 @@ private slots:
     void configurationProcessValuesAreMarkedToo();
     void traceWindowShowsTheExchangesMasked();
     void traceModelKeepsTheLastRowsOnly();
+    void answersAreShownWithoutWakingTheWindows();
     void commandLineTraceFile();
 };
 
@@ -341,6 +343,58 @@ void LinkHealthWindowTest::traceModelKeepsTheLastRowsOnly() {
     QCOMPARE(model.rowCount(), 10000);
     QCOMPARE(model.event(0).request, QString("20000"));
     QCOMPARE(model.event(9999).request, QString("29999"));
+}
+
+// An answered exchange that changes nothing but the counters does not wake the windows' thread:
+// it is shown when that thread next wakes, or by the monitor's own sweep. Anything that changes
+// what the status line says wakes it at once.
+void LinkHealthWindowTest::answersAreShownWithoutWakingTheWindows() {
+    app::LinkMonitor monitor;
+    struct Wakes : QObject {
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::MetaCall ? 1 : 0;
+            return false;
+        }
+        int count = 0;
+    } wakes;
+    monitor.installEventFilter(&wakes);
+    QSignalSpy changed(&monitor, &app::LinkMonitor::changed);
+    // As the link reports: from its own thread.
+    const auto report = [&monitor](meterlink::LinkEvent::Result result, int afterMs = 0) {
+        return std::thread([&monitor, result, afterMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+            meterlink::LinkEvent e;
+            e.result = result;
+            monitor.linkEvent(e);
+        });
+    };
+    using R = meterlink::LinkEvent::Result;
+
+    report(R::Ok).join(); // the first answer: "Connected"
+    QVERIFY(changed.wait(1000));
+    QCOMPARE(wakes.count, 1);
+
+    // More answers while the thread sleeps: no wake-up; the sweep shows them.
+    QTest::qWait(200);
+    changed.clear();
+    report(R::Ok).join();
+    QVERIFY(changed.wait(3000)); // the sweep runs from here
+    wakes.count = 0;
+    changed.clear();
+    std::thread quiet = report(R::Ok, 100);
+    QVERIFY(changed.wait(3000));
+    quiet.join();
+    QCOMPARE(wakes.count, 0);
+    QCOMPARE(monitor.health().exchanges, 3);
+
+    // A failure changes the state line: it wakes the thread.
+    QTest::qWait(200);
+    changed.clear();
+    std::thread failed = report(R::Timeout, 100);
+    QVERIFY(changed.wait(3000));
+    failed.join();
+    QCOMPARE(wakes.count, 1);
+    QCOMPARE(meterlink::stateText(monitor.health()).left(16), QString("No answer since "));
 }
 
 void LinkHealthWindowTest::commandLineTraceFile() {
