@@ -368,8 +368,7 @@ bool LinkEngine::writeToPort(const QByteArray& out) {
     qint64 done = 0;
     if (m_port.bytesToWrite() == 0) {
         done = std::max<qint64>(
-            0, platform::writeSerialNow(static_cast<qintptr>(m_port.handle()), out.constData(),
-                                        out.size()));
+            0, platform::writeSerialNow(m_port.handle(), out.constData(), out.size()));
     }
     if (done == out.size()) {
         return true;
@@ -378,7 +377,12 @@ bool LinkEngine::writeToPort(const QByteArray& out) {
     if (m_port.write(rest) != rest.size()) {
         return false;
     }
-    m_port.flush();
+    // After a short write the device's buffer is full: the port's notifier sends the rest as it
+    // drains. Writing again at once would only meet a full buffer, which the port reports as an
+    // error.
+    if (done == 0) {
+        m_port.flush();
+    }
     return true;
 }
 

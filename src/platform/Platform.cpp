@@ -33,10 +33,10 @@ bool serialDeviceMissing(const QString& device) {
 #endif
 }
 
-qint64 writeSerialNow(qintptr handle, const char* data, qint64 size) {
+qint64 writeSerialNow(int handle, const char* data, qint64 size) {
 #ifdef Q_OS_UNIX
     for (;;) {
-        const ssize_t written = ::write(static_cast<int>(handle), data, static_cast<size_t>(size));
+        const ssize_t written = ::write(handle, data, static_cast<size_t>(size));
         if (written >= 0) {
             return written;
         }
@@ -46,12 +46,19 @@ qint64 writeSerialNow(qintptr handle, const char* data, qint64 size) {
         return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
     }
 #else
-    // A Windows port is opened for overlapped writes; the port's own write path serves there.
     Q_UNUSED(handle);
     Q_UNUSED(data);
     Q_UNUSED(size);
     return -1;
 #endif
+}
+
+qint64 writeSerialNow(void* handle, const char* data, qint64 size) {
+    // A Windows port is opened for overlapped writes; the port's own write path serves there.
+    Q_UNUSED(handle);
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+    return -1;
 }
 
 bool displayAvailable() {

@@ -25,8 +25,10 @@ inline constexpr bool kWindows = false;
 
 // Writes to an open serial device at once, without waiting: the number of bytes the system
 // took (possibly fewer than `size`, or none when its buffer is full), or -1 where this cannot
-// be done (another system, or an error, which the caller's port then meets and reports).
-[[nodiscard]] qint64 writeSerialNow(qintptr handle, const char* data, qint64 size);
+// be done (another system, or an error, which the caller's port then meets and reports). The
+// handle is the port's own: a file descriptor on POSIX systems, a HANDLE on Windows.
+[[nodiscard]] qint64 writeSerialNow(int handle, const char* data, qint64 size);
+[[nodiscard]] qint64 writeSerialNow(void* handle, const char* data, qint64 size);
 
 // True when windows can be shown. On X11 and Wayland a display must be named before the
 // toolkit starts, or it aborts.
