@@ -54,8 +54,8 @@ void LinkMonitor::beforeSleep() {
     if (!m_unshown) {
         return;
     }
-    const auto since = std::chrono::milliseconds(m_lastShown.isValid() ? m_lastShown.elapsed()
-                                                                        : kBatch.count());
+    const auto since =
+        std::chrono::milliseconds(m_lastShown.isValid() ? m_lastShown.elapsed() : kBatch.count());
     if (since >= kBatch) {
         show();
     } else if (!m_batch.isActive()) {

@@ -48,10 +48,10 @@ private:
     mutable std::mutex m_mutex;
     meterlink::LinkHealth m_health;
     meterlink::TraceRing m_trace;
-    std::atomic<bool> m_unshown{false};   // events since `changed` was last emitted
-    std::atomic<bool> m_woken{false};     // a wake-up for the batch is on its way
-    std::atomic<bool> m_sweeping{false};  // m_sweep runs: quiet events will be shown
-    bool m_lazy = false;                  // the thread tells when it goes to sleep
+    std::atomic<bool> m_unshown{false};  // events since `changed` was last emitted
+    std::atomic<bool> m_woken{false};    // a wake-up for the batch is on its way
+    std::atomic<bool> m_sweeping{false}; // m_sweep runs: quiet events will be shown
+    bool m_lazy = false;                 // the thread tells when it goes to sleep
     QTimer m_batch;
     QTimer m_sweep;
     QElapsedTimer m_lastShown;
