@@ -279,54 +279,58 @@ void waitFor(QObject* sender, const char* signal, int ms) {
     spy.wait(ms);
 }
 
-// Each thread's CPU time (exact, from the scheduler) and how often it went to sleep, by the
-// thread's name; threads that ended are not counted.
+// Each thread's name, CPU time (exact, from the scheduler) and how often it went to sleep, by
+// thread id.
 struct ThreadUse {
+    QString name;
     double cpuSeconds = 0;
     long long sleeps = 0;
 };
 
-std::map<QString, ThreadUse> threadUse() {
-    std::map<QString, ThreadUse> use;
+std::map<long long, ThreadUse> threadUse() {
+    std::map<long long, ThreadUse> use;
     const QDir tasks(QStringLiteral("/proc/self/task"));
     for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const auto read = [&](const char* name) {
             QFile file(tasks.filePath(tid + u'/' + QLatin1String(name)));
-            return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll())
-                                                  : QString();
+            return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
         };
-        QString name = read("comm").trimmed();
-        if (tid.toLongLong() == static_cast<long long>(getpid())) {
-            name = QStringLiteral("UI thread");
-        }
-        ThreadUse& t = use[name];
-        t.cpuSeconds += read("schedstat").section(u' ', 0, 0).toDouble() / 1e9;
+        ThreadUse& t = use[tid.toLongLong()];
+        t.name = tid.toLongLong() == static_cast<long long>(getpid()) ? QStringLiteral("UI thread")
+                                                                      : read("comm").trimmed();
+        t.cpuSeconds = read("schedstat").section(u' ', 0, 0).toDouble() / 1e9;
         for (const QString& line : read("status").split(u'\n')) {
             if (line.startsWith(QLatin1String("voluntary_ctxt_switches:"))) {
-                t.sleeps += line.section(u':', 1).trimmed().toLongLong();
+                t.sleeps = line.section(u':', 1).trimmed().toLongLong();
             }
         }
     }
     return use;
 }
 
-// What each kind of thread used between two snapshots, and the sleeps for each exchange.
-void printThreadUse(QTextStream& out, const std::map<QString, ThreadUse>& before,
-                    const std::map<QString, ThreadUse>& after, double wall, long long exchanges) {
+// What each kind of thread used between two snapshots, and the sleeps for each exchange. A
+// thread that ended in between is left out; one that began counts from nothing.
+void printThreadUse(QTextStream& out, const std::map<long long, ThreadUse>& before,
+                    const std::map<long long, ThreadUse>& after, double wall, long long exchanges) {
+    std::map<QString, ThreadUse> byName;
+    for (const auto& [tid, now] : after) {
+        const auto was = before.find(tid);
+        const ThreadUse then = was == before.end() ? ThreadUse{} : was->second;
+        ThreadUse& sum = byName[now.name];
+        sum.cpuSeconds += now.cpuSeconds - then.cpuSeconds;
+        sum.sleeps += now.sleeps - then.sleeps;
+    }
     out << "  by thread (CPU % of one core, sleeps a second):";
     long long sleeps = 0;
-    for (const auto& [name, now] : after) {
-        const auto was = before.find(name);
-        const ThreadUse then = was == before.end() ? ThreadUse{} : was->second;
-        const double percent = (now.cpuSeconds - then.cpuSeconds) / wall * 100.0;
-        const long long slept = now.sleeps - then.sleeps;
-        if (slept <= 0 && percent < 0.0005) {
+    for (const auto& [name, used] : byName) {
+        const double percent = used.cpuSeconds / wall * 100.0;
+        if (used.sleeps <= 0 && percent < 0.0005) {
             continue;
         }
-        sleeps += slept;
+        sleeps += used.sleeps;
         out << "\n    " << qSetFieldWidth(18) << Qt::left << name << qSetFieldWidth(0)
             << QString::number(percent, 'f', 3) << " %  "
-            << QString::number(static_cast<double>(slept) / wall, 'f', 1);
+            << QString::number(static_cast<double>(used.sleeps) / wall, 'f', 1);
     }
     out << "\n  sleeps for each exchange: program "
         << QString::number(exchanges > 0 ? static_cast<double>(sleeps) / exchanges : 0, 'f', 2);
