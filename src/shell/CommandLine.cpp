@@ -8,6 +8,9 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include <initializer_list>
+#include <utility>
+
 namespace shell {
 
 CommandLine parseCommandLine(const QStringList& arguments) {
@@ -100,16 +103,28 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         return result;
     }
     result.demo = parser.isSet(demo);
-    // An empty name would name nothing: no trace, or no visit folder, without a word.
-    for (const QCommandLineOption* option : {&trace, &visitBegin, &visitEnd, &visitReport}) {
-        if (parser.isSet(*option) && parser.value(*option).trimmed().isEmpty()) {
-            result.action = CommandLine::Action::Error;
-            result.message =
-                QStringLiteral("--%1 needs %2.")
-                    .arg(option->names().first(), option == &trace ? QStringLiteral("a file name")
-                                                                   : QStringLiteral("a folder"));
-            return result;
+    const auto error = [&result](const QString& text) {
+        result.action = CommandLine::Action::Error;
+        result.message = text;
+        return result;
+    };
+    // An empty name would name nothing: no trace, no visit folder or no file, without a word.
+    using Named = std::pair<const QCommandLineOption*, const char*>;
+    const auto emptyName = [&parser](std::initializer_list<Named> options) {
+        for (const auto& [option, what] : options) {
+            if (parser.isSet(*option) && parser.value(*option).trimmed().isEmpty()) {
+                return QStringLiteral("--%1 needs %2.")
+                    .arg(option->names().first(), QLatin1String(what));
+            }
         }
+        return QString();
+    };
+    if (const QString why = emptyName({{&trace, "a file name"},
+                                       {&visitBegin, "a folder"},
+                                       {&visitEnd, "a folder"},
+                                       {&visitReport, "a folder"}});
+        !why.isEmpty()) {
+        return error(why);
     }
     if (parser.isSet(trace)) {
         result.trace = QFileInfo(parser.value(trace)).absoluteFilePath();
@@ -118,9 +133,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         result.port = meterlink::deviceOfPortName(parser.value(port));
     }
     if ((parser.isSet(technician) || parser.isSet(site)) && !parser.isSet(visitBegin)) {
-        result.action = CommandLine::Action::Error;
-        result.message = QStringLiteral("--technician and --site go with --visit-begin.");
-        return result;
+        return error(QStringLiteral("--technician and --site go with --visit-begin."));
     }
     const int visits = (parser.isSet(visitBegin) ? 1 : 0) + (parser.isSet(visitEnd) ? 1 : 0) +
                        (parser.isSet(visitReport) ? 1 : 0);
@@ -130,11 +143,6 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     if (batch == 0) {
         return result;
     }
-    const auto error = [&result](const QString& text) {
-        result.action = CommandLine::Action::Error;
-        result.message = text;
-        return result;
-    };
     if (batch > 1) {
         return error(QStringLiteral(
             "Use one of --read, --save-config, --compare, --check-install, --visit-begin, "
@@ -182,11 +190,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     }
     result.saveConfig = parser.value(saveConfig);
     result.compare = parser.value(compare);
-    for (const auto& [option, file] :
-         {std::pair{&saveConfig, result.saveConfig}, std::pair{&compare, result.compare}}) {
-        if (parser.isSet(*option) && file.trimmed().isEmpty()) {
-            return error(QStringLiteral("--%1 needs a file name.").arg(option->names().first()));
-        }
+    if (const QString why = emptyName({{&saveConfig, "a file name"}, {&compare, "a file name"}});
+        !why.isEmpty()) {
+        return error(why);
     }
     return result;
 }
