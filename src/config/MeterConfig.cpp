@@ -306,12 +306,7 @@ std::optional<MeterConfig> readConfigFile(const QString& path, QString& error) {
         error = QStringLiteral("The file cannot be read.");
         return std::nullopt;
     }
-    if (file.size() > kMaxConfigFileSize) {
-        error = QStringLiteral("The file is too large to be a meter configuration (over %1 KiB).")
-                    .arg(kMaxConfigFileSize / 1024);
-        return std::nullopt;
-    }
-    // A device or a growing file may say nothing of its size: read no more than the limit.
+    // No more than the limit is read: a device or a growing file may say nothing of its size.
     const QByteArray json = file.read(kMaxConfigFileSize + 1);
     if (json.size() > kMaxConfigFileSize) {
         error = QStringLiteral("The file is too large to be a meter configuration (over %1 KiB).")
