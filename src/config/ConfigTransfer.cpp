@@ -267,6 +267,13 @@ RestoreReport restoreSettings(meterlink::ParameterAccess& params, const MeterCon
     const Step* output = stepOf(31);
     const long long dataSelect = output == nullptr ? 0 : tables::LeadingInteger(output->target);
 
+    // Why the rest of the restore is not tried: the user stopped it, or the meter is gone.
+    const auto haltedNote = [&report, &control] {
+        report.stopped = report.stopped || control.stopRequested();
+        return report.stopped     ? QStringLiteral("stopped")
+               : report.meterGone ? QStringLiteral("the meter stopped answering")
+                                  : QString();
+    };
     bool unitWritten = false;
     const int total = static_cast<int>(steps.size()) + (password ? 1 : 0);
     for (size_t i = 0; i < steps.size(); ++i) {
@@ -276,7 +283,7 @@ RestoreReport restoreSettings(meterlink::ParameterAccess& params, const MeterCon
             continue;
         }
         RestoreRow row{step.parameter, settingName(step.parameter), step.target};
-        report.stopped = report.stopped || control.stopRequested();
+        row.note = haltedNote();
         const auto governor = [&] {
             for (const int g : governorsOf(step.parameter, dataSelect)) {
                 const Step* s = stepOf(g);
@@ -286,17 +293,15 @@ RestoreReport restoreSettings(meterlink::ParameterAccess& params, const MeterCon
             }
             return static_cast<const Step*>(nullptr);
         }();
-        if (report.stopped) {
-            row.note = QStringLiteral("stopped");
-        } else if (report.meterGone) {
-            row.note = QStringLiteral("the meter stopped answering");
-        } else if (meterlink::checkValueText(step.parameter, step.target) !=
-                   meterlink::ValueText::Fits) {
+        if (row.note.isEmpty() &&
+            meterlink::checkValueText(step.parameter, step.target) != meterlink::ValueText::Fits) {
             row.note = QStringLiteral("the meter cannot take this text");
-        } else if (governor != nullptr) {
+        }
+        if (row.note.isEmpty() && governor != nullptr) {
             row.note = QStringLiteral("%1 does not hold the file's value")
                            .arg(settingName(governor->parameter));
-        } else {
+        }
+        if (row.note.isEmpty()) {
             // What the meter holds afterwards counts, not the write's echo: a write left
             // unanswered may still have been applied.
             row.written = true;
@@ -321,12 +326,8 @@ RestoreReport restoreSettings(meterlink::ParameterAccess& params, const MeterCon
         control.setProgress(total - 1, total);
         passwordRow = RestoreRow{kPasswordParameter, settingName(kPasswordParameter),
                                  QStringLiteral("(hidden)")};
-        report.stopped = report.stopped || control.stopRequested();
-        if (report.stopped) {
-            passwordRow->note = QStringLiteral("stopped");
-        } else if (report.meterGone) {
-            passwordRow->note = QStringLiteral("the meter stopped answering");
-        } else {
+        passwordRow->note = haltedNote();
+        if (passwordRow->note.isEmpty()) {
             passwordRow->written = true;
             (void)exchange(meterlink::setRequest(kPasswordParameter, *password), nullptr, true);
             QString held;
