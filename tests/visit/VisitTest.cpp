@@ -68,6 +68,17 @@ template <typename Signal> bool step(visit::Form_Visit* window, const char* butt
     return (!done.isEmpty() || done.wait(20000)) && done.first().first().toBool();
 }
 
+// A visit begun in `folder`: the window opened and the meter recorded as found; null when a step
+// failed.
+visit::Form_Visit* visitFoundIn(MeterFixture& f, const QString& folder) {
+    auto* window = openVisit(f);
+    if (window == nullptr) {
+        return nullptr;
+    }
+    window->findChild<QLineEdit*>("txtVisitFolder")->setText(folder);
+    return step(window, "Check_as_found", &visit::Form_Visit::asFoundRecorded) ? window : nullptr;
+}
+
 bool runZTest(MeterFixture& f) {
     auto* z = f.openZTest();
     if (z == nullptr) {
@@ -196,10 +207,7 @@ void VisitTest::unfinishedVisitIsOfferedAndFinishes() {
     {
         MeterFixture first;
         QVERIFY(first.startUp());
-        auto* window = openVisit(first);
-        QVERIFY(window != nullptr);
-        window->findChild<QLineEdit*>("txtVisitFolder")->setText(folder);
-        QVERIFY(step(window, "Check_as_found", &visit::Form_Visit::asFoundRecorded));
+        QVERIFY(visitFoundIn(first, folder) != nullptr);
         openVisits = QSettings().value("Service Visit/Open").toString();
         // The program ends here with the visit open.
     }
@@ -235,10 +243,8 @@ void VisitTest::reportThatFailedCanBeMadeAgain() {
     {
         MeterFixture f;
         QVERIFY(f.startUp());
-        auto* window = openVisit(f);
+        auto* window = visitFoundIn(f, folder);
         QVERIFY(window != nullptr);
-        window->findChild<QLineEdit*>("txtVisitFolder")->setText(folder);
-        QVERIFY(step(window, "Check_as_found", &visit::Form_Visit::asFoundRecorded));
         QVERIFY(step(window, "Check_as_left", &visit::Form_Visit::asLeftRecorded));
         // The report cannot be written: the visit has ended on disk, its report has not.
         QVERIFY(QDir(folder).mkdir("SHA256SUMS"));
