@@ -1,10 +1,13 @@
 #include "tables/FileHelpers.h"
 
+#include <QLocale>
+
 #include "platform/Platform.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -169,11 +172,20 @@ QString documentsFile(const QString& fileName) {
 }
 
 QString csvField(const QString& text) {
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') &&
+    // A spreadsheet runs a field that starts with one of these as a formula ("=2+3", "@SUM(..)").
+    // A number such as "-12.5" stays a number; any other such text gets a leading apostrophe,
+    // which the spreadsheet shows as text.
+    bool formula = false;
+    if (!text.isEmpty() && QStringView(u"=+-@\t\r").contains(text.front())) {
+        bool number = false;
+        (void)QLocale::c().toDouble(text, &number);
+        formula = !number;
+    }
+    if (!formula && !text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') &&
         !text.contains(u'\r')) {
         return text;
     }
-    QString quoted = text;
+    QString quoted = formula ? u'\'' + text : text;
     quoted.replace(u'"', QStringLiteral("\"\""));
     return u'"' + quoted + u'"';
 }

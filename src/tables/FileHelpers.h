@@ -46,6 +46,8 @@ struct FolderPathParts {
 [[nodiscard]] QString documentsFile(const QString& fileName);
 
 // A field of a CSV file, quoted as RFC 4180 asks when it holds a comma, a quote or a line break.
+// A text a spreadsheet would run as a formula (starting with "=", "+", "-", "@", TAB or CR, and
+// not a number) is written as text: quoted, behind an apostrophe.
 [[nodiscard]] QString csvField(const QString& text);
 
 // Tab-separated fields, numbered from 1. A field past the last one gives the last one.

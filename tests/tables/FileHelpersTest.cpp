@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace tables;
 
 namespace {
@@ -97,6 +99,28 @@ TEST(TabFields, FieldsAndPadding) {
     EXPECT_EQ(GetTabField("a\t\tc", 2), "");
     EXPECT_EQ(PadTabField("abc\tx", 1, 8), "abc     ");
     EXPECT_EQ(PadTabField("abcdefghij", 1, 8), "abcdefghij");
+}
+
+TEST(CsvField, QuotesWhatNeedsItAndKeepsFormulasAsText) {
+    const std::pair<QString, QString> cases[] = {
+        {"plain", "plain"},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"=2+3", "\"'=2+3\""},
+        {"+1 555", "\"'+1 555\""},
+        {"-cmd", "\"'-cmd\""},
+        {"@SUM(A1)", "\"'@SUM(A1)\""},
+        {"\tx", "\"'\tx\""},
+        {"\rx", "\"'\rx\""},
+        {"=HYPERLINK(\"a\",\"b\")", "\"'=HYPERLINK(\"\"a\"\",\"\"b\"\")\""},
+        {"-12.5", "-12.5"},
+        {"+3", "+3"},
+        {"-1e3", "-1e3"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(csvField(in), out) << in.toStdString();
+    }
 }
 
 } // namespace
