@@ -45,14 +45,18 @@ std::optional<FileEntry> entryOf(const QString& folder, const QString& name) {
 
 std::optional<QString> copyIntoFolder(const QString& folder, const QString& source) {
     const QFileInfo info(source);
-    const QString base = tables::fileNamePart(info.completeBaseName());
+    QString base = tables::fileNamePart(info.completeBaseName());
+    if (base.isEmpty()) {
+        base = QStringLiteral("file");
+    }
     const QString suffix = tables::fileNamePart(info.suffix());
     const QDir dir(folder);
     QString name;
+    // A copy never takes a name of the visit's own files, even one not written yet.
     for (int n = 1; n < 1000; ++n) {
         name = base + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) +
                (suffix.isEmpty() ? QString() : u'.' + suffix);
-        if (!dir.exists(name)) {
+        if (!dir.exists(name) && !isVisitFileName(name)) {
             break;
         }
     }
@@ -99,6 +103,35 @@ QByteArray sha256Sums(const std::vector<FileEntry>& files) {
         text += f.sha256.toLatin1() + "  " + f.name.toUtf8() + '\n';
     }
     return text;
+}
+
+QString checkFixedState(const QString& folder) {
+    const QString state = QLatin1String(kStateFile);
+    const QString sums = QLatin1String(kSumsFile);
+    QFile file(QDir(folder).filePath(sums));
+    QString fixed;
+    if (file.open(QIODevice::ReadOnly)) {
+        constexpr qint64 kMaxLine = 4096;
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine(kMaxLine)).trimmed();
+            const qsizetype gap = line.indexOf(QLatin1String("  "));
+            if (gap > 0 && line.mid(gap + 2) == state) {
+                fixed = line.left(gap);
+            }
+        }
+    }
+    if (fixed.isEmpty()) {
+        return QStringLiteral("%1 is missing or does not list %2: the state file cannot be "
+                              "checked against the digest it had when the visit ended")
+            .arg(sums, state);
+    }
+    const std::optional<QString> now = fileSha256(QDir(folder).filePath(state));
+    if (now != fixed) {
+        return QStringLiteral("%1 was changed since the visit ended: its SHA-256 is not the one "
+                              "%2 fixed then")
+            .arg(state, sums);
+    }
+    return {};
 }
 
 } // namespace visit

@@ -35,4 +35,8 @@ struct FolderCheck {
 // The list `sha256sum -c` reads: "<digest>  <name>" a line.
 [[nodiscard]] QByteArray sha256Sums(const std::vector<FileEntry>& files);
 
+// Checks the state file of a finished visit against the digest SHA256SUMS fixed for it when
+// the visit ended; empty when it matches, else what is wrong, naming the file.
+[[nodiscard]] QString checkFixedState(const QString& folder);
+
 } // namespace visit

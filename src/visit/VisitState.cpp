@@ -64,13 +64,23 @@ QJsonArray fileNotes(const std::vector<FileNote>& notes) {
     return list;
 }
 
-std::vector<FileNote> fileNotesOf(const QJsonValue& value) {
-    std::vector<FileNote> notes;
+QString notPlain(const QString& name) {
+    return QStringLiteral("it names \"%1\", which is not a plain file name of the folder")
+        .arg(name);
+}
+
+// The source is only a note of where the file was made: nothing reads it once it is copied.
+bool fileNotesOf(const QJsonValue& value, std::vector<FileNote>& notes, QString& error) {
     for (const QJsonValue v : value.toArray()) {
         const QJsonObject o = v.toObject();
-        notes.push_back({timeOf(o, "time"), text(o, "source"), text(o, "copy")});
+        const QString copy = text(o, "copy");
+        if (!copy.isEmpty() && (!isPlainFileName(copy) || isVisitFileName(copy))) {
+            error = notPlain(copy);
+            return false;
+        }
+        notes.push_back({timeOf(o, "time"), text(o, "source"), copy});
     }
-    return notes;
+    return true;
 }
 
 } // namespace
@@ -157,9 +167,11 @@ std::optional<VisitState> fromJson(const QByteArray& json, QString& error) {
     for (const QJsonValue v : root.value(QStringLiteral("files")).toArray()) {
         const QJsonObject o = v.toObject();
         const QString name = text(o, "name");
-        // Only plain names of this folder: a state file never points anywhere else.
-        if (name.isEmpty() || name != tables::fileNamePart(name)) {
-            error = QStringLiteral("it lists a file that is not in the folder (\"%1\")").arg(name);
+        // Only plain names of this folder: a state file never points anywhere else, nor at
+        // the files the report writes or at itself.
+        if (!isPlainFileName(name) || name == QLatin1String(kStateFile) ||
+            name == QLatin1String(kReportFile) || name == QLatin1String(kSumsFile)) {
+            error = notPlain(name);
             return std::nullopt;
         }
         s.files.push_back({name, text(o, "sha256"),
@@ -176,8 +188,10 @@ std::optional<VisitState> fromJson(const QByteArray& json, QString& error) {
                             text(o, "value"), text(o, "date"), text(o, "clock"), text(o, "result"),
                             text(o, "logPath")});
     }
-    s.certificates = fileNotesOf(root.value(QStringLiteral("certificates")));
-    s.workbooks = fileNotesOf(root.value(QStringLiteral("workbooks")));
+    if (!fileNotesOf(root.value(QStringLiteral("certificates")), s.certificates, error) ||
+        !fileNotesOf(root.value(QStringLiteral("workbooks")), s.workbooks, error)) {
+        return std::nullopt;
+    }
     return s;
 }
 
@@ -203,6 +217,27 @@ bool writeState(const QString& folder, const VisitState& state) {
     QSaveFile file(QDir(folder).filePath(QLatin1String(kStateFile)));
     const QByteArray json = toJson(state);
     return file.open(QIODevice::WriteOnly) && file.write(json) == json.size() && file.commit();
+}
+
+bool isPlainFileName(const QString& name) {
+    constexpr qsizetype kMaxName = 255;
+    if (name.isEmpty() || name.size() > kMaxName || name.startsWith(u'.')) {
+        return false;
+    }
+    return std::all_of(name.begin(), name.end(), [](QChar c) {
+        return (c.unicode() < 128 && c.isLetterOrNumber()) || c == u'-' || c == u'_' || c == u'.';
+    });
+}
+
+bool isVisitFileName(const QString& name) {
+    for (const char* own :
+         {kStateFile, kAsFoundFile, kAsFoundReadingsFile, kAsLeftFile, kAsLeftReadingsFile,
+          kChangesFile, kTraceFile, kReportFile, kSumsFile}) {
+        if (name == QLatin1String(own)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void setFile(VisitState& state, const FileEntry& entry) {

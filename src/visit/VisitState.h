@@ -87,6 +87,14 @@ struct VisitState {
 // Writes the state file whole or not at all.
 [[nodiscard]] bool writeState(const QString& folder, const VisitState& state);
 
+// True for a name the visit may give one of its files: a plain name of the folder (ASCII
+// letters, digits, "-", "_" and "." only, not starting with "."), never a path. A state file
+// that names anything else is refused, so nothing it says reaches outside the folder.
+[[nodiscard]] bool isPlainFileName(const QString& name);
+// The names the visit writes itself (the state file, the configurations, the readings, the
+// changes, the trace, the report and SHA256SUMS): no copy of another file takes one of them.
+[[nodiscard]] bool isVisitFileName(const QString& name);
+
 // Notes a file the visit wrote, replacing an earlier entry of the same name.
 void setFile(VisitState& state, const FileEntry& entry);
 [[nodiscard]] const FileEntry* fileEntry(const VisitState& state, const QString& name);

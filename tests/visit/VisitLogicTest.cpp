@@ -108,6 +108,45 @@ TEST(VisitState, RoundTripAndRefusedFiles) {
     }
 }
 
+TEST(VisitState, EveryNameItGivesIsAPlainFileOfTheFolder) {
+    // The copies of certificates and workbooks are names of the folder too; their sources are
+    // only notes of where they were made.
+    struct Case {
+        const char* what;
+        const char* file; // an entry of the files list
+        const char* copy; // a workbook's copy
+        bool refused;
+    };
+    const Case cases[] = {
+        {"plain names", "day-log.xlsx", "day-log.xlsx", false},
+        {"a copy not made", "as-found.json", "", false},
+        {"a copy up the tree", "as-found.json", "../victim.txt", true},
+        {"an absolute copy", "as-found.json", "/tmp/victim.txt", true},
+        {"a copy in a sub-folder", "as-found.json", "sub/x.pdf", true},
+        {"a Windows separator", "..\\victim.txt", "", true},
+        {"the parent itself", "..", "", true},
+        {"a hidden file", ".profile", "", true},
+        {"a copy over the visit's own file", "as-found.json", "as-found.json", true},
+        {"the state file among the files", "visit.json", "", true},
+        {"the sums among the files", "SHA256SUMS", "", true},
+    };
+    for (const Case& c : cases) {
+        visit::VisitState s;
+        s.serial = "KR-1";
+        s.started = QDateTime::currentDateTime();
+        s.files = {{QString::fromUtf8(c.file), "ab", 2}};
+        s.workbooks = {{s.started, "/home/ann/day-log.xlsx", QString::fromUtf8(c.copy)}};
+        QString error;
+        const auto back = visit::fromJson(visit::toJson(s), error);
+        EXPECT_EQ(!back, c.refused) << c.what;
+        if (c.refused) {
+            // The name is given, so the technician finds what was edited.
+            const QString named = QString::fromUtf8(*c.copy != 0 ? c.copy : c.file);
+            EXPECT_TRUE(error.contains(named)) << c.what << ": " << error.toStdString();
+        }
+    }
+}
+
 TEST(VisitFiles, CheckNamesMissingAndAlteredFiles) {
     QTemporaryDir dir;
     const QString folder = dir.path();
@@ -138,4 +177,9 @@ TEST(VisitFiles, CheckNamesMissingAndAlteredFiles) {
 
     // A copy never takes a name already in the folder.
     EXPECT_EQ(visit::copyIntoFolder(folder, QDir(folder).filePath("a.json")), QString("a-2.json"));
+    // Nor a name the visit writes later.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(visit::writeFolderFile(elsewhere.path(), "report.pdf", "a certificate"));
+    EXPECT_EQ(visit::copyIntoFolder(folder, QDir(elsewhere.path()).filePath("report.pdf")),
+              QString("report-2.pdf"));
 }
