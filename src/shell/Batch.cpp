@@ -9,6 +9,7 @@
 #include "link/SerialLink.h"
 #include "link/TraceFile.h"
 #include "visit/Report.h"
+#include "visit/VisitFiles.h"
 #include "visit/VisitRun.h"
 
 #include <QDir>
@@ -129,25 +130,53 @@ int runVisit(const CommandLine& options, const QString& device, QTextStream& out
         err << "kr420-view: " << text << Qt::endl;
         return 2;
     };
-    if (options.visitStep == CommandLine::VisitStep::Report) {
-        const visit::ReportOutcome report = visit::makeReport(folder);
-        if (!report.ok) {
-            for (const QString& problem : report.problems) {
-                (void)fail(folder + QStringLiteral(": ") + problem);
-            }
-            return 2;
+    const auto failAll = [&](const QStringList& problems) {
+        for (const QString& problem : problems) {
+            (void)fail(folder + QStringLiteral(": ") + problem);
         }
-        out << QDir::toNativeSeparators(report.pdfPath) << Qt::endl;
-        return 0;
-    }
-    // An unfinished visit is checked before the meter is asked anything.
+        return 2;
+    };
+    const QString report =
+        QDir::toNativeSeparators(QDir(folder).filePath(QLatin1String(visit::kReportFile)));
+    // The state file and the files it names are checked before the meter is asked anything.
     std::optional<visit::VisitState> state;
-    if (options.visitStep == CommandLine::VisitStep::End) {
+    if (options.visitStep == CommandLine::VisitStep::End ||
+        (options.visitStep == CommandLine::VisitStep::Report && options.finish)) {
         QString error;
         state = visit::readState(folder, error);
         if (!state) {
             return fail(folder + QStringLiteral(": ") + error);
         }
+    }
+    if (options.visitStep == CommandLine::VisitStep::Report) {
+        if (state && state->stage == visit::Stage::Found) {
+            return fail(folder + QStringLiteral(": the visit was not recorded as left; "
+                                                "--visit-end on its meter ends it."));
+        }
+        if (state && state->stage == visit::Stage::Left) {
+            // Away from the meter: the as left recorded on site is what the report says.
+            const visit::StepResult finished = visit::finishVisit(folder, *state);
+            if (!finished.ok) {
+                return failAll(finished.error.split(u'\n'));
+            }
+        } else if (const visit::ReportOutcome made = visit::makeReport(folder); !made.ok) {
+            return failAll(made.problems);
+        }
+        out << report << Qt::endl;
+        return 0;
+    }
+    if (options.visitStep == CommandLine::VisitStep::End) {
+        if (state->stage == visit::Stage::Finished) {
+            return fail(QStringLiteral("%1: the visit is finished already; --visit-report makes "
+                                       "its report again.")
+                            .arg(folder));
+        }
+        if (const visit::FolderCheck check = visit::checkFiles(folder, *state);
+            !check.problems.isEmpty()) {
+            return failAll(check.problems);
+        }
+    } else if (const QString problem = visit::newFolderProblem(folder); !problem.isEmpty()) {
+        return fail(problem);
     }
     MeterSession session(err);
     if (!session.open(options, device, err)) {
@@ -164,40 +193,35 @@ int runVisit(const CommandLine& options, const QString& device, QTextStream& out
             err << "kr420-view: no trace: " << error << Qt::endl;
         }
     };
-    int rc = 0;
     if (options.visitStep == CommandLine::VisitStep::Begin) {
         const visit::StepResult begun = visit::beginVisit(
             folder, visit::readMeterRecord(params),
             options.technician.isEmpty() ? app::WindowsUserName() : options.technician,
             options.site);
-        rc = begun.ok ? 0 : fail(begun.error);
-        if (begun.ok) {
-            visit::VisitState begunState = begun.state;
-            traceVisit(begunState);
-            visit::closeTrace(visitTrace, link);
+        if (!begun.ok) {
+            return fail(begun.error);
         }
-    } else {
-        visit::StepResult step{false, {}, *state};
-        if (state->stage == visit::Stage::Finished) {
-            step.error = QStringLiteral("%1: the visit is finished already; --visit-report makes "
-                                        "its report again.")
-                             .arg(folder);
-        } else {
-            traceVisit(*state);
-            step = visit::recordAsLeft(folder, *state, visit::readMeterRecord(params));
-            visit::closeTrace(visitTrace, link);
-        }
-        if (step.ok) {
-            step = visit::finishVisit(folder, step.state);
-        }
-        if (step.ok) {
-            out << QDir::toNativeSeparators(
-                       QDir(folder).filePath(QLatin1String(visit::kReportFile)))
-                << Qt::endl;
-        }
-        rc = step.ok ? 0 : fail(step.error);
+        visit::VisitState begunState = begun.state;
+        traceVisit(begunState);
+        visit::closeTrace(visitTrace, link);
+        return 0;
     }
-    return rc;
+    // Another meter's exchanges never reach the visit's trace: its serial number is read first.
+    if (const QString other = visit::otherMeter(visit::readMeterSerial(link), *state);
+        !other.isEmpty()) {
+        return fail(folder + QStringLiteral(": ") + other);
+    }
+    traceVisit(*state);
+    visit::StepResult step = visit::recordAsLeft(folder, *state, visit::readMeterRecord(params));
+    visit::closeTrace(visitTrace, link);
+    if (step.ok) {
+        step = visit::finishVisit(folder, step.state);
+    }
+    if (!step.ok) {
+        return fail(step.error);
+    }
+    out << report << Qt::endl;
+    return 0;
 }
 
 } // namespace shell

@@ -59,6 +59,10 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("Without a window or a meter: make the report of the finished visit of DIR "
                        "again, after checking its files."),
         QStringLiteral("DIR"));
+    const QCommandLineOption finish(
+        QStringLiteral("finish"),
+        QStringLiteral("With --visit-report: first end the visit of DIR if it was recorded as "
+                       "left, without the meter, keeping the as left recorded on site."));
     const QCommandLineOption technician(
         QStringLiteral("technician"),
         QStringLiteral("The technician named by --visit-begin (default: the logged-on user)."),
@@ -73,7 +77,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                        "with or without a window."),
         QStringLiteral("FILE"));
     parser.addOptions({port, demo, read, saveConfig, compare, checkInstall, visitBegin, visitEnd,
-                       visitReport, technician, site, trace, help, version});
+                       visitReport, finish, technician, site, trace, help, version});
     parser.addPositionalArgument(QStringLiteral("PARAMETER"),
                                  QStringLiteral("Parameter numbers for --read."),
                                  QStringLiteral("[PARAMETER...]"));
@@ -135,6 +139,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     if ((parser.isSet(technician) || parser.isSet(site)) && !parser.isSet(visitBegin)) {
         return error(QStringLiteral("--technician and --site go with --visit-begin."));
     }
+    if (parser.isSet(finish) && !parser.isSet(visitReport)) {
+        return error(QStringLiteral("--finish goes with --visit-report."));
+    }
     const int visits = (parser.isSet(visitBegin) ? 1 : 0) + (parser.isSet(visitEnd) ? 1 : 0) +
                        (parser.isSet(visitReport) ? 1 : 0);
     const int batch = (parser.isSet(read) ? 1 : 0) + (parser.isSet(saveConfig) ? 1 : 0) +
@@ -162,6 +169,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         result.visitFolder = QFileInfo(folder).absoluteFilePath();
         result.technician = parser.value(technician);
         result.site = parser.value(site);
+        result.finish = parser.isSet(finish);
         result.action = CommandLine::Action::Visit;
         if (result.visitStep == CommandLine::VisitStep::Report) {
             return result; // from the folder's files alone

@@ -27,13 +27,14 @@ struct CommandLine {
     QString visitFolder; // --visit-begin, --visit-end or --visit-report DIR
     QString technician;  // --technician NAME (default: the logged-on user)
     QString site;        // --site TEXT
+    bool finish = false; // --finish with --visit-report: end a visit recorded as left first
     QString trace;       // --trace FILE: every exchange with the meter, in any mode
     QString message;     // help text, version text or the error
 };
 
 // Reads the program's options: --port DEVICE, --demo, --read N..., --save-config FILE,
 // --compare FILE, --check-install, --visit-begin DIR, --visit-end DIR, --visit-report DIR,
-// --technician NAME, --site TEXT, --trace FILE, --help, --version.
+// --finish, --technician NAME, --site TEXT, --trace FILE, --help, --version.
 [[nodiscard]] CommandLine parseCommandLine(const QStringList& arguments);
 
 // Writes the link's trace to the file of --trace, if one is named. False, after saying why on

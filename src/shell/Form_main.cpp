@@ -486,10 +486,8 @@ void Form_main::showReadings(const app::LiveReadings& readings) {
     m_staleMarks.show(m_txtTemperature, readings.temperature, now);
     m_staleMarks.show(m_txtTotal, readings.total, now);
     m_staleMarks.show(m_txtElapsedTime, readings.elapsed, now);
+    // An open visit notes alarms from the link itself, whichever window reads them.
     ui::showAlarmLines(m_lblAlarms, readings.alarms);
-    if (m_visit) {
-        m_visit->noteAlarms(readings.alarms);
-    }
     if (readings.alarms.clearAll || !readings.alarms.lines.isEmpty()) {
         bool simulating = false;
         for (const app::AlarmLine& line : readings.alarms.lines) {

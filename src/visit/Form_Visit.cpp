@@ -19,17 +19,22 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace visit {
 
 namespace {
 
+// While a new port's meter does not answer, it is asked again this often.
+constexpr auto kMeterCheckAgain = std::chrono::seconds(2);
+
 QString readSerial(meterlink::SerialLink& link) {
-    QString reply;
-    return link.SendCommand(meterlink::readRequest(34), reply)
-               ? meterlink::valueField(reply).trimmed()
-               : QString();
+    return readMeterSerial(link).value_or(QString());
+}
+
+QString folderOf(const QLineEdit* box) {
+    return QDir::cleanPath(QDir::fromNativeSeparators(box->text().trimmed()));
 }
 
 } // namespace
@@ -42,24 +47,102 @@ Form_Visit::Form_Visit(app::Services& services, QWidget* parent)
     setWindowTitle(QStringLiteral("Service Visit"));
     buildWindow();
     showStage();
+    connect(&m_watch, &LinkWatch::alarmsRead, this, &Form_Visit::noteAlarms);
+    connect(&m_watch, &LinkWatch::portChanged, this, [this] {
+        if (takingNotes()) {
+            m_meter = Meter::Checking;
+            showStage();
+            checkMeter();
+        }
+    });
+    m_services.link.attach(m_watch);
 }
 
 Form_Visit::~Form_Visit() {
     stopTrace();
+    m_services.link.detach(m_watch);
 }
 
 void Form_Visit::startTrace() {
-    if (m_trace.isOpen() || !takingNotes()) {
+    if (m_trace.isOpen() || !takingNotes() || m_meter != Meter::Visit) {
         return;
     }
     QString error;
-    if (!openTrace(m_folder, m_state, m_trace, m_services.link, error)) {
+    if (!openTraceFile(m_folder, m_state, m_trace, error)) {
         addNote(QStringLiteral("No trace: %1").arg(error));
+        return;
     }
+    m_watch.setTrace(&m_trace);
 }
 
 void Form_Visit::stopTrace() {
-    closeTrace(m_trace, m_services.link);
+    // Once the watch lets go of it, nothing more reaches the file.
+    m_watch.setTrace(nullptr);
+    if (m_trace.isOpen()) {
+        m_trace.close();
+    }
+}
+
+void Form_Visit::checkMeter() {
+    const int check = ++m_meterChecks;
+    auto& link = m_services.link;
+    m_services.conversations.run(
+        this, [&link] { return readMeterSerial(link); },
+        [this, check](const std::optional<QString>& serial) {
+            if (check != m_meterChecks || !takingNotes()) {
+                return;
+            }
+            if (!serial) {
+                // No answer yet (a meter still starting up): asked again shortly.
+                QTimer::singleShot(kMeterCheckAgain, this, [this, check] {
+                    if (check == m_meterChecks && m_meter == Meter::Checking) {
+                        checkMeter();
+                    }
+                });
+                return;
+            }
+            const QString other = otherMeter(serial, m_state);
+            std::vector<std::function<void()>> waiting;
+            waiting.swap(m_waitingNotes);
+            if (other.isEmpty()) {
+                if (m_meter == Meter::Checking && !m_otherMeter.isEmpty()) {
+                    addNote(QStringLiteral("The visit's meter %1 is connected again")
+                                .arg(m_state.serial));
+                }
+                m_meter = Meter::Visit;
+                m_otherMeter.clear();
+                m_watch.release(true);
+                startTrace();
+                for (const auto& note : waiting) {
+                    note();
+                }
+            } else {
+                m_meter = Meter::Other;
+                if (m_otherMeter != other) {
+                    addNote(other + QStringLiteral(" Nothing is noted for the visit meanwhile."));
+                }
+                m_otherMeter = other;
+                m_watch.release(false);
+                stopTrace();
+            }
+            showStage();
+        });
+}
+
+void Form_Visit::takeNote(std::function<void()> note) {
+    if (!takingNotes()) {
+        return;
+    }
+    switch (m_meter) {
+    case Meter::Visit:
+        note();
+        break;
+    case Meter::Checking:
+        m_waitingNotes.push_back(std::move(note));
+        break;
+    case Meter::Other:
+        break; // another meter's work is no part of this visit
+    }
 }
 
 void Form_Visit::buildWindow() {
@@ -86,13 +169,18 @@ void Form_Visit::buildWindow() {
     m_asFound = button("Check_as_found", QStringLiteral("Record As Found"));
     m_asLeft = button("Check_as_left", QStringLiteral("Record As Left"));
     m_report = button("Check_report", QStringLiteral("Make Report"));
+    m_finish = button("Check_finish_without_meter", QStringLiteral("Finish without the meter"));
+    m_finish->setToolTip(QStringLiteral("Ends the visit of the folder named, recorded as left on "
+                                        "site, and makes its report: no meter needed"));
     connect(m_asFound, &QPushButton::clicked, this, &Form_Visit::Check_as_found_Click);
     connect(m_asLeft, &QPushButton::clicked, this, &Form_Visit::Check_as_left_Click);
     connect(m_report, &QPushButton::clicked, this, &Form_Visit::Check_report_Click);
+    connect(m_finish, &QPushButton::clicked, this, &Form_Visit::Check_finish_Click);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_asFound);
     buttons->addWidget(m_asLeft);
     buttons->addWidget(m_report);
+    buttons->addWidget(m_finish);
 
     m_stage = new QLabel(this);
     m_stage->setObjectName(QStringLiteral("lblVisitStage"));
@@ -176,6 +264,9 @@ void Form_Visit::offerUnfinished(QWidget* over) {
 void Form_Visit::continueVisit(const QString& folder, const VisitState& state) {
     m_folder = folder;
     m_state = state;
+    m_meter = Meter::Visit; // offered for the meter connected now
+    m_otherMeter.clear();
+    m_waitingNotes.clear();
     m_technician->setText(state.technician);
     m_site->setText(state.site);
     m_folderBox->setText(QDir::toNativeSeparators(folder));
@@ -190,8 +281,7 @@ void Form_Visit::Check_as_found_Click() {
     }
     const QString technician = m_technician->text().trimmed();
     const QString site = m_site->text().trimmed();
-    const QString folder =
-        QDir::cleanPath(QDir::fromNativeSeparators(m_folderBox->text().trimmed()));
+    const QString folder = folderOf(m_folderBox);
     if (technician.isEmpty() || m_folderBox->text().trimmed().isEmpty()) {
         const app::PromptOwner owner(this);
         m_services.prompt.notify(
@@ -203,6 +293,9 @@ void Form_Visit::Check_as_found_Click() {
         const StepResult result = beginVisit(folder, record, technician, site);
         if (result.ok) {
             m_folder = QFileInfo(folder).absoluteFilePath();
+            m_meter = Meter::Visit; // the meter just recorded
+            m_otherMeter.clear();
+            m_waitingNotes.clear();
         }
         adopt(result, QStringLiteral("As found recorded: %1 and %2")
                           .arg(QLatin1String(kAsFoundFile), QLatin1String(kAsFoundReadingsFile)));
@@ -256,6 +349,29 @@ void Form_Visit::Check_report_Click() {
     emit reportMade(result.ok);
 }
 
+void Form_Visit::Check_finish_Click() {
+    if (m_busy || visitOpen()) {
+        return;
+    }
+    const QString folder = folderOf(m_folderBox);
+    QString error;
+    const std::optional<VisitState> state = readState(folder, error);
+    StepResult result{false, QDir::toNativeSeparators(folder) + QStringLiteral(": ") + error, {}};
+    if (state && state->stage == Stage::Found) {
+        result.error = QStringLiteral("The visit in %1 was not recorded as left: that needs its "
+                                      "meter.")
+                           .arg(QDir::toNativeSeparators(folder));
+    } else if (state) {
+        setCursor(Qt::WaitCursor);
+        result = finishVisit(folder, *state);
+        unsetCursor();
+    }
+    adopt(result,
+          QStringLiteral("Visit finished without the meter; report made: %1")
+              .arg(QDir::toNativeSeparators(QDir(folder).filePath(QLatin1String(kReportFile)))));
+    emit reportMade(result.ok);
+}
+
 void Form_Visit::adopt(const StepResult& result, const QString& done) {
     setBusy(false);
     if (!result.ok) {
@@ -272,67 +388,70 @@ void Form_Visit::adopt(const StepResult& result, const QString& done) {
 void Form_Visit::noteZTest(const validation::ZTestOutcome& outcome) {
     using End = validation::ZTestOutcome::End;
     // A run refused before it started, or cut short by the program closing, tested nothing.
-    if (!takingNotes() || outcome.end == End::Refused || outcome.end == End::Cancelled) {
+    if (outcome.end == End::Refused || outcome.end == End::Cancelled) {
         return;
     }
-    ZTestNote note;
-    note.time = QDateTime::currentDateTime();
-    note.judged = outcome.judged();
-    note.recorded = outcome.end == End::Recorded;
-    note.result = outcome.resultText;
-    note.logPath = outcome.logPath;
-    if (outcome.judged() && outcome.fields.size() >= 5) {
-        note.date = outcome.fields.at(1);
-        note.clock = outcome.fields.at(2);
-        note.value = outcome.fields.at(3);
-        note.verdict = outcome.fields.at(4);
-    }
-    m_state.zTests.push_back(note);
-    addNote(note.judged
-                ? QStringLiteral("Z-Test: %1, value %2").arg(note.verdict.trimmed(), note.value)
-                : QStringLiteral("Z-Test without a verdict: %1").arg(note.result));
-    saveState();
+    takeNote([this, outcome] {
+        ZTestNote note;
+        note.time = QDateTime::currentDateTime();
+        note.judged = outcome.judged();
+        note.recorded = outcome.end == End::Recorded;
+        note.result = outcome.resultText;
+        note.logPath = outcome.logPath;
+        if (outcome.judged() && outcome.fields.size() >= 5) {
+            note.date = outcome.fields.at(1);
+            note.clock = outcome.fields.at(2);
+            note.value = outcome.fields.at(3);
+            note.verdict = outcome.fields.at(4);
+        }
+        m_state.zTests.push_back(note);
+        addNote(note.judged
+                    ? QStringLiteral("Z-Test: %1, value %2").arg(note.verdict.trimmed(), note.value)
+                    : QStringLiteral("Z-Test without a verdict: %1").arg(note.result));
+        saveState();
+    });
 }
 
 void Form_Visit::noteCertificate(const validation::CertificateOutcome& outcome) {
-    if (!takingNotes() || outcome.end != validation::CertificateOutcome::End::Made) {
+    if (outcome.end != validation::CertificateOutcome::End::Made) {
         return;
     }
-    visit::noteCertificate(m_folder, m_state, outcome.pdfPath);
-    const FileNote& note = m_state.certificates.back();
-    addNote(note.copy.isEmpty()
-                ? QStringLiteral("Certificate %1 made; it could not be copied into the folder")
-                      .arg(QDir::toNativeSeparators(note.source))
-                : QStringLiteral("Certificate copied as %1").arg(note.copy));
-    saveState();
+    takeNote([this, pdf = outcome.pdfPath] {
+        visit::noteCertificate(m_folder, m_state, pdf);
+        const FileNote& note = m_state.certificates.back();
+        addNote(note.copy.isEmpty()
+                    ? QStringLiteral("Certificate %1 made; it could not be copied into the folder")
+                          .arg(QDir::toNativeSeparators(note.source))
+                    : QStringLiteral("Certificate copied as %1").arg(note.copy));
+        saveState();
+    });
 }
 
 void Form_Visit::noteWorkbookSaved(bool ok, const QString& fileName) {
-    if (!takingNotes() || !ok) {
+    if (!ok) {
         return;
     }
-    const auto before = m_state.workbooks.size();
-    visit::noteWorkbook(m_state, fileName);
-    if (m_state.workbooks.size() != before) {
-        addNote(QStringLiteral("Data log %1").arg(QDir::toNativeSeparators(fileName)));
+    takeNote([this, fileName] {
+        const FileNote& note = visit::noteWorkbook(m_folder, m_state, fileName);
+        addNote(note.copy.isEmpty()
+                    ? QStringLiteral("Data log %1; it could not be copied into the folder")
+                          .arg(QDir::toNativeSeparators(fileName))
+                    : QStringLiteral("Data log %1 copied as %2")
+                          .arg(QDir::toNativeSeparators(fileName), note.copy));
         saveState();
-    }
+    });
 }
 
-void Form_Visit::noteAlarms(const app::AlarmUpdate& update) {
-    if (!takingNotes()) {
+void Form_Visit::noteAlarms(const QStringList& alarms, const QDateTime& at) {
+    if (alarms.isEmpty()) {
         return;
     }
-    QStringList alarms;
-    for (const app::AlarmLine& line : update.lines) {
-        if (line.colour == app::AlarmLine::Colour::Red) {
-            alarms << line.text;
+    takeNote([this, alarms, at] {
+        if (visit::noteAlarms(m_state, alarms, at)) {
+            addNote(QStringLiteral("Alarm seen: %1").arg(alarms.join(QStringLiteral(", "))));
+            saveState();
         }
-    }
-    if (visit::noteAlarms(m_state, alarms, QDateTime::currentDateTime())) {
-        addNote(QStringLiteral("Alarm seen: %1").arg(alarms.join(QStringLiteral(", "))));
-        saveState();
-    }
+    });
 }
 
 void Form_Visit::saveState() {
@@ -353,10 +472,18 @@ void Form_Visit::showStage() {
     m_site->setReadOnly(open);
     m_folderBox->setReadOnly(open);
     m_asFound->setEnabled(!m_busy && !open);
-    m_asLeft->setEnabled(!m_busy && takingNotes());
+    m_asLeft->setEnabled(!m_busy && takingNotes() && m_meter != Meter::Other);
     m_report->setEnabled(!m_busy && open && m_state.stage != Stage::Found);
+    m_finish->setEnabled(!m_busy && !open);
     QString text;
-    if (open && m_state.stage == Stage::Finished) {
+    if (takingNotes() && m_meter == Meter::Other) {
+        text = m_otherMeter + QStringLiteral(" The visit takes no notes and keeps no trace until "
+                                             "its meter is connected again.");
+    } else if (takingNotes() && m_meter == Meter::Checking) {
+        text = QStringLiteral("The port changed: asking its meter whether it is the visit's meter "
+                              "%1. Notes wait until it answers.")
+                   .arg(m_state.serial);
+    } else if (open && m_state.stage == Stage::Finished) {
         text = QStringLiteral("Visit ended %1, but its report was not made. Make the report again.")
                    .arg(timeText(m_state.ended));
     } else if (open) {

@@ -5,12 +5,14 @@
 #include "link/TraceFile.h"
 #include "validation/CertificateRun.h"
 #include "validation/ZTestRun.h"
+#include "visit/LinkWatch.h"
 #include "visit/VisitRun.h"
 #include "visit/VisitState.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -21,7 +23,9 @@ namespace visit {
 
 // The service visit window: who visits which site, the visit's folder, and the three steps (as
 // found, as left, report). The window lives as long as the main window, so a visit goes on
-// taking notes of Z-Tests, certificates, workbooks and alarms while it is closed.
+// taking notes of Z-Tests, certificates, workbooks and alarms while it is closed. A visit
+// belongs to one meter: after a change of port to another meter it takes no notes and keeps no
+// trace until its own meter is back.
 class Form_Visit : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +45,8 @@ public:
     [[nodiscard]] bool takingNotes() const {
         return visitOpen() && m_state.stage != Stage::Finished;
     }
+    // The meter connected now is the visit's, as far as the visit knows.
+    [[nodiscard]] bool onVisitMeter() const { return m_meter == Meter::Visit; }
     [[nodiscard]] QString folder() const { return m_folder; }
     [[nodiscard]] const VisitState& state() const { return m_state; }
 
@@ -48,7 +54,6 @@ public:
     void noteZTest(const validation::ZTestOutcome& outcome);
     void noteCertificate(const validation::CertificateOutcome& outcome);
     void noteWorkbookSaved(bool ok, const QString& fileName);
-    void noteAlarms(const app::AlarmUpdate& update);
 
 signals:
     void loaded();
@@ -66,6 +71,15 @@ private:
     void Check_as_found_Click();
     void Check_as_left_Click();
     void Check_report_Click();
+    // Ends the visit of the folder named, recorded as left, without reading the meter.
+    void Check_finish_Click();
+    // The alarms of any reply to the alarm word, whichever window asked for it.
+    void noteAlarms(const QStringList& alarms, const QDateTime& at);
+    // A note is taken when the connected meter is the visit's; while that is being checked it
+    // waits, and another meter's is dropped.
+    void takeNote(std::function<void()> note);
+    // Asks the meter on a new port for its serial number.
+    void checkMeter();
     // Reads the meter on a conversation thread; `then` gets the record on this window's thread.
     void readMeter(std::function<void(const MeterRecord&)> then);
     void adopt(const StepResult& result, const QString& done);
@@ -86,10 +100,17 @@ private:
     QPushButton* m_asFound = nullptr;
     QPushButton* m_asLeft = nullptr;
     QPushButton* m_report = nullptr;
+    QPushButton* m_finish = nullptr;
     bool m_busy = false;
+    enum class Meter { Visit, Checking, Other };
+    Meter m_meter = Meter::Visit;
+    QString m_otherMeter;  // why the connected meter is not the visit's
+    int m_meterChecks = 0; // a later check makes an earlier one's answer stale
+    std::vector<std::function<void()>> m_waitingNotes;
     QString m_folder; // the open visit's folder; empty when none is open
     VisitState m_state;
-    meterlink::TraceFile m_trace; // attached to the link while open
+    meterlink::TraceFile m_trace; // fed by m_watch while open
+    LinkWatch m_watch;            // attached to the link as long as the window lives
 };
 
 } // namespace visit

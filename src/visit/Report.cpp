@@ -103,8 +103,14 @@ LoadedVisit loadVisit(const QString& folder) {
         return loaded;
     }
     if (state->stage != Stage::Finished) {
-        loaded.problems << QStringLiteral("the visit is not finished: record it as left and make "
-                                          "its report first");
+        loaded.problems << QStringLiteral("the visit is not finished: record it as left and end "
+                                          "it first (--visit-report --finish ends a visit "
+                                          "recorded as left without the meter)");
+        return loaded;
+    }
+    // The state file's own digest was fixed when the visit ended.
+    if (const QString changed = checkFixedState(folder); !changed.isEmpty()) {
+        loaded.problems << changed;
         return loaded;
     }
     FolderCheck check = checkFiles(folder, *state);

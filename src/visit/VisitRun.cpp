@@ -3,17 +3,21 @@
 #include "app/AppInfo.h"
 #include "config/ConfigTransfer.h"
 #include "link/ParameterAccess.h"
+#include "link/Protocol.h"
 #include "link/SerialLink.h"
 #include "link/TraceFile.h"
 #include "visit/Changes.h"
 #include "visit/Report.h"
 #include "visit/VisitFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
 #include <algorithm>
+#include <iterator>
 
 namespace visit {
 
@@ -61,6 +65,28 @@ void setOpenVisits(const QStringList& folders) {
     }
 }
 
+// Writes SHA256SUMS with the digest the ending state file has, then that state file: from now
+// on the state's digest is fixed, and a report made again checks the state file against it.
+bool sealState(const QString& folder, const VisitState& state, QString& error) {
+    const QByteArray json = toJson(state);
+    std::vector<FileEntry> files = state.files;
+    files.push_back(
+        {QLatin1String(kStateFile),
+         QString::fromLatin1(QCryptographicHash::hash(json, QCryptographicHash::Sha256).toHex()),
+         json.size()});
+    if (!writeFolderFile(folder, QLatin1String(kSumsFile), sha256Sums(files))) {
+        error = QStringLiteral("%1 cannot be written in %2.").arg(QLatin1String(kSumsFile), folder);
+        return false;
+    }
+    if (!writeFolderFile(folder, QLatin1String(kStateFile), json)) {
+        QFile::remove(QDir(folder).filePath(QLatin1String(kSumsFile)));
+        error =
+            QStringLiteral("%1 cannot be written in %2.").arg(QLatin1String(kStateFile), folder);
+        return false;
+    }
+    return true;
+}
+
 QString canonical(const QString& folder) {
     const QString path = QFileInfo(folder).canonicalFilePath();
     return path.isEmpty() ? QFileInfo(folder).absoluteFilePath() : path;
@@ -77,6 +103,54 @@ MeterRecord readMeterRecord(meterlink::ParameterAccess& params) {
     return record;
 }
 
+std::optional<QString> readMeterSerial(meterlink::SerialLink& link) {
+    QString reply;
+    if (!link.SendCommand(meterlink::readRequest(34), reply)) {
+        return std::nullopt;
+    }
+    return meterlink::valueField(reply).trimmed();
+}
+
+QString otherMeter(const std::optional<QString>& connected, const VisitState& state) {
+    if (!connected) {
+        return QStringLiteral("The meter does not answer, so it cannot be told whether it is the "
+                              "visit's meter %1.")
+            .arg(state.serial);
+    }
+    if (*connected != state.serial) {
+        return QStringLiteral("This is meter %1, not the visit's meter %2.")
+            .arg(connected->isEmpty() ? QStringLiteral("without a serial number") : *connected,
+                 state.serial);
+    }
+    return {};
+}
+
+QString newFolderProblem(const QString& folder) {
+    const QFileInfo info(folder);
+    if (QFileInfo::exists(QDir(folder).filePath(QLatin1String(kStateFile)))) {
+        return QStringLiteral("%1 already holds a service visit: continue it, or begin the new "
+                              "one in a new or empty folder.")
+            .arg(folder);
+    }
+    if (info.exists() && !info.isDir()) {
+        return QStringLiteral("%1 is a file, not a folder.").arg(folder);
+    }
+    // The visit's files would replace what is there (a trace, a report, a list of sums).
+    constexpr qsizetype kNamed = 5;
+    const QStringList there = QDir(folder).entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    if (!there.isEmpty()) {
+        QString names = there.mid(0, kNamed).join(QStringLiteral(", "));
+        if (there.size() > kNamed) {
+            names += QStringLiteral(" and %1 more").arg(there.size() - kNamed);
+        }
+        return QStringLiteral("%1 is not empty (it holds %2): a visit begins in a new or empty "
+                              "folder.")
+            .arg(folder, names);
+    }
+    return {};
+}
+
 StepResult beginVisit(const QString& folder, const MeterRecord& record, const QString& technician,
                       const QString& site) {
     VisitState state;
@@ -84,8 +158,13 @@ StepResult beginVisit(const QString& folder, const MeterRecord& record, const QS
         return failed(state, record.error);
     }
     const config::MeterConfig& c = *record.config;
-    if (QFileInfo::exists(QDir(folder).filePath(QLatin1String(kStateFile)))) {
-        return failed(state, QStringLiteral("%1 already holds a service visit.").arg(folder));
+    // A visit is found again, continued and ended by its meter's serial number.
+    if (c.serial.trimmed().isEmpty()) {
+        return failed(state, QStringLiteral("The meter gave no serial number: a visit cannot "
+                                            "begin without one."));
+    }
+    if (const QString problem = newFolderProblem(folder); !problem.isEmpty()) {
+        return failed(state, problem);
     }
     if (!QDir().mkpath(folder)) {
         return failed(state, QStringLiteral("The folder %1 cannot be made.").arg(folder));
@@ -116,10 +195,9 @@ StepResult recordAsLeft(const QString& folder, VisitState state, const MeterReco
     if (state.stage == Stage::Finished) {
         return failed(std::move(state), QStringLiteral("The visit is finished."));
     }
-    if (record.config->serial.trimmed() != state.serial) {
-        return failed(std::move(state),
-                      QStringLiteral("This is meter %1, not the visit's meter %2.")
-                          .arg(record.config->serial.trimmed(), state.serial));
+    if (const QString other = otherMeter(record.config->serial.trimmed(), state);
+        !other.isEmpty()) {
+        return failed(std::move(state), other);
     }
     QString error;
     const std::optional<config::MeterConfig> found =
@@ -141,8 +219,8 @@ StepResult recordAsLeft(const QString& folder, VisitState state, const MeterReco
     return {true, {}, std::move(state)};
 }
 
-bool openTrace(const QString& folder, VisitState& state, meterlink::TraceFile& trace,
-               meterlink::SerialLink& link, QString& error) {
+bool openTraceFile(const QString& folder, VisitState& state, meterlink::TraceFile& trace,
+                   QString& error) {
     if (state.stage == Stage::Finished) {
         error = QStringLiteral("The visit is finished.");
         return false;
@@ -165,6 +243,14 @@ bool openTrace(const QString& folder, VisitState& state, meterlink::TraceFile& t
             return false;
         }
     }
+    return true;
+}
+
+bool openTrace(const QString& folder, VisitState& state, meterlink::TraceFile& trace,
+               meterlink::SerialLink& link, QString& error) {
+    if (!openTraceFile(folder, state, trace, error)) {
+        return false;
+    }
     link.attach(trace);
     return true;
 }
@@ -184,30 +270,11 @@ StepResult finishVisit(const QString& folder, VisitState state) {
     }
     if (state.stage == Stage::Left) {
         const VisitState left = state; // what the state file holds until it says finished
-        for (FileNote& note : state.workbooks) {
-            // The newest copy replaces the one of an earlier ending of the visit.
-            if (!note.copy.isEmpty()) {
-                QFile::remove(QDir(folder).filePath(note.copy));
-                state.files.erase(
-                    std::remove_if(state.files.begin(), state.files.end(),
-                                   [&note](const FileEntry& f) { return f.name == note.copy; }),
-                    state.files.end());
-            }
-            note.copy = copyIntoFolder(folder, note.source).value_or(QString());
-        }
-        for (FileNote& note : state.certificates) {
-            if (note.copy.isEmpty()) {
-                note.copy = copyIntoFolder(folder, note.source).value_or(QString());
-            }
-        }
-        for (const auto* notes : {&state.workbooks, &state.certificates}) {
-            for (const FileNote& note : *notes) {
-                if (!note.copy.isEmpty()) {
-                    if (const auto entry = entryOf(folder, note.copy)) {
-                        setFile(state, *entry);
-                    }
-                }
-            }
+        // A file missing or altered is named, and the visit stays open. Every copy was made
+        // when its file was noted: nothing outside the folder is read now.
+        const FolderCheck check = checkFiles(folder, state);
+        if (!check.problems.isEmpty()) {
+            return failed(left, check.problems.join(u'\n'));
         }
         // The trace has ended with the visit: from now on its digest holds.
         if (fileEntry(state, QLatin1String(kTraceFile)) != nullptr) {
@@ -217,9 +284,9 @@ StepResult finishVisit(const QString& folder, VisitState state) {
         }
         state.ended = QDateTime::currentDateTime();
         state.stage = Stage::Finished;
-        if (!writeState(folder, state)) {
-            return failed(left, QStringLiteral("%1 cannot be written in %2.")
-                                    .arg(QLatin1String(kStateFile), folder));
+        QString error;
+        if (!sealState(folder, state, error)) {
+            return failed(left, error);
         }
     }
     const ReportOutcome report = makeReport(folder);
@@ -241,12 +308,30 @@ void noteCertificate(const QString& folder, VisitState& state, const QString& pd
     state.certificates.push_back(note);
 }
 
-void noteWorkbook(VisitState& state, const QString& workbook) {
-    const bool known = std::any_of(state.workbooks.begin(), state.workbooks.end(),
-                                   [&workbook](const FileNote& n) { return n.source == workbook; });
-    if (!known) {
+const FileNote& noteWorkbook(const QString& folder, VisitState& state, const QString& workbook) {
+    auto note = std::find_if(state.workbooks.begin(), state.workbooks.end(),
+                             [&workbook](const FileNote& n) { return n.source == workbook; });
+    if (note == state.workbooks.end()) {
         state.workbooks.push_back({QDateTime::currentDateTime(), workbook, {}});
+        note = std::prev(state.workbooks.end());
     }
+    const std::optional<QString> copy = copyIntoFolder(folder, workbook);
+    if (!copy) {
+        return *note; // an earlier copy stays
+    }
+    if (!note->copy.isEmpty()) {
+        // The copy of the workbook saved before gives way to this one.
+        QFile::remove(QDir(folder).filePath(note->copy));
+        state.files.erase(
+            std::remove_if(state.files.begin(), state.files.end(),
+                           [&note](const FileEntry& f) { return f.name == note->copy; }),
+            state.files.end());
+    }
+    note->copy = *copy;
+    if (const auto entry = entryOf(folder, *copy)) {
+        setFile(state, *entry);
+    }
+    return *note;
 }
 
 void rememberOpenVisit(const QString& folder) {

@@ -87,8 +87,15 @@ TEST(CommandLine, ServiceVisit) {
     const auto report = parseCommandLine({"kr420-view", "--visit-report", "/tmp/v"});
     EXPECT_EQ(report.action, CommandLine::Action::Visit);
     EXPECT_EQ(report.visitStep, CommandLine::VisitStep::Report);
+    EXPECT_FALSE(report.finish);
+    // A visit recorded as left is ended away from the meter.
+    const auto finish = parseCommandLine({"kr420-view", "--visit-report", "/tmp/v", "--finish"});
+    EXPECT_EQ(finish.action, CommandLine::Action::Visit);
+    EXPECT_TRUE(finish.finish);
     for (const QStringList& args :
          {QStringList{"kr420-view", "--visit-end", "/tmp/v"},
+          QStringList{"kr420-view", "--demo", "--visit-end", "a", "--finish"},
+          QStringList{"kr420-view", "--finish"},
           QStringList{"kr420-view", "--demo", "--visit-begin", "a", "--visit-end", "a"},
           QStringList{"kr420-view", "--demo", "--visit-end", "a", "--technician", "Ann"}}) {
         const auto result = parseCommandLine(args);

@@ -3,22 +3,14 @@
 // PDF; a visit a closed program left behind, offered again at the next start; and the report made
 // again from a folder whose files are missing or altered.
 
-#include "../shell/MeterFixture.h"
 #include "../ui/TextFits.h"
+#include "VisitFixture.h"
 
 #include "link/LinkEvent.h"
-#include "shell/Batch.h"
-#include "visit/Form_Visit.h"
 #include "visit/Report.h"
-#include "visit/VisitRun.h"
-#include "visit/VisitState.h"
 
 #include <QCheckBox>
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QLineEdit>
-#include <QProcess>
+#include <QJsonArray>
 #include <QTemporaryDir>
 
 class VisitTest : public QObject {
@@ -30,66 +22,6 @@ private slots:
     void reportAgainNamesWhatIsWrong_data();
     void reportAgainNamesWhatIsWrong();
 };
-
-namespace {
-
-QString pdfText(const QString& path) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString sha256(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly)
-               ? QString::fromLatin1(
-                     QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex())
-               : QString();
-}
-
-QString fileText(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-// The visit window opened from the main window's entry, as a technician does.
-visit::Form_Visit* openVisit(MeterFixture& f) {
-    auto* window = f.main->visitWindow();
-    QSignalSpy loaded(window, &visit::Form_Visit::loaded);
-    f.child<QPushButton>("Check_visit")->click();
-    return loaded.wait(5000) && window->isVisible() ? window : nullptr;
-}
-
-// Presses a step's button and waits for the step's signal; its ok, or false when it never came.
-template <typename Signal> bool step(visit::Form_Visit* window, const char* button, Signal signal) {
-    QSignalSpy done(window, signal);
-    window->findChild<QPushButton*>(QLatin1String(button))->click();
-    return (!done.isEmpty() || done.wait(20000)) && done.first().first().toBool();
-}
-
-// A visit begun in `folder`: the window opened and the meter recorded as found; null when a step
-// failed.
-visit::Form_Visit* visitFoundIn(MeterFixture& f, const QString& folder) {
-    auto* window = openVisit(f);
-    if (window == nullptr) {
-        return nullptr;
-    }
-    window->findChild<QLineEdit*>("txtVisitFolder")->setText(folder);
-    return step(window, "Check_as_found", &visit::Form_Visit::asFoundRecorded) ? window : nullptr;
-}
-
-bool runZTest(MeterFixture& f) {
-    auto* z = f.openZTest();
-    if (z == nullptr) {
-        return false;
-    }
-    QSignalSpy ended(z, &validation::Form_ZCHK::runEnded);
-    z->findChild<QPushButton*>("Check_Start_ZCHK")->click();
-    return ended.wait(20000);
-}
-
-} // namespace
 
 void VisitTest::wholeVisit() {
     QTemporaryDir dir;
@@ -247,7 +179,7 @@ void VisitTest::reportThatFailedCanBeMadeAgain() {
         QVERIFY(window != nullptr);
         QVERIFY(step(window, "Check_as_left", &visit::Form_Visit::asLeftRecorded));
         // The report cannot be written: the visit has ended on disk, its report has not.
-        QVERIFY(QDir(folder).mkdir("SHA256SUMS"));
+        QVERIFY(QDir(folder).mkdir("report.pdf"));
         QVERIFY(!step(window, "Check_report", &visit::Form_Visit::reportMade));
         QVERIFY(!f.prompt.askedTexts().isEmpty());
         QCOMPARE(window->state().stage, visit::Stage::Finished);
@@ -261,7 +193,7 @@ void VisitTest::reportThatFailedCanBeMadeAgain() {
         openVisits = QSettings().value("Service Visit/Open").toString();
         // The program closes here.
     }
-    QVERIFY(QDir(folder).rmdir("SHA256SUMS"));
+    QVERIFY(QDir(folder).rmdir("report.pdf"));
     // The next start offers it again, and its report is made.
     MeterFixture next;
     QSettings().setValue("Service Visit/Open", openVisits);
@@ -290,6 +222,10 @@ void VisitTest::reportAgainNamesWhatIsWrong_data() {
     QTest::newRow("state damaged") << "visit.json"
                                    << "empty"
                                    << "visit.json: it is damaged";
+    // A technician's name changed after the end no longer passes: the state's digest was fixed.
+    QTest::newRow("state edited") << "visit.json"
+                                  << "edit"
+                                  << "visit.json was changed since the visit ended";
     QTest::newRow("state missing") << "visit.json"
                                    << "remove"
                                    << "visit.json is missing";
@@ -334,19 +270,33 @@ void VisitTest::reportAgainNamesWhatIsWrong() {
     QVERIFY(fileText(QDir(folder).filePath("changes.csv")).contains("High temperature alarm,104"));
     QVERIFY(fileText(QDir(folder).filePath("trace.txt")).contains("\tR 104\tR 104 180"));
     if (file.isEmpty()) {
-        // A trace that cannot be written is said, and the visit goes on without it.
+        // A trace that cannot be written is said, and the visit goes on without it (a visit
+        // begins only in an empty folder, so the trace is blocked after its beginning).
         const QString other = dir.filePath("no-trace");
-        QVERIFY(QDir().mkpath(other + "/trace.txt"));
-        err.clear();
         QCOMPARE(run({"--port", meter.devicePath(), "--visit-begin", other}, err), 0);
-        QVERIFY2(err.contains("no trace"), qPrintable(err));
+        QVERIFY(QFile::remove(QDir(other).filePath("trace.txt")));
+        QVERIFY(QDir().mkpath(other + "/trace.txt"));
+        QVERIFY(editState(other, [](QJsonObject& o) {
+            QJsonArray files;
+            for (const QJsonValue f : o["files"].toArray()) {
+                if (f.toObject()["name"] != "trace.txt") {
+                    files.append(f);
+                }
+            }
+            o["files"] = files;
+        }));
+        err.clear();
         QCOMPARE(run({"--port", meter.devicePath(), "--visit-end", other}, err), 0);
+        QVERIFY2(err.contains("no trace"), qPrintable(err));
         QVERIFY(QFileInfo::exists(QDir(other).filePath("report.pdf")));
     }
 
     const QString path = QDir(folder).filePath(file);
+    const QString sums = fileText(QDir(folder).filePath("SHA256SUMS"));
     if (damage == "remove") {
         QVERIFY(QFile::remove(path));
+    } else if (damage == "edit") {
+        QVERIFY(editState(folder, [](QJsonObject& o) { o["technician"] = "Al"; }));
     } else if (!damage.isEmpty()) {
         QFile f(path);
         QVERIFY(f.open(damage == "append" ? QIODevice::Append : QIODevice::WriteOnly));
@@ -358,10 +308,18 @@ void VisitTest::reportAgainNamesWhatIsWrong() {
     if (said.isEmpty()) {
         QCOMPARE(rc, 0);
         QVERIFY(pdfText(QDir(folder).filePath("report.pdf")).contains("High temperature alarm"));
+        // Made again from unchanged files, the sums are the same and still hold.
+        QCOMPARE(fileText(QDir(folder).filePath("SHA256SUMS")), sums);
+        QProcess check;
+        check.setWorkingDirectory(folder);
+        check.start("sha256sum", {"-c", "--quiet", "SHA256SUMS"});
+        QVERIFY(check.waitForFinished(30000));
+        QCOMPARE(check.exitCode(), 0);
     } else {
         QCOMPARE(rc, 2);
         QVERIFY2(err.contains(said), qPrintable(err));
         QVERIFY(!QFileInfo::exists(QDir(folder).filePath("report.pdf")));
+        QCOMPARE(fileText(QDir(folder).filePath("SHA256SUMS")), sums);
     }
 }
 
