@@ -59,8 +59,8 @@ Form_Visit::Form_Visit(app::Services& services, QWidget* parent)
 }
 
 Form_Visit::~Form_Visit() {
-    stopTrace();
     m_services.link.detach(m_watch);
+    stopTrace();
 }
 
 void Form_Visit::startTrace() {
@@ -392,6 +392,14 @@ void Form_Visit::noteZTest(const validation::ZTestOutcome& outcome) {
         return;
     }
     takeNote([this, outcome] {
+        // The run's record names the meter it tested: one swapped on the same port is no part
+        // of the visit either.
+        const QString tested = outcome.judged() ? outcome.fields.at(0).trimmed() : QString();
+        if (!tested.isEmpty() && tested != m_state.serial) {
+            addNote(QStringLiteral("Z-Test of meter %1 not noted: it is not the visit's meter")
+                        .arg(tested));
+            return;
+        }
         ZTestNote note;
         note.time = QDateTime::currentDateTime();
         note.judged = outcome.judged();

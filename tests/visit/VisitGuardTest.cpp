@@ -9,6 +9,7 @@
 
 #include <QJsonArray>
 #include <QLabel>
+#include <QListWidget>
 #include <QTemporaryDir>
 
 class VisitGuardTest : public QObject {
@@ -19,6 +20,7 @@ private slots:
     void beginNeedsAnEmptyFolderAndASerialNumber();
     void endOnAnotherMeterTouchesNothing();
     void notesStopOnAnotherMeter();
+    void zTestOfAnotherMeterOnTheSamePort();
     void finishWithoutTheMeter();
     void finishWithoutTheMeterInTheWindow();
 };
@@ -178,6 +180,24 @@ void VisitGuardTest::notesStopOnAnotherMeter() {
     f.meter.setValue(106, "2");
     QTRY_VERIFY_WITH_TIMEOUT(!window->state().alarms.empty(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(trace).size() > traced, 5000);
+}
+
+void VisitGuardTest::zTestOfAnotherMeterOnTheSamePort() {
+    // A meter swapped behind the same adapter gives no port event: the run's record names it.
+    QTemporaryDir dir;
+    MeterFixture f;
+    QSettings().setValue("Z-Test/Filename", dir.filePath("Z-Test_log.txt"));
+    f.meter.setZTest(2, "0.42");
+    QVERIFY(f.startUp());
+    auto* window = visitFoundIn(f, dir.filePath("swapped"));
+    QVERIFY(window != nullptr);
+    f.meter.setValue(34, "KR-555555");
+    QVERIFY(runZTest(f));
+    QVERIFY(window->state().zTests.empty());
+    auto* notes = window->findChild<QListWidget*>("lstVisitNotes");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !notes->findItems("Z-Test of meter KR-555555 not noted", Qt::MatchContains).isEmpty(),
+        5000);
 }
 
 void VisitGuardTest::finishWithoutTheMeter() {
