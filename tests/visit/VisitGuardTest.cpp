@@ -21,6 +21,7 @@ private slots:
     void endOnAnotherMeterTouchesNothing();
     void notesStopOnAnotherMeter();
     void zTestOfAnotherMeterOnTheSamePort();
+    void alarmSeenWhileConfiguring();
     void finishWithoutTheMeter();
     void finishWithoutTheMeterInTheWindow();
 };
@@ -198,6 +199,21 @@ void VisitGuardTest::zTestOfAnotherMeterOnTheSamePort() {
     QTRY_VERIFY_WITH_TIMEOUT(
         !notes->findItems("Z-Test of meter KR-555555 not noted", Qt::MatchContains).isEmpty(),
         5000);
+}
+
+void VisitGuardTest::alarmSeenWhileConfiguring() {
+    // The main window's refresh pauses while the configuration window is open; that window's
+    // own refresh reads the alarm word, and the visit hears it.
+    QTemporaryDir dir;
+    MeterFixture f;
+    QVERIFY(f.startUp());
+    auto* window = visitFoundIn(f, dir.filePath("configuring"));
+    QVERIFY(window != nullptr);
+    QVERIFY(f.openConfig() != nullptr);
+    QVERIFY(f.state.ConfigActive);
+    f.meter.setValue(106, "4");
+    QTRY_VERIFY_WITH_TIMEOUT(!window->state().alarms.empty(), 10000);
+    QVERIFY(f.state.ConfigActive);
 }
 
 void VisitGuardTest::finishWithoutTheMeter() {
