@@ -270,7 +270,8 @@ void ConfigFileTest::windowShowsTheMeterAfterARestore() {
     QCOMPARE(restore->results().count(config::RestoreOutcome::Restored), 2);
     QVERIFY(refreshed.wait(10000));
     QCOMPARE(c.config->findChild<QComboBox*>("Combo_flo_unit")->currentText(), QString("SCFH"));
-    QCOMPARE(c.config->findChild<QLineEdit*>("Text_cutoff")->text(), QString("0.9 SCFH"));
+    QCOMPARE(c.config->findChild<QLineEdit*>("Text_cutoff")->text(),
+             "0" + QLocale().decimalPoint() + "9 SCFH");
     QCOMPARE(c.f.params.units().FlowUnit, QString("SCFH"));
     restore->close();
 }
