@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
         const validation::ZTestOutcome outcome = run.run(
             log, [] {},
             [&](const validation::ZTestProgress& p) {
-                if (p.remaining <= 0) {
+                // The first news of the countdown's end; the last one follows the verdict reads.
+                if (p.remaining <= 0 && countdownOverBytes == 0) {
                     countdownOverBytes = link.bytesOnWire();
                 }
             });

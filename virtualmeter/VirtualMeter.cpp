@@ -399,7 +399,8 @@ QByteArray VirtualMeter::answer(const QByteArray& line) {
     const int parameter = requestNumber(line);
     {
         std::lock_guard lock(m_mutex);
-        if (m_unanswered.count(parameter) != 0) {
+        if (m_unanswered.count(parameter) != 0 ||
+            (letter == 'S' && m_writeUnanswered.count(parameter) != 0)) {
             return {};
         }
     }
@@ -525,6 +526,11 @@ void VirtualMeter::setZTestCommandIgnored(int code, bool ignored) {
 void VirtualMeter::setUnanswered(int parameter, bool on) {
     std::lock_guard lock(m_mutex);
     markParameter(m_unanswered, parameter, on);
+}
+
+void VirtualMeter::setWriteUnanswered(int parameter, bool on) {
+    std::lock_guard lock(m_mutex);
+    markParameter(m_writeUnanswered, parameter, on);
 }
 
 void VirtualMeter::meterCommand(int code) {

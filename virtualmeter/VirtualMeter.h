@@ -69,6 +69,9 @@ public:
     void setZTestCommandIgnored(int code, bool ignored);
     // Requests that name this parameter get no reply at all.
     void setUnanswered(int parameter, bool on);
+    // Writes to this parameter are lost on the way: not applied and not answered. Its reads are
+    // answered as usual.
+    void setWriteUnanswered(int parameter, bool on);
     // Reads of this parameter answer "NaN".
     void setNaN(int parameter, bool on);
     // Timing of a 115200-baud line: requests take their time to arrive, replies go out byte
@@ -110,6 +113,7 @@ private:
     std::map<int, QString> m_values;
     std::set<int> m_nan;
     std::set<int> m_unanswered;
+    std::set<int> m_writeUnanswered;
     std::set<int> m_frozen;
     std::map<int, QString> m_busBaud; // bus type -> its baud code
     SettingRules m_rules;

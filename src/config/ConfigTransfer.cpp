@@ -108,7 +108,7 @@ std::vector<SettingValue> restorePlan(const MeterConfig& file, const MeterConfig
     std::vector<SettingValue> plan;
     for (const SettingValue& held : meter.settings) {
         const SettingValue* wanted = findSetting(file, held.parameter);
-        if (wanted != nullptr && !sameValue(wanted->value, held.value)) {
+        if (wanted != nullptr && !sameValue(held.parameter, wanted->value, held.value)) {
             plan.push_back({held.parameter, wanted->value});
         }
     }
@@ -175,6 +175,9 @@ QString outcomeText(const RestoreRow& row) {
     case RestoreOutcome::NotVerified:
         return row.written ? QStringLiteral("written, not read back")
                            : QStringLiteral("not read back");
+    case RestoreOutcome::NotWritten:
+        return row.note.isEmpty() ? QStringLiteral("not written")
+                                  : QStringLiteral("not written: ") + row.note;
     }
     return {};
 }
@@ -194,16 +197,26 @@ QString restoreSummary(const RestoreReport& report) {
     if (writtenUnread > 0) {
         text += QStringLiteral(", %1 not read back").arg(writtenUnread);
     }
+    if (const int unanswered = report.count(RestoreOutcome::NotWritten); unanswered > 0) {
+        text += QStringLiteral("; %1 not written").arg(unanswered);
+    }
     text += QStringLiteral("; %1 not tried").arg(report.count(RestoreOutcome::NotTried));
     if (report.meterGone) {
         text += QStringLiteral(". The meter stopped answering");
     } else if (report.stopped) {
         text += QStringLiteral(". Stopped");
     }
-    // A setting the check could not read is neither counted as held nor as differing.
-    const int unread = report.count(RestoreOutcome::NotVerified);
-    const int differing =
-        static_cast<int>(report.rows.size()) - report.count(RestoreOutcome::Restored) - unread;
+    // A setting the check could not read is neither counted as held nor as differing; a write
+    // the meter did not answer counts by what the check read.
+    int unread = report.count(RestoreOutcome::NotVerified);
+    int held = report.count(RestoreOutcome::Restored);
+    for (const RestoreRow& r : report.rows) {
+        if (r.outcome == RestoreOutcome::NotWritten) {
+            unread += r.checked ? 0 : 1;
+            held += r.checked && r.holds ? 1 : 0;
+        }
+    }
+    const int differing = static_cast<int>(report.rows.size()) - held - unread;
     if (!report.meterGone) {
         if (differing > 0) {
             text += QStringLiteral(". The meter still differs from the file in %1 setting(s)")
@@ -279,7 +292,7 @@ RestoreReport restoreSettings(meterlink::ParameterAccess& params, const MeterCon
     for (size_t i = 0; i < steps.size(); ++i) {
         control.setProgress(static_cast<int>(i), total);
         Step& step = steps.at(i);
-        if (sameValue(step.held, step.target)) {
+        if (sameValue(step.parameter, step.held, step.target)) {
             continue;
         }
         RestoreRow row{step.parameter, settingName(step.parameter), step.target};
@@ -287,7 +300,7 @@ RestoreReport restoreSettings(meterlink::ParameterAccess& params, const MeterCon
         const auto governor = [&] {
             for (const int g : governorsOf(step.parameter, dataSelect)) {
                 const Step* s = stepOf(g);
-                if (s != nullptr && !sameValue(s->held, s->target)) {
+                if (s != nullptr && !sameValue(s->parameter, s->held, s->target)) {
                     return s;
                 }
             }
@@ -302,10 +315,14 @@ RestoreReport restoreSettings(meterlink::ParameterAccess& params, const MeterCon
                            .arg(settingName(governor->parameter));
         }
         if (row.note.isEmpty()) {
-            // What the meter holds afterwards counts, not the write's echo: a write left
-            // unanswered may still have been applied.
-            row.written = true;
-            (void)exchange(meterlink::setRequest(step.parameter, step.target), nullptr, true);
+            // A row is written only once the meter has answered the write. What it holds
+            // afterwards is read all the same: a write left unanswered may still have been
+            // applied, and the settings that follow it are planned from the meter as it is.
+            row.written =
+                exchange(meterlink::setRequest(step.parameter, step.target), nullptr, true);
+            if (!row.written) {
+                row.outcome = RestoreOutcome::NotWritten;
+            }
             (void)exchange(meterlink::readRequest(step.parameter), &step.held, false);
             unitWritten = unitWritten || isUnit(step.parameter);
             // The settings that follow this one may mean something else now: read them again.
@@ -328,12 +345,24 @@ RestoreReport restoreSettings(meterlink::ParameterAccess& params, const MeterCon
                                  QStringLiteral("(hidden)")};
         passwordRow->note = haltedNote();
         if (passwordRow->note.isEmpty()) {
-            passwordRow->written = true;
-            (void)exchange(meterlink::setRequest(kPasswordParameter, *password), nullptr, true);
+            passwordRow->written =
+                exchange(meterlink::setRequest(kPasswordParameter, *password), nullptr, true);
             QString held;
-            if (exchange(meterlink::readRequest(kPasswordParameter), &held, false)) {
+            // Read back even after an unanswered write: the person must know which password
+            // the meter holds now.
+            passwordRow->checked =
+                exchange(meterlink::readRequest(kPasswordParameter), &held, false);
+            passwordRow->holds = passwordRow->checked && held == *password;
+            if (!passwordRow->written) {
+                passwordRow->outcome = RestoreOutcome::NotWritten;
+                if (passwordRow->checked) {
+                    passwordRow->note = passwordRow->holds
+                                            ? QStringLiteral("the meter holds the new password")
+                                            : QStringLiteral("the meter keeps its password");
+                }
+            } else if (passwordRow->checked) {
                 passwordRow->outcome =
-                    held == *password ? RestoreOutcome::Restored : RestoreOutcome::Refused;
+                    passwordRow->holds ? RestoreOutcome::Restored : RestoreOutcome::Refused;
             } else {
                 passwordRow->outcome = RestoreOutcome::NotVerified;
             }
@@ -350,10 +379,12 @@ RestoreReport restoreSettings(meterlink::ParameterAccess& params, const MeterCon
     }
     control.setProgress(total, total);
     for (Step& step : steps) {
-        const bool holds = step.verified && sameValue(step.held, step.target);
+        const bool holds = step.verified && sameValue(step.parameter, step.held, step.target);
         if (step.row) {
             RestoreRow& row = *step.row;
             row.held = step.verified ? step.held : QString();
+            row.checked = step.verified;
+            row.holds = holds;
             if (row.written) {
                 row.outcome = !step.verified ? RestoreOutcome::NotVerified
                               : holds        ? RestoreOutcome::Restored

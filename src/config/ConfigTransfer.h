@@ -55,16 +55,19 @@ enum class RestoreOutcome {
     NotTried,     // not written; the note says why
     StillDiffers, // held the file's value when its turn came, differs now
     NotVerified,  // the meter did not answer the reading that checks it (written or not)
+    NotWritten,   // the meter did not answer its write: it may or may not have taken it
 };
 
 struct RestoreRow {
     int parameter = 0;
     QString name = {};
-    QString target = {}; // the file's value ("(hidden)" for the password)
-    QString held = {};   // what the meter holds after the restore; empty when it did not answer
-    bool written = false;
+    QString target = {};  // the file's value ("(hidden)" for the password)
+    QString held = {};    // what the meter holds after the restore; empty when it did not answer
+    bool written = false; // the meter answered the write
     RestoreOutcome outcome = RestoreOutcome::NotTried;
-    QString note = {}; // why a setting was not tried
+    QString note = {};    // why a setting was not tried, or what is known of an unanswered write
+    bool checked = false; // the last check read the setting from the meter
+    bool holds = false;   // ... and it holds the file's value
 };
 
 struct RestoreReport {

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <set>
 
 namespace config {
@@ -61,10 +63,17 @@ const std::array<const char*, 12> kMixNames{
     "Gas mix component 5", "Gas mix component 6",  "Gas mix component 7",  "Gas mix component 8",
     "Gas mix component 9", "Gas mix component 10", "Gas mix component 11", "Gas mix component 12"};
 
+// A key as the parser reads it: its escapes undone ("valu\u0065" is "value").
+QString unescapedKey(const QByteArray& raw) {
+    const QJsonDocument one = QJsonDocument::fromJson('[' + raw + ']');
+    return one.isArray() ? one.array().at(0).toString() : QString::fromUtf8(raw);
+}
+
 // The first key that comes twice in one object of a well-formed JSON text, if any: the parser
-// keeps only one of them, so a hand-edited file could say one value and mean another.
+// keeps only one of them, so a hand-edited file could say one value and mean another. Keys are
+// compared as the parser reads them, escapes undone.
 std::optional<QString> duplicateKey(const QByteArray& json) {
-    std::vector<std::set<QByteArray>> objects; // keys seen, one set per open object or array
+    std::vector<std::set<QString>> objects; // keys seen, one set per open object or array
     std::vector<bool> isObject;
     for (qsizetype i = 0; i < json.size(); ++i) {
         const char c = json.at(i);
@@ -81,22 +90,65 @@ std::optional<QString> duplicateKey(const QByteArray& json) {
                     ++i;
                 }
             }
-            const QByteArray text = json.mid(start, i - start);
+            const QByteArray text = json.mid(start - 1, i - start + 2); // with its quotes
             qsizetype next = i + 1;
             while (next < json.size() && QChar::isSpace(static_cast<uchar>(json.at(next)))) {
                 ++next;
             }
             const bool key = next < json.size() && json.at(next) == ':';
-            if (key && !isObject.empty() && isObject.back() &&
-                !objects.back().insert(text).second) {
-                return QString::fromUtf8(text);
+            if (key && !isObject.empty() && isObject.back()) {
+                const QString name = unescapedKey(text);
+                if (!objects.back().insert(name).second) {
+                    return name;
+                }
             }
         }
     }
     return std::nullopt;
 }
 
+// The number a setting's value text is, when the whole text (blanks around it aside) is one
+// number with "." as its point, whatever the desktop's locale; the number may be infinite.
+std::optional<double> wholeTextNumber(const QString& text) {
+    static const QRegularExpression number(
+        QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eEdD][+-]?\d+)?\s*$)"));
+    if (!number.match(text).hasMatch()) {
+        return std::nullopt;
+    }
+    return tables::LeadingNumber(text);
+}
+
+// Settings that hold a list position or an address: whole numbers only.
+bool isWholeSetting(int parameter) {
+    static const std::set<int> kWhole{22, 36,  38,  31,  249, 243, 28, 125, 121, 122,
+                                      39, 280, 419, 281, 283, 52,  53, 54,  55,  56};
+    return kWhole.count(parameter) != 0;
+}
+
 } // namespace
+
+bool isTextSetting(int parameter) {
+    return parameter == 282;
+}
+
+QString settingValueRefusal(int parameter, const QString& value) {
+    if (isTextSetting(parameter)) {
+        return {};
+    }
+    const std::optional<double> number = wholeTextNumber(value);
+    if (!number) {
+        return QStringLiteral("is no number");
+    }
+    // The meter keeps its numbers as single-precision floats.
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    if (!std::isfinite(*number) || std::abs(*number) > kLargest) {
+        return QStringLiteral("is out of the meter's range");
+    }
+    if (isWholeSetting(parameter) && (*number < 0 || *number != std::floor(*number))) {
+        return QStringLiteral("is no whole number from 0 up");
+    }
+    return {};
+}
 
 std::vector<SettingInfo> configSettings(double firmwareVersion) {
     std::vector<SettingInfo> list(kBefore.begin(), kBefore.end());
@@ -282,6 +334,15 @@ std::optional<MeterConfig> fromJson(const QByteArray& json, QString& error) {
                         .arg(value.toString().left(40));
             return std::nullopt;
         }
+        // A number setting must hold a number the meter can keep: a restore would write it.
+        if (const QString why = settingValueRefusal(number, value.toString()); !why.isEmpty()) {
+            error = QStringLiteral("Setting %1 of the file, %2 (parameter %3), %4: \"%5\".")
+                        .arg(i + 1)
+                        .arg(settingName(number))
+                        .arg(number)
+                        .arg(why, value.toString().left(40));
+            return std::nullopt;
+        }
         if (number == kPasswordParameter || !seen.insert(number).second) {
             error = QStringLiteral("Setting %1 (parameter %2) of the file is not allowed there "
                                    "or comes twice.")
@@ -322,14 +383,16 @@ bool writeConfigFile(const QString& path, const MeterConfig& config) {
     return file.open(QIODevice::WriteOnly) && file.write(json) == json.size() && file.commit();
 }
 
-bool sameValue(const QString& a, const QString& b) {
+bool sameValue(int parameter, const QString& a, const QString& b) {
     if (a.trimmed() == b.trimmed()) {
         return true;
     }
-    static const QRegularExpression number(
-        QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
-    return number.match(a).hasMatch() && number.match(b).hasMatch() &&
-           tables::LeadingNumber(a) == tables::LeadingNumber(b);
+    if (isTextSetting(parameter)) {
+        return false;
+    }
+    const std::optional<double> x = wholeTextNumber(a);
+    const std::optional<double> y = wholeTextNumber(b);
+    return x && y && *x == *y;
 }
 
 std::vector<Difference> compareConfigs(const MeterConfig& left, const MeterConfig& right) {
@@ -341,7 +404,7 @@ std::vector<Difference> compareConfigs(const MeterConfig& left, const MeterConfi
         d.left = s.value;
         const SettingValue* other = findSetting(right, s.parameter);
         d.right = other == nullptr ? QString() : other->value;
-        d.differs = other == nullptr || !sameValue(d.left, d.right);
+        d.differs = other == nullptr || !sameValue(s.parameter, d.left, d.right);
         rows.push_back(d);
     }
     // The file keeps nothing of the password, so nothing can say whether it differs.

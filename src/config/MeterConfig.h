@@ -49,6 +49,14 @@ struct SettingInfo {
 [[nodiscard]] int mixComponent(int parameter);
 inline constexpr int kPasswordParameter = 42;
 
+// Settings whose value is a text (the BACnet device name): compared and checked as text. Every
+// other setting holds a number.
+[[nodiscard]] bool isTextSetting(int parameter);
+// Why `value` is no value of `parameter` a file may hold, or empty when it is one: a number
+// setting must be one finite number, written with "." as its point, in the meter's range (a
+// single-precision float); a code or an address must be a whole number from 0 up.
+[[nodiscard]] QString settingValueRefusal(int parameter, const QString& value);
+
 // The model a firmware text names: "KR420" when it holds it, else its first word.
 [[nodiscard]] QString modelOf(const QString& firmwareText);
 
@@ -62,8 +70,9 @@ inline constexpr qint64 kMaxConfigFileSize = 1024 * 1024;
 // The file: readable, diffable JSON.
 [[nodiscard]] QByteArray toJson(const MeterConfig& config);
 // Reads a file; on failure `error` says what is wrong and where. A file with no settings, a
-// setting named twice, a key given twice in one object or a value the meter could not take
-// as it is are refused.
+// setting named twice, a key given twice in one object (escapes read: "valu\u0065" is "value"),
+// a value the meter could not take as it is, or a number setting that holds no number in the
+// meter's range are refused.
 [[nodiscard]] std::optional<MeterConfig> fromJson(const QByteArray& json, QString& error);
 
 // The kind of file a file dialog offers first for these files.
@@ -76,8 +85,10 @@ inline constexpr qint64 kMaxConfigFileSize = 1024 * 1024;
 // Writes the file whole or not at all: a failed write leaves an older file as it was.
 [[nodiscard]] bool writeConfigFile(const QString& path, const MeterConfig& config);
 
-// Two values the same? Texts alike, or numbers of equal value ("1000" and "1000.000").
-[[nodiscard]] bool sameValue(const QString& a, const QString& b);
+// Two values of `parameter` the same? A text setting compares as text ("7" is not "007"); a
+// number setting compares numbers by value ("1000" and "1000.000"), and texts that are no
+// number as texts.
+[[nodiscard]] bool sameValue(int parameter, const QString& a, const QString& b);
 
 // One row of a comparison.
 struct Difference {

@@ -334,7 +334,9 @@ void Form_Datalog_Excel::showPreview() {
         const std::optional<double> shown = used ? m_values.shown(parameter) : std::nullopt;
         setCell(m_grid, i + 1, 0, used ? QString::number(parameter) : QString());
         setCell(m_grid, i + 1, 1, used ? names.at(i) : QString());
-        setCell(m_grid, i + 1, 2, shown ? QString::number(*shown, 'g', 15) : QString());
+        // Plain decimal text, with the user's decimal separator as every number shown.
+        const QString value = shown ? QString::number(*shown, 'g', 15) : QString();
+        setCell(m_grid, i + 1, 2, QString(value).replace(u'.', tables::displayDecimalSeparator()));
     }
     fitPreviewColumns();
 }

@@ -1,5 +1,7 @@
 #include "logger/LogWorkbook.h"
 
+#include "platform/Platform.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -117,6 +119,8 @@ bool saveWorkbook(const LogWorkbook::Snapshot& snapshot, const QString& fileName
     const QByteArray partialPath = QFile::encodeName(partial);
     const QByteArray tmpDir = QFile::encodeName(target.absolutePath());
 
+    // The writer prints its numbers with the C library: "." whatever the desktop's locale.
+    const platform::CNumbersOnThisThread cNumbers;
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = const_cast<char*>(tmpDir.constData());

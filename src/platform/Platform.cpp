@@ -3,10 +3,16 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <clocale>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <locale.h>
 #include <pwd.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include <locale.h>
 #endif
 
 namespace platform {
@@ -76,6 +82,42 @@ QStringList dataFolders(const QString& programFolder) {
     const QDir program(programFolder);
     return {QDir::cleanPath(program.path()),
             QDir::cleanPath(program.filePath(QStringLiteral(KR420_DATA_FROM_PROGRAM)))};
+}
+
+CNumbersOnThisThread::CNumbersOnThisThread() {
+#ifdef Q_OS_UNIX
+    // A copy of the thread's locale with the "C" numbers, made current for this thread only.
+    const locale_t base = ::duplocale(::uselocale(static_cast<locale_t>(nullptr)));
+    const locale_t numbers = base == nullptr ? nullptr : ::newlocale(LC_NUMERIC_MASK, "C", base);
+    if (numbers == nullptr) {
+        if (base != nullptr) {
+            ::freelocale(base);
+        }
+        return;
+    }
+    m_locale = numbers;
+    m_previous = ::uselocale(numbers);
+#elif defined(Q_OS_WIN)
+    m_previousMode = ::_configthreadlocale(_ENABLE_PER_THREAD_LOCALE);
+    if (const char* numeric = std::setlocale(LC_NUMERIC, nullptr)) {
+        m_previousNumeric = numeric;
+    }
+    std::setlocale(LC_NUMERIC, "C");
+#endif
+}
+
+CNumbersOnThisThread::~CNumbersOnThisThread() {
+#ifdef Q_OS_UNIX
+    if (m_locale != nullptr) {
+        ::uselocale(static_cast<locale_t>(m_previous));
+        ::freelocale(static_cast<locale_t>(m_locale));
+    }
+#elif defined(Q_OS_WIN)
+    if (!m_previousNumeric.isEmpty()) {
+        std::setlocale(LC_NUMERIC, m_previousNumeric.constData());
+    }
+    ::_configthreadlocale(m_previousMode);
+#endif
 }
 
 } // namespace platform

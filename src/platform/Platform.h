@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -39,5 +40,23 @@ inline constexpr bool kWindows = false;
 // under, found from the program's own folder so that /usr, /usr/local and a package unpacked
 // anywhere all work.
 [[nodiscard]] QStringList dataFolders(const QString& programFolder);
+
+// While it lives, the C library of the calling thread writes and reads numbers with "." as the
+// decimal point, whatever the desktop's locale (which Qt makes the process locale at start-up):
+// for libraries that write a file's numbers with printf, such as the workbook writer. Other
+// threads are not affected.
+class CNumbersOnThisThread {
+public:
+    CNumbersOnThisThread();
+    ~CNumbersOnThisThread();
+    CNumbersOnThisThread(const CNumbersOnThisThread&) = delete;
+    CNumbersOnThisThread& operator=(const CNumbersOnThisThread&) = delete;
+
+private:
+    void* m_locale = nullptr;   // the thread's "C" numbers locale
+    void* m_previous = nullptr; // the thread's locale before
+    int m_previousMode = 0;     // Windows: the thread-locale mode before
+    QByteArray m_previousNumeric;
+};
 
 } // namespace platform

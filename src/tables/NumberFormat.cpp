@@ -3,8 +3,8 @@
 #include <QLocale>
 
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace tables {
@@ -31,13 +31,20 @@ Decimal toDecimal(double x) {
         return d;
     }
     d.negative = x < 0;
+    // std::to_chars writes "." whatever the process locale (snprintf would follow it).
     std::array<char, 40> buf{};
-    std::snprintf(buf.data(), buf.size(), "%.14e", std::fabs(x));
+    const auto written = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(x),
+                                       std::chars_format::scientific, 14);
     // Layout: D.DDDDDDDDDDDDDDe[+-]XX
-    const std::string s(buf.data());
+    const std::string s(buf.data(), written.ptr);
     const auto ePos = s.find('e');
     d.digits = s.substr(0, 1) + s.substr(2, ePos - 2);
-    const int exponent = std::stoi(s.substr(ePos + 1));
+    int exponent = 0;
+    const char* expBegin = s.data() + ePos + 1;
+    if (*expBegin == '+') {
+        ++expBegin; // from_chars takes a "-" but no "+"
+    }
+    (void)std::from_chars(expBegin, s.data() + s.size(), exponent);
     d.pointPos = exponent + 1;
     while (d.digits.size() > 1 && d.digits.back() == '0') {
         d.digits.pop_back();
@@ -83,6 +90,34 @@ char digitAt(const Decimal& d, int pos) // pos 0 = first digit before the point
         return '0';
     }
     return d.digits[static_cast<size_t>(pos)];
+}
+
+// The power of ten of the first significant digit of a number text "[-]digits[.digits][e[-]digits]"
+// (2 for "123.4", -3 for "0.0012e0"); 0 for a text of zeros.
+long long significantExponent(const std::string& num) {
+    const auto e = num.find('e');
+    const std::string mantissa = num.substr(0, e);
+    long long exponent = 0;
+    if (e != std::string::npos) {
+        const char* from = num.data() + e + 1;
+        if (*from == '+') {
+            ++from;
+        }
+        // An exponent too long for a long long saturates: its sign is what counts.
+        const auto [ptr, ec] = std::from_chars(from, num.data() + num.size(), exponent);
+        if (ec == std::errc::result_out_of_range) {
+            exponent = *from == '-' ? -(1LL << 60) : (1LL << 60);
+        }
+    }
+    const auto point = mantissa.find('.');
+    const auto whole = point == std::string::npos ? mantissa.size() : point;
+    const auto first = mantissa.find_first_of("123456789");
+    if (first == std::string::npos) {
+        return 0;
+    }
+    const long long position = first < whole ? static_cast<long long>(whole - first) - 1
+                                             : -static_cast<long long>(first - whole);
+    return position + exponent;
 }
 
 bool isZero(const Decimal& d) {
@@ -138,7 +173,21 @@ std::optional<double> LeadingNumberIfAny(QStringView text) {
             num += exp;
         }
     }
-    return std::strtod(num.c_str(), nullptr);
+    // from_chars reads "." as the point whatever the process locale; strtod would follow it and
+    // stop at the point under a decimal-comma locale. It takes no "+" in front.
+    const char* begin = num.data();
+    if (*begin == '+') {
+        ++begin;
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(begin, num.data() + num.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        // Beyond a double: infinity when the first significant digit stands high, else zero,
+        // with the sign (what strtod gave).
+        const bool negative = *begin == '-';
+        return (significantExponent(num) > 0 ? HUGE_VAL : 0.0) * (negative ? -1.0 : 1.0);
+    }
+    return value;
 }
 
 long long RoundHalfEven(double v) {

@@ -15,6 +15,7 @@
 #include "validation/ValidationLog.h"
 #include "validation/ZTest.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -206,17 +207,54 @@ void Form_ZCHK::load(QWidget* mainWindow) {
 
     auto& link = m_services.link;
     m_services.conversations.run(
-        this,
-        [&link] {
-            // The single character at position 7 is the behaviour's index.
-            return meterlink::digitAt(link.replyTo(QStringLiteral("R 248\r")), 7);
-        },
-        [this](int index) {
-            if (index >= 0 && index < m_flowOption->count()) {
-                m_flowOption->setCurrentIndex(index);
-            }
+        this, [&link] { return readFlowOption(link.replyTo(QStringLiteral("R 248\r"))); },
+        [this](const FlowOptionRead& read) {
+            showFlowOption(read);
             emit loaded();
         });
+}
+
+Form_ZCHK::FlowOptionRead Form_ZCHK::readFlowOption(const QString& reply) {
+    if (reply.isEmpty()) {
+        return {-1, QStringLiteral("no answer")};
+    }
+    // The single character at position 7 is the behaviour's index.
+    const QChar c = reply.size() >= 7 ? reply.at(6) : QChar();
+    if (c >= u'0' && c <= u'1') {
+        return {c.digitValue(), {}};
+    }
+    if (meterlink::valueField(reply).contains(QLatin1String("NaN"))) {
+        return {-1, QStringLiteral("NaN")};
+    }
+    return {-1, c.isDigit() ? QStringLiteral("no such choice") : QStringLiteral("not a number")};
+}
+
+void Form_ZCHK::showFlowOption(const FlowOptionRead& read) {
+    const bool good = read.index >= 0 && read.index < m_flowOption->count();
+    QString toolTip;
+    if (good) {
+        m_flowOption->setCurrentIndex(read.index);
+        m_flowOptionRead = true;
+    } else if (m_flowOptionRead) {
+        // The window stays alive between openings: the last value read stays, marked.
+        toolTip = QStringLiteral("Not read (%1); the meter's last answer is shown").arg(read.why);
+    } else {
+        // Nothing read yet: no choice is shown, rather than one the meter never said.
+        m_flowOption->setCurrentIndex(-1);
+        toolTip = QStringLiteral("Not read (%1)").arg(read.why);
+    }
+    m_flowOption->setToolTip(toolTip);
+    m_flowOption->setProperty("stale", !good);
+    // Muted like a stale reading box: the colour the platform gives placeholder text.
+    QPalette palette = m_flowOption->palette();
+    const QPalette platform = QApplication::palette(m_flowOption);
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        for (const auto role : {QPalette::Text, QPalette::ButtonText}) {
+            palette.setColor(group, role,
+                             platform.color(group, good ? role : QPalette::PlaceholderText));
+        }
+    }
+    m_flowOption->setPalette(palette);
 }
 
 void Form_ZCHK::flowOptionChosen(int index) {

@@ -75,6 +75,13 @@ private:
     void Check_Log_Click();
     void Check_Certificate_Click();
     void flowOptionChosen(int index);
+    // The flow behaviour as the meter answered "R 248": its index, or -1 and why it is not read.
+    struct FlowOptionRead {
+        int index = -1;
+        QString why;
+    };
+    [[nodiscard]] static FlowOptionRead readFlowOption(const QString& reply);
+    void showFlowOption(const FlowOptionRead& read);
     void showProgress(const ZTestProgress& p);
     void showOutcome(const ZTestOutcome& outcome);
     [[nodiscard]] RecordTexts recordTexts() const;
@@ -96,8 +103,9 @@ private:
     QPushButton* m_certificate = nullptr;
     QPointer<Form_ZCHK_Log> m_logWindow;
     int m_startHome = 0;
-    bool m_running = false; // from a passed log path check until the run ends or Stop
-    bool m_polling = false; // from Start until the run's conversation ends
+    bool m_flowOptionRead = false; // the list shows a behaviour the meter answered
+    bool m_running = false;        // from a passed log path check until the run ends or Stop
+    bool m_polling = false;        // from Start until the run's conversation ends
     std::chrono::milliseconds m_silenceLimit{30000};
     std::shared_ptr<ZTestRun> m_run;
     QString m_certificateTemplate;

@@ -26,10 +26,15 @@ Verdict judgeZTest(double value, double limit, bool sensorFailure,
 
 QString notCompletedText(NotCompleted reason) {
     // In the order of NotCompleted.
-    static constexpr std::array<const char*, 5> kWhy = {
-        "no value read", "no status read", "no limit read", "meter did not stop", "meter silent"};
+    static constexpr std::array<const char*, 6> kWhy = {"no value read", "no status read",
+                                                        "no limit read", "meter did not stop",
+                                                        "meter silent",  "meter did not start"};
     return QStringLiteral("Z-Test not completed (%1), not recorded")
         .arg(QLatin1String(kWhy.at(static_cast<std::size_t>(reason))));
+}
+
+QString stoppedText() {
+    return QStringLiteral("Z-Test stopped, not recorded");
 }
 
 Verdict judgeRun(const ZTestReadings& readings, const QString& decimalSeparator) {
@@ -73,8 +78,16 @@ QStringList dateTimeWrites(const QDateTime& end) {
 }
 
 QString temperatureText(const QString& temperatureReply, const QString& unitReply) {
-    const bool celsius = unitReply.size() >= 6 && unitReply.at(5) == u'1';
-    return temperatureReply.mid(4, 5) + (celsius ? QStringLiteral(" C") : QStringLiteral(" F"));
+    const QString notRead = QStringLiteral("----");
+    // No reply, or one whose value is "NaN" or no number, is no temperature.
+    if (!tables::LeadingNumberIfAny(QStringView(temperatureReply).mid(5))) {
+        return notRead;
+    }
+    QString unit = notRead;
+    if (const auto code = tables::LeadingNumberIfAny(QStringView(unitReply).mid(5))) {
+        unit = *code == 1 ? QStringLiteral("C") : QStringLiteral("F");
+    }
+    return temperatureReply.mid(4, 5) + u' ' + unit;
 }
 
 QString recordedEntry(const QString& text) {

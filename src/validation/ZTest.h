@@ -32,10 +32,12 @@ struct ZTestReadings {
 };
 
 // Why a run ended without a verdict.
-enum class NotCompleted { NoValue, NoStatus, NoLimit, NotStopped, Silent };
+enum class NotCompleted { NoValue, NoStatus, NoLimit, NotStopped, Silent, NotStarted };
 
 // "Z-Test not completed (no value read), not recorded".
 [[nodiscard]] QString notCompletedText(NotCompleted reason);
+// The result of a run the operator ended with Stop: it is neither judged nor recorded.
+[[nodiscard]] QString stoppedText();
 
 // The verdict of a run, or the not-completed text when the value, the status or the limit was
 // never read.
@@ -52,7 +54,9 @@ enum class NotCompleted { NoValue, NoStatus, NoLimit, NotStopped, Silent };
 // hour, minute, second.
 [[nodiscard]] QStringList dateTimeWrites(const QDateTime& end);
 
-// Five characters from the 5th of the temperature reply, then " C" or " F" by the unit reply.
+// Five characters from the 5th of the temperature reply, then " C" or " F" by the unit reply
+// (code 1 Celsius, another code Fahrenheit). What the meter did not give reads "----": the
+// whole text without a temperature, the unit part without a unit code.
 [[nodiscard]] QString temperatureText(const QString& temperatureReply, const QString& unitReply);
 
 // A box's text as recorded: an empty box is a single space, and a TAB or line break pasted into

@@ -44,16 +44,9 @@ ZTestOutcome ZTestRun::run(const QString& logPath, const std::function<void()>& 
         return outcome;
     };
     ZTestProgress p;
-    ZTestReadings readings;
     int polls = 0;
     auto lastAnswer = Clock::now();
     std::optional<Clock::time_point> stoppedAt;
-    const auto readStatus = [&] {
-        double number = 0;
-        if (replyNumber(m_link.replyTo(QStringLiteral("R 106\r")), number)) {
-            readings.status = tables::RoundHalfEven(number);
-        }
-    };
     while (p.remaining > 0) {
         if (m_cancelled) {
             outcome.end = ZTestOutcome::End::Cancelled;
@@ -92,21 +85,60 @@ ZTestOutcome ZTestRun::run(const QString& logPath, const std::function<void()>& 
             }
             lastAnswer = Clock::now();
         }
+        // Every fourth poll refreshes the value shown while the test runs; the status is read
+        // with it. Neither is judged: the verdict takes the readings made after the countdown.
         if (++polls > 3) {
             polls = 0;
-            readStatus();
+            (void)m_link.replyTo(QStringLiteral("R 106\r"));
             if (replyNumber(m_link.replyTo(QStringLiteral("R 266\r")), number)) {
-                readings.value = number;
                 p.value = number;
             }
         }
         progress(p);
         meterlink::SerialLink::PauseMs(std::chrono::milliseconds(500));
     }
-    // A countdown over before the meter gave any value (stopped at once, every value read
-    // failed, or the start command ignored) is no test: no stamp in the meter, no record.
-    if (!readings.value) {
-        return endWithout(ZTestOutcome::End::NotCompleted, NotCompleted::NoValue);
+    // A run the operator stopped is no test, whatever the meter gave before the Stop.
+    if (m_stopped) {
+        outcome.end = ZTestOutcome::End::Stopped;
+        outcome.resultText = stoppedText();
+        return outcome;
+    }
+
+    // A countdown never seen running (the meter ignored the start command) is no test: the
+    // meter's value is that of an earlier one.
+    if (p.first == 0) {
+        return endWithout(ZTestOutcome::End::NotCompleted, NotCompleted::NotStarted);
+    }
+
+    // The verdict rests on the value, the status and the limit read now that the countdown is
+    // over, never on a value polled before (a run that lived through a pulled cable would
+    // otherwise judge what the meter said before it).
+    ZTestReadings readings;
+    double number = 0;
+    if (replyNumber(m_link.replyTo(QStringLiteral("R 266\r")), number)) {
+        readings.value = number;
+    }
+    if (replyNumber(m_link.replyTo(QStringLiteral("R 106\r")), number)) {
+        readings.status = tables::RoundHalfEven(number);
+    }
+    if (replyNumber(m_link.replyTo(QStringLiteral("R 270\r")), number)) {
+        readings.limit = number;
+    }
+    // The box shows the value judged, or nothing when the meter did not give it.
+    p.value = readings.value;
+    progress(p);
+    const Verdict verdict = judgeRun(readings, tables::displayDecimalSeparator());
+    outcome.resultText = verdict.result;
+    if (!verdict.judged()) {
+        // No test to stamp into the meter either.
+        outcome.end = ZTestOutcome::End::NotCompleted;
+        return outcome;
+    }
+    // Stop pressed while the last readings were made: still no verdict, no stamp, no record.
+    if (m_stopped) {
+        outcome.end = ZTestOutcome::End::Stopped;
+        outcome.resultText = stoppedText();
+        return outcome;
     }
 
     const QString firmwareReply = m_link.replyTo(QStringLiteral("R 23\r"));
@@ -116,18 +148,6 @@ ZTestOutcome ZTestRun::run(const QString& logPath, const std::function<void()>& 
         for (const QString& write : dateTimeWrites(end)) {
             (void)m_link.SendSetting(write, reply);
         }
-    }
-
-    readStatus();
-    double limit = 0;
-    if (replyNumber(m_link.replyTo(QStringLiteral("R 270\r")), limit)) {
-        readings.limit = limit;
-    }
-    const Verdict verdict = judgeRun(readings, tables::displayDecimalSeparator());
-    outcome.resultText = verdict.result;
-    if (!verdict.judged()) {
-        outcome.end = ZTestOutcome::End::NotCompleted;
-        return outcome;
     }
 
     const QString serial = m_link.replyTo(QStringLiteral("R 034\r")).mid(5);

@@ -40,6 +40,7 @@ struct ZTestOutcome {
         Recorded,     // the record is in the log
         AppendFailed, // the run was judged but its record could not be written
         NotCompleted, // the meter never gave what a verdict needs: nothing recorded
+        Stopped,      // the operator pressed Stop: not judged, nothing recorded or stamped
         Abandoned,    // the meter fell silent and the operator ended the run: nothing recorded
         Cancelled,    // the program is closing
     };
@@ -74,7 +75,8 @@ public:
                      const std::function<void(const ZTestProgress&)>& progress);
 
     // The operator pressed Stop: polling goes on until the meter's countdown is over, but no
-    // longer than the silence limit. Thread-safe.
+    // longer than the silence limit; then the run ends without a verdict, a record or a date
+    // stamp in the meter. Thread-safe.
     void stop() { m_stopped = true; }
     // Ends a run at its next poll without a record (the program is closing). Thread-safe.
     void cancel() { m_cancelled = true; }

@@ -56,7 +56,7 @@ std::vector<ChangeRow> changedSettings(const config::MeterConfig& found,
         const config::SettingValue* after = config::findSetting(left, s.parameter);
         if (after == nullptr) {
             add(s.parameter, s.value, {});
-        } else if (!config::sameValue(s.value, after->value)) {
+        } else if (!config::sameValue(s.parameter, s.value, after->value)) {
             add(after->parameter, s.value, after->value);
         }
     }

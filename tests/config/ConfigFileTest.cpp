@@ -33,6 +33,7 @@ private slots:
     void newPassword_data();
     void newPassword();
     void meterSilencedHalfwayStops();
+    void unansweredWriteIsNotWritten();
     void closingStopsTheRestore();
     void exitStopsTheRestoreBeforeTheGoodbye();
     void badFilesWriteNothing_data();
@@ -269,7 +270,8 @@ void ConfigFileTest::windowShowsTheMeterAfterARestore() {
     QCOMPARE(restore->results().count(config::RestoreOutcome::Restored), 2);
     QVERIFY(refreshed.wait(10000));
     QCOMPARE(c.config->findChild<QComboBox*>("Combo_flo_unit")->currentText(), QString("SCFH"));
-    QCOMPARE(c.config->findChild<QLineEdit*>("Text_cutoff")->text(), QString("0.9 SCFH"));
+    QCOMPARE(c.config->findChild<QLineEdit*>("Text_cutoff")->text(),
+             "0" + QLocale().decimalPoint() + "9 SCFH");
     QCOMPARE(c.f.params.units().FlowUnit, QString("SCFH"));
     restore->close();
 }
@@ -355,7 +357,8 @@ void ConfigFileTest::meterSilencedHalfwayStops() {
     QVERIFY(ended);
     QVERIFY(restore->results().meterGone);
     QCOMPARE(rowOf(restore, 29)->outcome, config::RestoreOutcome::NotVerified);
-    QCOMPARE(rowOf(restore, 102)->outcome, config::RestoreOutcome::NotVerified);
+    QCOMPARE(rowOf(restore, 102)->outcome, config::RestoreOutcome::NotWritten);
+    QVERIFY(!rowOf(restore, 102)->written);
     for (const int p : {104, 54}) {
         QCOMPARE(rowOf(restore, p)->outcome, config::RestoreOutcome::NotTried);
         QCOMPARE(rowOf(restore, p)->note, QString("the meter stopped answering"));
@@ -368,8 +371,39 @@ void ConfigFileTest::meterSilencedHalfwayStops() {
     QCOMPARE(c.f.meter.requests().count("R 104"), 1);
     QVERIFY(restore->findChild<QLabel*>("lblCompareSummary")
                 ->text()
-                .startsWith("2 written: 0 restored, 0 refused, 2 not read back; 2 not tried. "
-                            "The meter stopped answering."));
+                .startsWith("1 written: 0 restored, 0 refused, 1 not read back; 1 not written; "
+                            "2 not tried. The meter stopped answering."));
+    restore->close();
+}
+
+void ConfigFileTest::unansweredWriteIsNotWritten() {
+    OpenConfig c;
+    QVERIFY(c.open());
+    QVERIFY(c.saveEdited({{29, "0.9"}, {102, "900"}, {103, "1"}}));
+    // The high flow alarm's writes are lost on the way; its reads are answered.
+    c.f.meter.setWriteUnanswered(102, true);
+    auto* restore = c.restore(c.path);
+    QVERIFY(restore != nullptr);
+    QStringList writes = c.writes();
+    writes.removeDuplicates();
+    QCOMPARE(writes, QStringList({"S 029 0.9", "S 102 900", "S 103 1"}));
+    QVERIFY(!restore->results().meterGone);
+    const std::optional<config::RestoreRow> row = rowOf(restore, 102);
+    QVERIFY(row.has_value());
+    QVERIFY(!row->written);
+    QCOMPARE(row->outcome, config::RestoreOutcome::NotWritten);
+    QCOMPARE(row->held, QString("1000")); // what the meter still holds
+    QCOMPARE(rowOf(restore, 29)->outcome, config::RestoreOutcome::Restored);
+    QCOMPARE(rowOf(restore, 103)->outcome, config::RestoreOutcome::Restored);
+    const auto* grid = restore->findChild<QTableWidget*>("GridCompare");
+    QStringList outcomes;
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        outcomes << grid->item(r, 4)->text();
+    }
+    QCOMPARE(outcomes, QStringList({"restored", "not written", "restored"}));
+    QCOMPARE(restore->findChild<QLabel*>("lblCompareSummary")->text(),
+             QString("2 written: 2 restored, 0 refused; 1 not written; 0 not tried. The meter "
+                     "still differs from the file in 1 setting(s)."));
     restore->close();
 }
 

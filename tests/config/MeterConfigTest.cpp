@@ -3,6 +3,8 @@
 #include "config/MeterConfig.h"
 #include "config/ConfigTransfer.h"
 
+#include "../ProcessLocale.h"
+
 #include <gtest/gtest.h>
 
 using namespace config;
@@ -66,6 +68,9 @@ TEST(MeterConfigFile, BadFilesSayWhatIsWrongAndWhere) {
     // The parser keeps one of two equal keys; the file could say one value and mean another.
     QByteArray twice = good;
     twice.replace("\"value\": \"0.5\"", "\"value\": \"0.5\", \"value\": \"7\"");
+    // The same key written with an escape is the same key to the parser.
+    QByteArray escapedTwice = good;
+    escapedTwice.replace("\"value\": \"0.5\"", "\"value\": \"0.5\", \"valu\\u0065\": \"7\"");
     MeterConfig none = sample();
     none.settings.clear();
     const QByteArray empty = toJson(none);
@@ -83,6 +88,7 @@ TEST(MeterConfigFile, BadFilesSayWhatIsWrongAndWhere) {
         {umlaut, "parameter 282"},
         {tooLong, "parameter 282"},
         {twice, "\"value\" twice"},
+        {escapedTwice, "\"value\" twice"},
         {empty, "holds no settings"},
     };
     for (const auto& c : cases) {
@@ -92,12 +98,64 @@ TEST(MeterConfigFile, BadFilesSayWhatIsWrongAndWhere) {
     }
 }
 
+// A restore writes what the file holds: a number setting must hold a number the meter can keep,
+// read with "." whatever the desktop's locale, and the refusal names the setting.
+TEST(MeterConfigFile, NumberSettingsMustHoldNumbersInTheMetersRange) {
+    const ProcessLocale german; // a decimal comma in the C library, where it is generated
+    const struct {
+        int parameter;
+        const char* value;
+        const char* says; // nullptr: read
+    } cases[] = {
+        {29, "NaN", "Low-flow cutoff (parameter 29), is no number: \"NaN\""},
+        {29, "abc", "Low-flow cutoff (parameter 29), is no number"},
+        {29, "", "Low-flow cutoff (parameter 29), is no number"},
+        {29, "0,5", "is no number"}, // a decimal comma is no point in a file
+        {29, "0.5 SCFM", "is no number"},
+        {29, "1e999", "Low-flow cutoff (parameter 29), is out of the meter's range"},
+        {102, "-1e39", "High flow alarm (parameter 102), is out of the meter's range"},
+        {22, "1.5", "Flow unit (parameter 22), is no whole number from 0 up"},
+        {283, "-1", "BACnet device ID (parameter 283), is no whole number from 0 up"},
+        {29, " 0.75 ", nullptr},
+        {102, "1.5E3", nullptr},
+        {105, "-40", nullptr},
+        {26, "3.4e38", nullptr},
+        {22, "1", nullptr},
+        {282, "007", nullptr}, // a text: no number needed
+    };
+    for (const auto& c : cases) {
+        MeterConfig config = sample();
+        for (SettingValue& s : config.settings) {
+            if (s.parameter == c.parameter) {
+                s.value = QString::fromLatin1(c.value);
+            }
+        }
+        if (findSetting(config, c.parameter) == nullptr) {
+            config.settings.push_back({c.parameter, QString::fromLatin1(c.value)});
+        }
+        QString error;
+        const auto read = fromJson(toJson(config), error);
+        if (c.says == nullptr) {
+            ASSERT_TRUE(read.has_value()) << c.value << ": " << error.toStdString();
+            EXPECT_EQ(findSetting(*read, c.parameter)->value, QString::fromLatin1(c.value));
+        } else {
+            EXPECT_FALSE(read.has_value()) << c.value;
+            EXPECT_TRUE(error.contains(QLatin1String(c.says))) << error.toStdString();
+        }
+    }
+}
+
 TEST(MeterConfigFile, ComparisonAndCsv) {
-    EXPECT_TRUE(sameValue("1000", "1000.000"));
-    EXPECT_TRUE(sameValue(" 5", "5"));
-    EXPECT_FALSE(sameValue("1000", "1000.5"));
-    EXPECT_FALSE(sameValue("KR420", "KR421"));
-    EXPECT_FALSE(sameValue("1e3x", "1000"));
+    EXPECT_TRUE(sameValue(102, "1000", "1000.000"));
+    EXPECT_TRUE(sameValue(102, " 5", "5"));
+    EXPECT_TRUE(sameValue(102, "1.5E3", "1500"));
+    EXPECT_FALSE(sameValue(102, "1000", "1000.5"));
+    EXPECT_FALSE(sameValue(282, "KR420", "KR421"));
+    EXPECT_FALSE(sameValue(102, "1e3x", "1000"));
+    EXPECT_FALSE(sameValue(102, "NaN", "0"));
+    // The BACnet device name is a text: "007" is not "7".
+    EXPECT_FALSE(sameValue(282, "7", "007"));
+    EXPECT_TRUE(sameValue(283, "7", "007"));
 
     MeterConfig file = sample();
     MeterConfig meter = file;
@@ -193,6 +251,11 @@ TEST(RestoreSummary, SaysWhatTheCheckRead) {
     const auto row = [](int parameter, bool written, O outcome) {
         return config::RestoreRow{parameter, "p", "1", {}, written, outcome, {}};
     };
+    // A write the meter did not answer, and what the check then read of it.
+    const auto unanswered = [](int parameter, bool checked, bool holds) {
+        return config::RestoreRow{parameter,     "p", "1",     {},   false,
+                                  O::NotWritten, {},  checked, holds};
+    };
     struct Case {
         std::vector<config::RestoreRow> rows;
         QString summary;
@@ -207,6 +270,16 @@ TEST(RestoreSummary, SaysWhatTheCheckRead) {
         {{row(29, true, O::Restored), row(102, false, O::NotVerified), row(104, true, O::Refused)},
          "2 written: 1 restored, 1 refused; 0 not tried. The meter still differs from the file in "
          "1 setting(s); 1 setting(s) could not be read back."},
+        // An unanswered write is not counted as written; the check says what the meter holds.
+        {{row(29, true, O::Restored), unanswered(102, true, false)},
+         "1 written: 1 restored, 0 refused; 1 not written; 0 not tried. The meter still differs "
+         "from the file in 1 setting(s)."},
+        {{unanswered(102, true, true)},
+         "0 written: 0 restored, 0 refused; 1 not written; 0 not tried. The meter now holds every "
+         "setting of the file."},
+        {{unanswered(102, false, false)},
+         "0 written: 0 restored, 0 refused; 1 not written; 0 not tried. 1 setting(s) could not be "
+         "read back."},
     };
     for (const Case& c : cases) {
         config::RestoreReport report;
@@ -215,4 +288,5 @@ TEST(RestoreSummary, SaysWhatTheCheckRead) {
     }
     EXPECT_EQ(config::outcomeText(row(102, false, O::NotVerified)), "not read back");
     EXPECT_EQ(config::outcomeText(row(102, true, O::NotVerified)), "written, not read back");
+    EXPECT_EQ(config::outcomeText(unanswered(102, true, false)), "not written");
 }

@@ -1,10 +1,13 @@
 #include "tables/NumberFormat.h"
 
+#include "../ProcessLocale.h"
+
 #include <QLocale>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <ostream>
 
 using namespace tables;
@@ -37,6 +40,29 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"4E+", 4}, NumberCase{"12,5", 12}, NumberCase{"-", 0},
                       NumberCase{".", 0}, NumberCase{"1.2.3", 1.2}, NumberCase{"no_resp/", 0},
                       NumberCase{"R 22 15", 0}));
+
+// The process locale of a German desktop (Qt sets it from LANG and LC_ALL at start-up) has ","
+// as the C library's decimal point: replies and requests must not follow it.
+TEST(LeadingNumber, ReadsAndWritesThePointUnderADecimalCommaProcessLocale) {
+    const ProcessLocale german;
+    if (!german.available()) {
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is not generated (scripts/deps.sh makes it)";
+    }
+    EXPECT_DOUBLE_EQ(LeadingNumber(u" 123.456 SCFM"), 123.456);
+    EXPECT_DOUBLE_EQ(LeadingNumber(u"2.067"), 2.067);
+    EXPECT_DOUBLE_EQ(LeadingNumber(u"-0.35"), -0.35);
+    EXPECT_DOUBLE_EQ(LeadingNumber(u"1.5D-2"), 0.015);
+    EXPECT_DOUBLE_EQ(LeadingNumber(u"+7.25e1"), 72.5);
+    EXPECT_DOUBLE_EQ(LeadingNumber(u"12,5"), 12); // "," is never a point in a reply
+    EXPECT_EQ(LeadingNumber(u"1e999"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(LeadingNumber(u"-1e999"), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(LeadingNumber(u"1e-999"), 0.0);
+    EXPECT_FALSE(LeadingNumberIfAny(u"NaN").has_value());
+    EXPECT_EQ(MaskFormat(2.345, u"0.##", QStringLiteral(".")), QStringLiteral("2.35"));
+    EXPECT_EQ(MagnitudeFormat(2.067, QStringLiteral(",")), QStringLiteral("2,067"));
+    EXPECT_EQ(NumberText(2.067), QStringLiteral(" 2.067"));
+    EXPECT_EQ(NumberText(0.000012), QStringLiteral(" 1.2E-05"));
+}
 
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
     EXPECT_EQ(RoundHalfEven(2.5), 2);

@@ -80,8 +80,24 @@ TEST(ZTestTexts, TimeTemperatureDateAndWrites) {
 
     EXPECT_EQ(temperatureText("R 12 21.347", "R 38 1"), " 21.3 C");
     EXPECT_EQ(temperatureText("R 12 21.347", "R 38 0"), " 21.3 F");
-    EXPECT_EQ(temperatureText("R 12 5", ""), " 5 F");
-    EXPECT_EQ(temperatureText("", ""), " F");
+    // What the meter did not give is "----", never a unit of our own.
+    const struct {
+        const char* temperature;
+        const char* unit;
+        const char* text;
+    } unread[] = {
+        {"R 12 21.347", "", " 21.3 ----"},         // unit not answered
+        {"R 12 21.347", "R 38 NaN", " 21.3 ----"}, // unit NaN
+        {"R 12 21.347", "R 38 x", " 21.3 ----"},   // unit no number
+        {"", "R 38 1", "----"},                    // temperature not answered
+        {"R 12 NaN", "R 38 1", "----"},
+        {"R 12 ", "R 38 0", "----"},
+        {"", "", "----"},
+    };
+    for (const auto& c : unread) {
+        EXPECT_EQ(temperatureText(c.temperature, c.unit).toStdString(), c.text)
+            << c.temperature << " / " << c.unit;
+    }
 
     const QDateTime end(QDate(2031, 3, 5), QTime(14, 7, 31));
     EXPECT_EQ(dateTimeWrites(end), QStringList({"S 257 31\r", "S 258 3\r", "S 259 5\r",

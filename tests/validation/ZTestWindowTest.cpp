@@ -1,6 +1,6 @@
 // The Z-Test window against the software meter: the run's exchanges, the record it leaves in
-// the validation log, runs the meter never gave a verdict for, Stop, a meter that falls silent,
-// the log path check, the flow behaviour and the log viewer.
+// the validation log, runs the meter never gave a verdict for, Stop, a pulled cable, a meter
+// that falls silent, the log path check, the flow behaviour and the log viewer.
 
 #include "../shell/MeterFixture.h"
 #include "../ui/TextFits.h"
@@ -10,6 +10,7 @@
 #include "validation/ZTestRun.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -29,11 +30,13 @@ private slots:
     void firmwareGatesTheDateTimeWrites();
     void runWithoutWhatAVerdictNeedsRecordsNothing_data();
     void runWithoutWhatAVerdictNeedsRecordsNothing();
-    void stopStillRecordsAndBlocksASecondStart();
+    void stopRecordsNothingAndBlocksASecondStart();
+    void pulledCableJudgesTheFinalReadings();
     void silentMeterAsksInsteadOfFreezing();
     void refusedLogPathSendsNothing_data();
     void refusedLogPathSendsNothing();
     void flowBehaviourWritesOnlyWhenTheMeterDiffers();
+    void flowBehaviourNotReadIsNoChoice();
     void viewerShowsColumns();
     void browseOffersAFolderWithoutFiles();
 };
@@ -103,13 +106,14 @@ void ZTestWindowTest::runRecordsOneLine() {
     QCOMPARE(OpenZTest::endOf(ended), static_cast<int>(End::Recorded));
     QCOMPARE(z.f.prompt.askedTexts(), QStringList({"Directory Does Dot Exist, Create a new one?"}));
 
-    // Status and value are first read on the fourth poll; no date-time below firmware 8.3.
+    // Status and value are first read on the fourth poll, for the display; after the countdown
+    // value, status and limit are read again for the verdict. No date-time below firmware 8.3.
     const QStringList sent = requestsFrom(z.f.meter.requests(), "S 57 173");
     QVERIFY(sent.size() > 8);
     QCOMPARE(sent.mid(1, 6), QStringList({"R 268", "R 268", "R 268", "R 268", "R 106", "R 266"}));
     QVERIFY(!sent.join(',').contains("S 257"));
-    const QStringList tail = sent.mid(sent.lastIndexOf("R 23"));
-    QCOMPARE(tail, QStringList({"R 23", "R 106", "R 270", "R 034", "R 012", "R 038"}));
+    const QStringList tail = sent.mid(sent.lastIndexOf("R 268") + 1);
+    QCOMPARE(tail, QStringList({"R 266", "R 106", "R 270", "R 23", "R 034", "R 012", "R 038"}));
 
     QCOMPARE(z.text("Text_Result"), QString("Z-Test Pass (0" + QLocale().decimalPoint() + "42)"));
     QCOMPARE(z.text("Text_Time_Remaining"), QString("000 s"));
@@ -172,20 +176,27 @@ void ZTestWindowTest::firmwareGatesTheDateTimeWrites() {
 void ZTestWindowTest::runWithoutWhatAVerdictNeedsRecordsNothing_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("pressStop");
+    QTest::addColumn<int>("end");
     QTest::addColumn<QString>("result");
     const QString end = QStringLiteral("Z-Test not completed (%1), not recorded");
-    QTest::newRow("stopped before a value") << "" << true << end.arg("no value read");
-    QTest::newRow("R 266 unanswered") << "266" << false << end.arg("no value read");
-    QTest::newRow("start ignored") << "173" << false << end.arg("no value read");
-    QTest::newRow("R 106 unanswered") << "106" << false << end.arg("no status read");
-    QTest::newRow("R 270 unanswered") << "270" << false << end.arg("no limit read");
+    const int notCompleted = static_cast<int>(End::NotCompleted);
+    QTest::newRow("stopped") << "" << true << static_cast<int>(End::Stopped)
+                             << "Z-Test stopped, not recorded";
+    QTest::newRow("R 266 unanswered") << "266" << false << notCompleted << end.arg("no value read");
+    QTest::newRow("R 266 NaN") << "NaN 266" << false << notCompleted << end.arg("no value read");
+    QTest::newRow("start ignored")
+        << "173" << false << notCompleted << end.arg("meter did not start");
+    QTest::newRow("R 106 unanswered")
+        << "106" << false << notCompleted << end.arg("no status read");
+    QTest::newRow("R 270 unanswered") << "270" << false << notCompleted << end.arg("no limit read");
     // The meter takes Stop but counts on: the run gives up after the silence limit.
-    QTest::newRow("stop ignored") << "174" << true << end.arg("meter did not stop");
+    QTest::newRow("stop ignored") << "174" << true << notCompleted << end.arg("meter did not stop");
 }
 
 void ZTestWindowTest::runWithoutWhatAVerdictNeedsRecordsNothing() {
     QFETCH(QString, fault);
     QFETCH(bool, pressStop);
+    QFETCH(int, end);
     QFETCH(QString, result);
     QTemporaryDir dir;
     const QString log = dir.filePath("log.txt");
@@ -197,6 +208,8 @@ void ZTestWindowTest::runWithoutWhatAVerdictNeedsRecordsNothing() {
     z.f.state.ConfigActive = true; // the main window's readings pause: only the run talks
     if (fault == "173" || fault == "174") {
         z.f.meter.setZTestCommandIgnored(fault.toInt(), true);
+    } else if (fault.startsWith("NaN ")) {
+        z.f.meter.setNaN(fault.mid(4).toInt(), true);
     } else if (!fault.isEmpty()) {
         z.f.meter.setUnanswered(fault.toInt(), true);
     }
@@ -209,25 +222,25 @@ void ZTestWindowTest::runWithoutWhatAVerdictNeedsRecordsNothing() {
         z.button("Check_Stop_ZCHK")->click();
     }
     QVERIFY(ended.wait(20000));
-    QCOMPARE(OpenZTest::endOf(ended), static_cast<int>(End::NotCompleted));
+    QCOMPARE(OpenZTest::endOf(ended), end);
     QCOMPARE(z.text("Text_Result"), result);
     QVERIFY(z.f.prompt.askedTexts().isEmpty());
     QVERIFY(!QFileInfo::exists(log));
     const QStringList sent = z.f.meter.requests();
     QVERIFY(!sent.contains("R 034"));
-    // Without a value the meter's stamp of its last test is left alone.
-    QCOMPARE(!sent.filter(QRegularExpression("^S 257 ")).isEmpty(),
-             result.contains("status") || result.contains("limit"));
+    // A run without a verdict leaves the meter's stamp of its last test alone.
+    QCOMPARE(sent.filter(QRegularExpression("^S 2(5[7-9]|6[0-2]) ")), QStringList());
     QVERIFY(z.button("Check_Start_ZCHK")->isEnabled());
     QCOMPARE(clippedTexts(z.window), QStringList());
 }
 
-void ZTestWindowTest::stopStillRecordsAndBlocksASecondStart() {
+void ZTestWindowTest::stopRecordsNothingAndBlocksASecondStart() {
     QTemporaryDir dir;
     const QString log = dir.filePath("log.txt");
     OpenZTest z(log);
     // The meter takes Stop but ends its countdown in its own time, after giving a value.
     z.f.meter.setZTest(6, "0.5");
+    z.f.meter.setValue(23, "KR420 V8.3");
     z.f.meter.setZTestCommandIgnored(174, true);
     QVERIFY(z.open());
     QSignalSpy started(z.window, &validation::Form_ZCHK::runStarted);
@@ -246,9 +259,45 @@ void ZTestWindowTest::stopStillRecordsAndBlocksASecondStart() {
     QTRY_VERIFY(z.f.meter.requests().contains("S 57 174"));
     QCOMPARE(z.f.meter.requests().count("S 57 173"), 1);
     QVERIFY(ended.wait(10000));
-    QCOMPARE(OpenZTest::endOf(ended), static_cast<int>(End::Recorded));
+    // A value was polled before the Stop, and the countdown ended: still no test.
+    QCOMPARE(OpenZTest::endOf(ended), static_cast<int>(End::Stopped));
+    QCOMPARE(z.text("Text_Result"), QString("Z-Test stopped, not recorded"));
     QVERIFY(z.button("Check_Start_ZCHK")->isEnabled());
-    QCOMPARE(validation::readLogLines(log)->size(), 4);
+    QVERIFY(!QFileInfo::exists(log));
+    QCOMPARE(z.f.meter.requests().filter(QRegularExpression("^S 2(5[7-9]|6[0-2]) ")),
+             QStringList());
+}
+
+void ZTestWindowTest::pulledCableJudgesTheFinalReadings() {
+    QTemporaryDir dir;
+    const QString log = dir.filePath("log.txt");
+    OpenZTest z(log);
+    constexpr int kSeconds = 6;
+    z.f.meter.setZTest(kSeconds, "0.07");
+    z.f.meter.setNaN(12, true); // the gas temperature cannot be read: the record says so
+    QVERIFY(z.open());
+    z.f.state.ConfigActive = true; // the main window's readings pause: only the run talks
+    QSignalSpy started(z.window, &validation::Form_ZCHK::runStarted);
+    QSignalSpy ended(z.window, &validation::Form_ZCHK::runEnded);
+    QElapsedTimer since;
+    since.start();
+    z.button("Check_Start_ZCHK")->click();
+    QVERIFY(started.wait(3000));
+    const QString point = QLocale().decimalPoint();
+    QTRY_COMPARE_WITH_TIMEOUT(z.text("Text_Z_CHK_Value"), QString("0" + point + "07"), 5000);
+    // The cable is pulled; meanwhile the meter's test ends with another value.
+    z.f.meter.unplug();
+    z.f.meter.setZTest(kSeconds, "0.35");
+    QTRY_VERIFY_WITH_TIMEOUT(since.elapsed() > (kSeconds + 1) * 1000, 15000);
+    QVERIFY(ended.isEmpty());
+    QVERIFY(z.f.meter.replug());
+    QVERIFY(ended.wait(20000));
+    QCOMPARE(OpenZTest::endOf(ended), static_cast<int>(End::Recorded));
+    QCOMPARE(z.text("Text_Result"), QString("Z-Test Pass (0" + point + "35)"));
+    QCOMPARE(z.text("Text_Z_CHK_Value"), QString("0" + point + "35"));
+    const QStringList fields = validation::readLogLines(log)->at(3).split('\t');
+    QCOMPARE(fields.at(3), QString("0" + point + "35"));
+    QCOMPARE(fields.at(5), QString("----"));
 }
 
 void ZTestWindowTest::silentMeterAsksInsteadOfFreezing() {
@@ -351,6 +400,45 @@ void ZTestWindowTest::flowBehaviourWritesOnlyWhenTheMeterDiffers() {
     QCOMPARE(checked.takeFirst().first().toBool(), true);
     QVERIFY(z.f.meter.requests().contains("S 248 0"));
     QCOMPARE(z.f.meter.value(248), QString("0"));
+}
+
+void ZTestWindowTest::flowBehaviourNotReadIsNoChoice() {
+    QTemporaryDir dir;
+    OpenZTest z(dir.filePath("log.txt"));
+    z.f.meter.setUnanswered(248, true);
+    QVERIFY(z.open());
+    auto* list = z.child<QComboBox>("Combo_flow_option");
+    // Never read: no behaviour is shown, rather than "Flow goes to zero".
+    QCOMPARE(list->currentIndex(), -1);
+    QCOMPARE(list->currentText(), QString());
+    QCOMPARE(list->toolTip(), QString("Not read (no answer)"));
+    QVERIFY(list->property("stale").toBool());
+
+    // Read once, then answered with NaN or not at all: the last answer stays, marked.
+    z.f.meter.setUnanswered(248, false);
+    z.f.meter.setValue(248, "1");
+    z.window->close(); // the window only hides, and loads again when opened
+    QVERIFY(z.f.openZTest() == z.window);
+    QCOMPARE(list->currentIndex(), 1);
+    QVERIFY(!list->property("stale").toBool());
+    QCOMPARE(list->toolTip(), QString());
+    const struct {
+        const char* fault;
+        const char* toolTip;
+    } cases[] = {{"NaN", "Not read (NaN); the meter's last answer is shown"},
+                 {"none", "Not read (no answer); the meter's last answer is shown"},
+                 {"x", "Not read (not a number); the meter's last answer is shown"}};
+    for (const auto& c : cases) {
+        const QString fault = QLatin1String(c.fault);
+        z.f.meter.setNaN(248, fault == "NaN");
+        z.f.meter.setUnanswered(248, fault == "none");
+        z.f.meter.setValue(248, fault == "x" ? "x" : "1");
+        z.window->close();
+        QVERIFY(z.f.openZTest() == z.window);
+        QCOMPARE(list->currentText(), QString("Hold last flow value"));
+        QCOMPARE(list->toolTip(), QLatin1String(c.toolTip));
+        QVERIFY(list->property("stale").toBool());
+    }
 }
 
 void ZTestWindowTest::viewerShowsColumns() {
