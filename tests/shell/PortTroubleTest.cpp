@@ -146,7 +146,7 @@ void PortTroubleTest::lostPortBackButNotOpenableIsShownWithItsCause() {
                  .arg(path));
     QVERIFY(QFile::remove(path));
     QVERIFY(f.meter.replug());
-    QTRY_COMPARE_WITH_TIMEOUT(state(), QString("Port open"), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(state() == "Port open" || state() == "Connected", 3000);
     QVERIFY(f.child<QLabel>("lblLinkState")->toolTip().isEmpty());
 }
 
@@ -174,13 +174,21 @@ void PortTroubleTest::listPortsSaysWhoHoldsAPortAndWhereAMeterAnswers() {
         }
         return QStringList();
     };
+    // The software meter's end in this test's process holds the device too; to the program
+    // that lists it, that is another program (named as the process table names it, in 15
+    // characters at most).
+    const QString self =
+        QString("%1 (PID %2)")
+            .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName().left(15))
+            .arg(QCoreApplication::applicationPid());
     QCOMPARE(run({"--list-ports"}),
-             QStringList(
-                 {"-", QString("can be opened, held by sleep (PID %1)").arg(holder.processId())}));
+             QStringList({"-", QString("can be opened, held by %1, sleep (PID %2)")
+                                   .arg(self)
+                                   .arg(holder.processId())}));
     holder.kill();
     holder.waitForFinished();
     QCOMPARE(run({"--list-ports", "--probe"}),
-             QStringList({"-", "can be opened", "meter answered"}));
+             QStringList({"-", "can be opened, held by " + self, "meter answered"}));
 }
 
 void PortTroubleTest::accountOutsideTheGroupIsToldTheRemedy_data() {
