@@ -22,7 +22,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                                                  "window and --list-ports number it, or a device "
                                                  "by name (ttyUSB0) or path; it is listed and "
                                                  "probed first."),
-                                  QStringLiteral("DEVICE"));
+                                  QStringLiteral("PORT"));
     const QCommandLineOption demo(QStringLiteral("demo"),
                                   QStringLiteral("Run on a built-in software meter."));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
@@ -191,7 +191,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         }
     }
     if (result.port.isEmpty() && result.portNumber == 0 && !result.demo) {
-        return error(QStringLiteral("Name the meter's port with --port DEVICE (or use --demo)."));
+        return error(QStringLiteral("Name the meter's port with --port PORT (or use --demo)."));
     }
     if (visits == 1) {
         return result;

@@ -34,7 +34,7 @@ struct CommandLine {
     QString message;     // help text, version text or the error
 };
 
-// Reads the program's options: --port DEVICE, --demo, --read N..., --save-config FILE,
+// Reads the program's options: --port PORT, --demo, --read N..., --save-config FILE,
 // --compare FILE, --check-install, --visit-begin DIR, --visit-end DIR, --visit-report DIR,
 // --technician NAME, --site TEXT, --trace FILE, --list-ports, --probe, --help, --version.
 [[nodiscard]] CommandLine parseCommandLine(const QStringList& arguments);
