@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -22,6 +23,7 @@ private slots:
     void lineUnderTheListNamesAProgramThatHoldsThePort();
     void searchSaysWhatItTried();
     void lostPortBackButNotOpenableIsShownWithItsCause();
+    void lostPortTakenByAnotherProgramNamesIt();
     void listPortsSaysWhoHoldsAPortAndWhereAMeterAnswers();
     void accountOutsideTheGroupIsToldTheRemedy_data();
     void accountOutsideTheGroupIsToldTheRemedy();
@@ -148,6 +150,45 @@ void PortTroubleTest::lostPortBackButNotOpenableIsShownWithItsCause() {
     QVERIFY(f.meter.replug());
     QTRY_VERIFY_WITH_TIMEOUT(state() == "Port open" || state() == "Connected", 3000);
     QVERIFY(f.child<QLabel>("lblLinkState")->toolTip().isEmpty());
+}
+
+void PortTroubleTest::lostPortTakenByAnotherProgramNamesIt() {
+    MeterFixture f;
+    QVERIFY(f.startUp());
+    const auto state = [&f] { return f.child<QLabel>("lblLinkState")->text(); };
+    f.meter.unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(state(), QString("Port lost: waiting for ttyKR420"), 3000);
+    // Another program takes the device as it comes back: it holds the lock file serial
+    // programs share (in the form the serial port's own lock files have).
+    QProcess other;
+    other.start("sleep", {"60"});
+    QVERIFY(other.waitForStarted());
+    const QString path = f.meter.devicePath();
+    const QString lock = QStringLiteral("/run/lock/LCK..") + QString(path).replace(u'/', u'_');
+    {
+        QFile file(lock);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            QSKIP("the lock folder cannot be written");
+        }
+        file.write(QString("%1\nsleep\n%2\n")
+                       .arg(other.processId())
+                       .arg(QSysInfo::machineHostName())
+                       .toUtf8());
+    }
+    QVERIFY(f.meter.replug());
+    QTRY_COMPARE_WITH_TIMEOUT(state(),
+                              QString("Port lost: ttyKR420 is back but cannot be opened: %1 is in "
+                                      "use by sleep (PID %2) (lock file %3).")
+                                  .arg(path)
+                                  .arg(other.processId())
+                                  .arg(lock),
+                              3000);
+    QVERIFY(f.child<QPushButton>("Check_choose_port")->isVisible());
+    // That program ends: its lock is stale, and the link takes the device.
+    other.kill();
+    other.waitForFinished();
+    QTRY_VERIFY_WITH_TIMEOUT(state() == "Port open" || state() == "Connected", 3000);
+    QFile::remove(lock);
 }
 
 void PortTroubleTest::listPortsSaysWhoHoldsAPortAndWhereAMeterAnswers() {
