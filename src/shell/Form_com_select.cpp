@@ -198,6 +198,7 @@ void Form_com_select::Check_Ok_Click() {
 void Form_com_select::describePort() {
     const int port = m_combo->currentIndex();
     const QString device = m_services.ports.device(port);
+    const int asked = ++m_described;
     if (port == 0) {
         m_info->setText(QStringLiteral("No port chosen."));
         return;
@@ -206,8 +207,16 @@ void Form_com_select::describePort() {
         m_info->setText(QStringLiteral("No device has this number."));
         return;
     }
-    const QString summary = meterlink::portSummary(platform::gatherSerialFacts(device));
-    m_info->setText(summary.isEmpty() ? device : device + QStringLiteral(": ") + summary);
+    // The process table is read off the screen's thread; a user running down the list with
+    // the arrow keys sees the line of the entry they stop at.
+    m_services.conversations.run(
+        this, [device] { return meterlink::portSummary(platform::gatherSerialFacts(device)); },
+        [this, asked, device](const QString& summary) {
+            if (asked == m_described) {
+                m_info->setText(summary.isEmpty() ? device
+                                                  : device + QStringLiteral(": ") + summary);
+            }
+        });
 }
 
 void Form_com_select::closeEvent(QCloseEvent* event) {

@@ -43,6 +43,7 @@ private:
     QLabel* m_label = nullptr;
     QComboBox* m_combo = nullptr;
     QLabel* m_info = nullptr;
+    int m_described = 0; // the last description asked for; earlier ones arrive too late
     QPushButton* m_ok = nullptr;
     bool m_opened = false;
     bool m_searching = false;

@@ -72,7 +72,7 @@ void PortTroubleTest::missingPortListsTheConnectedOnes() {
         {{3, f.meter.devicePath()}, {5, "/nonexistent/ttyMissing"}});
     QVERIFY(searched(f));
     choose(f, 5);
-    QCOMPARE(infoLine(f), QString("/nonexistent/ttyMissing: does not exist"));
+    QTRY_COMPARE(infoLine(f), QString("/nonexistent/ttyMissing: does not exist"));
     const app::PromptRequest box = pressOk(f);
     QCOMPARE(box.title, QString("Com Port Error"));
     QCOMPARE(box.icon, app::PromptIcon::Error);
@@ -103,7 +103,7 @@ void PortTroubleTest::lineUnderTheListNamesAProgramThatHoldsThePort() {
     holder.kill();
     holder.waitForFinished();
     choose(f, 3);
-    QCOMPARE(infoLine(f), f.meter.devicePath());
+    QTRY_COMPARE(infoLine(f), f.meter.devicePath());
 }
 
 void PortTroubleTest::searchSaysWhatItTried() {
@@ -249,8 +249,8 @@ void PortTroubleTest::accountOutsideTheGroupIsToldTheRemedy() {
         MeterFixture f({{4, denied}});
         QVERIFY(searched(f));
         choose(f, 4);
-        QVERIFY2(infoLine(f).contains("cannot be opened: Your account may not open"),
-                 qPrintable(infoLine(f)));
+        QTRY_VERIFY2(infoLine(f).contains("cannot be opened: Your account may not open"),
+                     qPrintable(infoLine(f)));
         const app::PromptRequest box = pressOk(f);
         QVERIFY2(box.text.startsWith("Invalid Port !\n\nYour account may not open " + denied +
                                      ": it belongs to the group dialout. Add yourself with `sudo "
