@@ -343,11 +343,19 @@ SerialFacts gatherSerialFacts(const QString& device, const FactSources& from) {
     SerialFacts facts;
     facts.device = deviceFacts(device);
     facts.account = accountFacts();
-    ProcessScan scan = scanProcesses(from.proc, facts.device.resolved);
-    facts.holders = std::move(scan.holders);
     facts.locks = lockFacts(from, facts.device);
     facts.connected = scanUsb(from, nullptr, true);
-    facts.orphans = scanUsb(from, &scan.usbHolders, false);
+    facts.orphans = scanUsb(from, nullptr, false);
+    // The process table is the dear part: read only for a device that is there, or for an
+    // adapter without a serial device whose claimant may be named.
+    if (facts.device.exists || !facts.orphans.empty()) {
+        ProcessScan scan =
+            scanProcesses(from.proc, facts.device.exists ? facts.device.resolved : QString());
+        facts.holders = std::move(scan.holders);
+        if (!facts.orphans.empty()) {
+            facts.orphans = scanUsb(from, &scan.usbHolders, false);
+        }
+    }
     for (const UsbAdapterFacts& adapter : facts.connected) {
         if (adapter.device == facts.device.resolved) {
             facts.adapter = adapter;
