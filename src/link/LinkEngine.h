@@ -20,8 +20,13 @@
 namespace meterlink {
 
 struct Outcome {
+    // Most jobs end with a result and a reply alone.
+    Outcome(bool ok = false, QByteArray reply = {}, QString error = {})
+        : ok(ok), reply(std::move(reply)), error(std::move(error)) {}
+
     bool ok = false;
     QByteArray reply; // reply line without CR and checksum
+    QString error;    // a port that would not open: the system's reason
 };
 
 using OutcomePromise = std::shared_ptr<std::promise<Outcome>>;
@@ -85,6 +90,7 @@ private:
                                           const QByteArray& reply, int attempts) const;
     void portLost();
     void watchLostPort();
+    void reportReopenFailure();
 
     void startProbe();
     void onProbeReadyRead();
@@ -106,6 +112,8 @@ private:
     PortIdentity m_identity; // of m_device, when it has one
     bool m_lost = false;     // the open port went away; m_watchTimer waits for it
     bool m_gone = false;     // the port of the attempt in progress went away under it
+    QString m_openError;     // why the last open failed
+    QString m_reopenError;   // the failed reopen of a lost device last reported
 
     QByteArray m_rxAssembly;
     QByteArray m_lastReply;

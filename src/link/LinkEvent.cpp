@@ -35,7 +35,8 @@ QString portText(const LinkEvent& event) {
     case K::PortOpened:
         return QStringLiteral("port opened: ") + event.device;
     case K::PortOpenFailed:
-        return QStringLiteral("port cannot be opened: ") + event.device;
+        return QStringLiteral("port cannot be opened: ") + event.device +
+               (event.error.isEmpty() ? QString() : QStringLiteral(" (") + event.error + u')');
     case K::PortLost:
         return QStringLiteral("port lost: ") + event.device;
     case K::PortFollowed:

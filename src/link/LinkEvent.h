@@ -42,6 +42,8 @@ struct LinkEvent {
     QString device;   // port events: the device; PortFollowed: its new name
     QString previous; // PortFollowed: the name it had
     bool followable = false; // PortOpened: the device has a USB identity to follow it by
+    QString error;           // PortOpenFailed: the system's reason
+    bool reopen = false;     // PortOpenFailed: the lost device is back, tried by the link itself
 
     [[nodiscard]] bool ok() const { return result == Result::Ok; }
 };

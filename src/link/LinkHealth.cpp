@@ -32,15 +32,22 @@ void LinkHealth::apply(const LinkEvent& event) {
         h.device = event.device;
         h.followable = event.followable;
         h.failedSince = 0;
+        h.reopenFailed.clear();
+        h.reopenError.clear();
         break;
     case K::PortOpenFailed:
         if (h.state == State::NotOpen) {
             h.device = event.device;
+        } else if (h.state == State::PortLost && event.reopen) {
+            h.reopenFailed = event.device;
+            h.reopenError = event.error;
         }
         break;
     case K::PortLost:
         h.state = State::PortLost;
         h.device = event.device;
+        h.reopenFailed.clear();
+        h.reopenError.clear();
         break;
     case K::PortFollowed:
         h.followedFrom = event.previous;
@@ -98,6 +105,10 @@ QString stateText(const LinkHealthSnapshot& h) {
             .arg(h.failedSince)
             .arg(h.failedSince == 1 ? QString() : QStringLiteral("s"));
     case State::PortLost:
+        if (!h.reopenFailed.isEmpty()) {
+            return QStringLiteral("Port lost: %1 is back but cannot be opened")
+                .arg(shortName(h.reopenFailed));
+        }
         return QStringLiteral("Port lost: waiting for ") + shortName(h.device);
     }
     return {};

@@ -16,9 +16,12 @@ struct LinkHealthSnapshot {
         PortLost,  // the device is gone; it is reopened as soon as it is back
     };
     State state = State::NotOpen;
-    QString device;             // the device in use, or waited for
-    QString followedFrom;       // the name the device had before it came back under another one
-    bool followable = false;    // the device has a USB identity to follow it by
+    QString device;          // the device in use, or waited for
+    QString followedFrom;    // the name the device had before it came back under another one
+    bool followable = false; // the device has a USB identity to follow it by
+    // PortLost: the device is back but would not open, with the system's reason.
+    QString reopenFailed;
+    QString reopenError;
     qint64 noAnswerSinceMs = 0; // NoAnswer: when the first failed exchange began
     int failedSince = 0;        // NoAnswer: failed exchanges since the last answered one
 
@@ -42,7 +45,7 @@ private:
 };
 
 // "Connected", "No answer since 14:03:22 (3 failed exchanges)", "Port lost: waiting for
-// ttyUSB0", ...
+// ttyUSB0", "Port lost: ttyUSB0 is back but cannot be opened", ...
 [[nodiscard]] QString stateText(const LinkHealthSnapshot& health);
 // "Exchanges 1200, retries 3, failures 1".
 [[nodiscard]] QString countersText(const LinkHealthSnapshot& health);

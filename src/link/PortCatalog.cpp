@@ -140,6 +140,22 @@ QString deviceOfPortName(const QString& name) {
 #endif
 }
 
+int comPortNumber(const QString& name) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(name);
+    return 0;
+#else
+    if (!name.startsWith(QLatin1String("COM"), Qt::CaseInsensitive)) {
+        return 0;
+    }
+    bool ok = false;
+    const int number = name.mid(3).toInt(&ok);
+    const bool digits =
+        std::all_of(name.begin() + 3, name.end(), [](QChar c) { return c.isDigit(); });
+    return ok && digits && number >= 1 ? number : 0;
+#endif
+}
+
 int ProbeMeterPort(int first, int remembered, const std::function<bool(int)>& answers) {
     if (remembered < 1 || remembered > 254) {
         remembered = 0;

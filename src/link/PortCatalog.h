@@ -37,6 +37,10 @@ private:
 // made absolute.
 [[nodiscard]] QString deviceOfPortName(const QString& name);
 
+// On a system whose devices have names of their own, "COM3" (in any case) names the port the
+// list numbers 3: the number, else 0. On Windows COM3 is the system's own name, and this is 0.
+[[nodiscard]] int comPortNumber(const QString& name);
+
 // The probe order of the port search: the remembered port first, then 1 upwards (trying the
 // remembered port again in its turn), up to port 255. Returns the first port where `answers`
 // is true, or 0.

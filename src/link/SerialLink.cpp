@@ -129,7 +129,7 @@ void LinkEngine::next() {
             if (!opened) {
                 publishPort(LinkEvent::Kind::PortOpenFailed, m_current.device);
             }
-            finish({opened, {}});
+            finish({opened, {}, opened ? QString() : m_openError});
             break;
         }
         case Job::Kind::Close:
@@ -205,6 +205,9 @@ void LinkEngine::publishPort(LinkEvent::Kind kind, const QString& device) {
     event.wallMs = QDateTime::currentMSecsSinceEpoch();
     event.device = device;
     event.followable = kind == LinkEvent::Kind::PortOpened && m_identity.known();
+    if (kind == LinkEvent::Kind::PortOpenFailed) {
+        event.error = m_openError;
+    }
     publish(event);
 }
 
@@ -244,6 +247,7 @@ void LinkEngine::watchLostPort() {
     if (!platform::serialDeviceMissing(m_device) && openLinkPort(m_device)) {
         return;
     }
+    reportReopenFailure();
     // A USB adapter whose old name is still held comes back under a new one.
     if (!m_identity.known()) {
         return;
@@ -261,6 +265,25 @@ void LinkEngine::watchLostPort() {
     (void)openLinkPort(*back);
 }
 
+void LinkEngine::reportReopenFailure() {
+    // A device that is back but will not open (another program took it, its modes changed) is
+    // said once for each reason; one that is still away says nothing.
+    if (platform::serialDeviceMissing(m_device)) {
+        m_reopenError.clear();
+        return;
+    }
+    if (m_openError != m_reopenError) {
+        m_reopenError = m_openError;
+        LinkEvent event;
+        event.kind = LinkEvent::Kind::PortOpenFailed;
+        event.wallMs = QDateTime::currentMSecsSinceEpoch();
+        event.device = m_device;
+        event.error = m_openError;
+        event.reopen = true;
+        publish(event);
+    }
+}
+
 void LinkEngine::configure(QSerialPort& port, const QString& device) {
     port.setPortName(device);
     port.setBaudRate(QSerialPort::Baud115200);
@@ -276,16 +299,19 @@ bool LinkEngine::openLinkPort(const QString& device) {
     }
     m_device = device;
     if (device.isEmpty()) {
+        m_openError = QStringLiteral("no port chosen");
         return false;
     }
     // A pulled adapter: opening it would only make and remove a lock file for nothing, four
     // times an exchange while the cable is out.
     if (platform::serialDeviceMissing(device)) {
+        m_openError = QStringLiteral("No such file or directory");
         return false;
     }
     configure(m_port, device);
     if (!m_port.open(QIODevice::ReadWrite)) {
         qCDebug(lcLink) << "cannot open" << device << m_port.errorString();
+        m_openError = m_port.errorString();
         m_port.clearError();
         return false;
     }
@@ -294,6 +320,7 @@ bool LinkEngine::openLinkPort(const QString& device) {
     m_port.clearError();
     m_identity = identityOf(device, m_lister());
     m_lost = false;
+    m_reopenError.clear();
     m_watchTimer.stop();
     publishPort(LinkEvent::Kind::PortOpened, device);
     return true;
@@ -539,8 +566,9 @@ void LinkEngine::startProbe() {
     }
     configure(m_probePort, m_current.device);
     if (!m_probePort.open(QIODevice::ReadWrite)) {
+        const QString error = m_probePort.errorString();
         m_probePort.clearError();
-        finish({false, {}});
+        finish({false, {}, error.isEmpty() ? QStringLiteral("cannot be opened") : error});
         return;
     }
     m_state = State::Probing;
@@ -665,11 +693,15 @@ void SerialLink::PauseMs(std::chrono::milliseconds duration) {
     std::this_thread::sleep_for(duration);
 }
 
-bool SerialLink::openPort(const QString& device) {
+bool SerialLink::openPort(const QString& device, QString* error) {
     LinkEngine::Job job;
     job.kind = LinkEngine::Job::Kind::Open;
     job.device = device;
-    return await(m_engine, std::move(job)).ok;
+    const Outcome outcome = await(m_engine, std::move(job));
+    if (error != nullptr) {
+        *error = outcome.error;
+    }
+    return outcome.ok;
 }
 
 void SerialLink::closePort() {
@@ -678,12 +710,16 @@ void SerialLink::closePort() {
     (void)await(m_engine, std::move(job));
 }
 
-bool SerialLink::probe(const QString& device, std::chrono::milliseconds wait) {
+bool SerialLink::probe(const QString& device, std::chrono::milliseconds wait, QString* openError) {
     LinkEngine::Job job;
     job.kind = LinkEngine::Job::Kind::Probe;
     job.device = device;
     job.wait = wait;
-    return await(m_engine, std::move(job)).ok;
+    const Outcome outcome = await(m_engine, std::move(job));
+    if (openError != nullptr) {
+        *openError = outcome.error;
+    }
+    return outcome.ok;
 }
 
 std::unique_ptr<LinkHold> SerialLink::hold() {

@@ -55,13 +55,17 @@ public:
     static void PauseMs(std::chrono::milliseconds duration);
 
     // Opens the link's port at 115200 baud, 8N1, no handshake, RTS off. Later exchanges
-    // reopen the same device by themselves if it was lost.
-    [[nodiscard]] bool openPort(const QString& device);
+    // reopen the same device by themselves if it was lost. A failed open sets `error` to the
+    // system's reason, when given.
+    [[nodiscard]] bool openPort(const QString& device, QString* error = nullptr);
     void closePort();
 
     // Writes the meter-identity request to a device on a separate port object and reports
-    // whether the meter answered within `wait` (it stops as soon as the answer is in).
-    [[nodiscard]] bool probe(const QString& device, std::chrono::milliseconds wait);
+    // whether the meter answered within `wait` (it stops as soon as the answer is in). A device
+    // that would not open sets `openError` to the system's reason; one that opened leaves it
+    // empty.
+    [[nodiscard]] bool probe(const QString& device, std::chrono::milliseconds wait,
+                             QString* openError = nullptr);
 
     // Exclusive use of the link for SendRequest/ReceiveReply pairs.
     [[nodiscard]] std::unique_ptr<LinkHold> hold();

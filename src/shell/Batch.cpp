@@ -8,11 +8,13 @@
 #include "link/Protocol.h"
 #include "link/SerialLink.h"
 #include "link/TraceFile.h"
+#include "shell/PortTrouble.h"
 #include "visit/Report.h"
 #include "visit/VisitFiles.h"
 #include "visit/VisitRun.h"
 
 #include <QDir>
+#include <QSettings>
 
 #include <mutex>
 
@@ -40,6 +42,18 @@ private:
     QTextStream& m_err;
 };
 
+// The port would not open: why, and what to do, each on a line of its own.
+void reportOpenFailure(const QString& device, const QString& error, QTextStream& err) {
+    QSettings settings;
+    const auto ports = meterlink::PortCatalog::discover(settings, {device});
+    const meterlink::Diagnosis why = openDiagnosis(device, error, ports);
+    err << "kr420-view: cannot open " << device << Qt::endl
+        << "kr420-view: " << why.cause << Qt::endl;
+    if (!why.remedy.isEmpty()) {
+        err << "kr420-view: " << why.remedy << Qt::endl;
+    }
+}
+
 // A meter session without a window: the link, the trace the options ask for, and a console
 // for the link's questions.
 struct MeterSession {
@@ -50,8 +64,9 @@ struct MeterSession {
         if (!startTrace(options, link, trace, err)) {
             return false;
         }
-        if (!link.openPort(device)) {
-            err << "kr420-view: cannot open " << device << Qt::endl;
+        QString error;
+        if (!link.openPort(device, &error)) {
+            reportOpenFailure(device, error, err);
             return false;
         }
         return true;

@@ -18,9 +18,11 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     parser.setApplicationDescription(
         QStringLiteral("Service and viewing tool for the KR420 thermal mass flow meter."));
     const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("Serial device of the meter, by name (ttyUSB0, "
-                                                 "COM12) or path; it is listed and probed first."),
-                                  QStringLiteral("DEVICE"));
+                                  QStringLiteral("Serial port of the meter: COM3 as the port "
+                                                 "window and --list-ports number it, or a device "
+                                                 "by name (ttyUSB0) or path; it is listed and "
+                                                 "probed first."),
+                                  QStringLiteral("PORT"));
     const QCommandLineOption demo(QStringLiteral("demo"),
                                   QStringLiteral("Run on a built-in software meter."));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
@@ -76,8 +78,18 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                        "(time, request, reply, attempts, duration, result; passwords masked), "
                        "with or without a window."),
         QStringLiteral("FILE"));
+    const QCommandLineOption listPorts(
+        QStringLiteral("list-ports"),
+        QStringLiteral("Without a window: print each serial port as the program numbers it (COM "
+                       "number, device, adapter, whether it can be opened or why not, who holds "
+                       "it)."));
+    const QCommandLineOption probe(
+        QStringLiteral("probe"),
+        QStringLiteral("With --list-ports: also ask each port for a meter and say where one "
+                       "answered."));
     parser.addOptions({port, demo, read, saveConfig, compare, checkInstall, visitBegin, visitEnd,
-                       visitReport, finish, technician, site, trace, help, version});
+                       visitReport, finish, technician, site, trace, listPorts, probe, help,
+                       version});
     parser.addPositionalArgument(QStringLiteral("PARAMETER"),
                                  QStringLiteral("Parameter numbers for --read."),
                                  QStringLiteral("[PARAMETER...]"));
@@ -134,7 +146,14 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         result.trace = QFileInfo(parser.value(trace)).absoluteFilePath();
     }
     if (parser.isSet(port)) {
-        result.port = meterlink::deviceOfPortName(parser.value(port));
+        // COM3 is known only from the port list, which the program makes once it runs.
+        result.portNumber = meterlink::comPortNumber(parser.value(port));
+        if (result.portNumber == 0) {
+            result.port = meterlink::deviceOfPortName(parser.value(port));
+        }
+    }
+    if (parser.isSet(probe) && !parser.isSet(listPorts)) {
+        return error(QStringLiteral("--probe goes with --list-ports."));
     }
     if ((parser.isSet(technician) || parser.isSet(site)) && !parser.isSet(visitBegin)) {
         return error(QStringLiteral("--technician and --site go with --visit-begin."));
@@ -146,14 +165,19 @@ CommandLine parseCommandLine(const QStringList& arguments) {
                        (parser.isSet(visitReport) ? 1 : 0);
     const int batch = (parser.isSet(read) ? 1 : 0) + (parser.isSet(saveConfig) ? 1 : 0) +
                       (parser.isSet(compare) ? 1 : 0) + (parser.isSet(checkInstall) ? 1 : 0) +
-                      visits;
+                      (parser.isSet(listPorts) ? 1 : 0) + visits;
     if (batch == 0) {
         return result;
     }
     if (batch > 1) {
         return error(QStringLiteral(
-            "Use one of --read, --save-config, --compare, --check-install, --visit-begin, "
-            "--visit-end and --visit-report at a time."));
+            "Use one of --read, --save-config, --compare, --check-install, --list-ports, "
+            "--visit-begin, --visit-end and --visit-report at a time."));
+    }
+    if (parser.isSet(listPorts)) {
+        result.action = CommandLine::Action::ListPorts;
+        result.probe = parser.isSet(probe);
+        return result;
     }
     if (parser.isSet(checkInstall)) {
         result.action = CommandLine::Action::CheckInstall;
@@ -175,8 +199,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
             return result; // from the folder's files alone
         }
     }
-    if (result.port.isEmpty() && !result.demo) {
-        return error(QStringLiteral("Name the meter's port with --port DEVICE (or use --demo)."));
+    if (result.port.isEmpty() && result.portNumber == 0 && !result.demo) {
+        return error(QStringLiteral("Name the meter's port with --port PORT (or use --demo)."));
     }
     if (visits == 1) {
         return result;

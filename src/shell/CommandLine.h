@@ -15,9 +15,12 @@ struct CommandLine {
     // Batch: no window, reads only (--read, --save-config, --compare). CheckInstall: no window,
     // no meter; reports what the installed program finds. Visit: no window; a service visit's
     // as found, its end, or its report made again (the last needs no meter).
-    enum class Action { Run, Batch, CheckInstall, Visit, Help, Version, Error };
+    // ListPorts: no window; the ports as the program numbers them (--list-ports [--probe]).
+    enum class Action { Run, Batch, CheckInstall, Visit, ListPorts, Help, Version, Error };
     Action action = Action::Run;
-    QString port; // the serial device to list and probe first, as the system names it
+    QString port;       // the serial device to list and probe first, as the system names it
+    int portNumber = 0; // --port COM3 on a system whose devices have names of their own
+    bool probe = false; // --list-ports --probe
     bool demo = false;
     QList<int> reads;   // --read: parameters to print
     QString saveConfig; // --save-config FILE
@@ -32,9 +35,10 @@ struct CommandLine {
     QString message;     // help text, version text or the error
 };
 
-// Reads the program's options: --port DEVICE, --demo, --read N..., --save-config FILE,
+// Reads the program's options: --port PORT, --demo, --read N..., --save-config FILE,
 // --compare FILE, --check-install, --visit-begin DIR, --visit-end DIR, --visit-report DIR,
-// --finish, --technician NAME, --site TEXT, --trace FILE, --help, --version.
+// --finish, --technician NAME, --site TEXT, --trace FILE, --list-ports, --probe, --help,
+// --version.
 [[nodiscard]] CommandLine parseCommandLine(const QStringList& arguments);
 
 // Writes the link's trace to the file of --trace, if one is named. False, after saying why on

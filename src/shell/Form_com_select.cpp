@@ -5,11 +5,14 @@
 #include "app/Conversation.h"
 #include "app/Prompt.h"
 #include "link/SerialLink.h"
+#include "platform/SerialFacts.h"
+#include "shell/PortTrouble.h"
 #include "tables/NumberFormat.h"
 #include "ui/WindowLayout.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -38,6 +41,17 @@ int rememberedPort(const QString& stored) {
     return ok && n >= 1 && n <= 254 ? n : 0;
 }
 
+// What the search found on one port, as a line of the box that says no meter was found.
+QString triedLine(const meterlink::PortCatalog& ports, int port, const QString& openError) {
+    const QString device = ports.device(port);
+    const QString name = QStringLiteral("COM%1 (%2)").arg(port).arg(QFileInfo(device).fileName());
+    if (openError.isEmpty()) {
+        return name + QStringLiteral(": opened, no answer within %1 ms").arg(kProbeWait.count());
+    }
+    return name + QStringLiteral(": could not be opened: ") +
+           openDiagnosis(device, openError, ports).cause;
+}
+
 } // namespace
 
 Form_com_select::Form_com_select(app::Services& services, QWidget* parent)
@@ -45,7 +59,7 @@ Form_com_select::Form_com_select(app::Services& services, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       m_services(services) {
     setObjectName(QStringLiteral("Form_com_select"));
-    setFixedSize(ui::twips(4200), ui::twips(1900));
+    setFixedSize(ui::twips(5400), ui::twips(2500));
 
     m_label = new QLabel(QStringLiteral("Select Com Port"), this);
     m_label->setObjectName(QStringLiteral("Label1"));
@@ -60,9 +74,17 @@ Form_com_select::Form_com_select(app::Services& services, QWidget* parent)
     }
     ui::placeTwips(m_combo, 240, 600, 3600, 360);
 
+    // The chosen entry's device, adapter and anything in its way, before OK is pressed.
+    m_info = new QLabel(this);
+    m_info->setObjectName(QStringLiteral("lblPortInfo"));
+    m_info->setWordWrap(true);
+    m_info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ui::placeTwips(m_info, 240, 1020, 4920, 780);
+    connect(m_combo, &QComboBox::currentIndexChanged, this, &Form_com_select::describePort);
+
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_ok->setObjectName(QStringLiteral("Check_Ok"));
-    ui::placeTwips(m_ok, 1320, 1140, 1440, 450);
+    ui::placeTwips(m_ok, 1980, 1860, 1440, 450);
     connect(m_ok, &QPushButton::clicked, this, &Form_com_select::Check_Ok_Click);
 }
 
@@ -81,14 +103,28 @@ void Form_com_select::load() {
             const QString stored = storedPort();
             const int first = static_cast<int>(tables::LeadingInteger(stored));
             const int remembered = s.preferredPort > 0 ? s.preferredPort : rememberedPort(stored);
-            const int found = meterlink::ProbeMeterPort(first, remembered, [&s](int port) {
+            QStringList tried;
+            const int found = meterlink::ProbeMeterPort(first, remembered, [&s, &tried](int port) {
                 const QString device = s.ports.device(port);
-                return !device.isEmpty() && s.link.probe(device, kProbeWait);
+                if (device.isEmpty()) {
+                    return false;
+                }
+                QString openError;
+                if (s.link.probe(device, kProbeWait, &openError)) {
+                    return true;
+                }
+                tried << triedLine(s.ports, port, openError);
+                return false;
             });
             if (found > 0) {
                 storePort(found);
             } else {
-                s.prompt.message(QStringLiteral("KR420 USB Port was not found"));
+                // A remembered port is tried twice; it is listed once.
+                tried.removeDuplicates();
+                s.prompt.message(QStringLiteral("KR420 USB Port was not found") +
+                                 (tried.isEmpty()
+                                      ? QStringLiteral("\n\nNo serial port is listed.")
+                                      : QStringLiteral("\n\nTried:\n") + tried.join(u'\n')));
                 storePort(256);
             }
             return found;
@@ -104,6 +140,7 @@ void Form_com_select::load() {
                     .toString();
             m_services.link.setChecksumDisabled(tables::LeadingNumber(disabled) != 0);
             m_searching = false;
+            describePort();
             m_ok->setEnabled(true);
             emit probeFinished(found);
         });
@@ -113,6 +150,7 @@ void Form_com_select::choose() {
     for (int port = 1; port <= meterlink::PortCatalog::kPorts && port < m_combo->count(); ++port) {
         m_combo->setItemText(port, m_services.ports.label(port));
     }
+    describePort();
     // A search still running (the window may have been closed meanwhile) is not started twice.
     if (isVisible() || m_searching) {
         show();
@@ -129,12 +167,24 @@ void Form_com_select::Check_Ok_Click() {
     m_ok->setEnabled(false);
     app::Services& s = m_services;
     m_services.conversations.run(
-        this, [&s, device] { return !device.isEmpty() && s.link.openPort(device); },
-        [this, port](bool opened) {
+        this,
+        [&s, device] {
+            // Why it would not open, worked out here, off the screen's thread.
+            QString error;
+            if (device.isEmpty() || s.link.openPort(device, &error)) {
+                return std::pair{!device.isEmpty(), QString()};
+            }
+            return std::pair{false, openDiagnosis(device, error, s.ports).text()};
+        },
+        [this, port](const std::pair<bool, QString>& result) {
+            const auto& [opened, why] = result;
             m_ok->setEnabled(true);
             if (!opened) {
-                m_services.prompt.notify(QStringLiteral("Invalid Port !"), app::PromptIcon::Error,
-                                         QStringLiteral("Com Port Error"));
+                m_services.prompt.notify(
+                    QStringLiteral("Invalid Port !") +
+                        (why.isEmpty() ? QString() : QStringLiteral("\n\n") + why),
+                    app::PromptIcon::Error, QStringLiteral("Com Port Error"));
+                describePort();
                 return;
             }
             storePort(port);
@@ -142,6 +192,30 @@ void Form_com_select::Check_Ok_Click() {
             m_opened = true;
             hide();
             emit portOpened();
+        });
+}
+
+void Form_com_select::describePort() {
+    const int port = m_combo->currentIndex();
+    const QString device = m_services.ports.device(port);
+    const int asked = ++m_described;
+    if (port == 0) {
+        m_info->setText(QStringLiteral("No port chosen."));
+        return;
+    }
+    if (device.isEmpty()) {
+        m_info->setText(QStringLiteral("No device has this number."));
+        return;
+    }
+    // The process table is read off the screen's thread; a user running down the list with
+    // the arrow keys sees the line of the entry they stop at.
+    m_services.conversations.run(
+        this, [device] { return meterlink::portSummary(platform::gatherSerialFacts(device)); },
+        [this, asked, device](const QString& summary) {
+            if (asked == m_described) {
+                m_info->setText(summary.isEmpty() ? device
+                                                  : device + QStringLiteral(": ") + summary);
+            }
         });
 }
 

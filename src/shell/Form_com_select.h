@@ -36,10 +36,14 @@ protected:
 
 private:
     void Check_Ok_Click();
+    // The line under the list: the chosen entry's device, adapter and what stands in its way.
+    void describePort();
 
     app::Services& m_services;
     QLabel* m_label = nullptr;
     QComboBox* m_combo = nullptr;
+    QLabel* m_info = nullptr;
+    int m_described = 0; // the last description asked for; earlier ones arrive too late
     QPushButton* m_ok = nullptr;
     bool m_opened = false;
     bool m_searching = false;

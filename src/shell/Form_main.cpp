@@ -206,7 +206,11 @@ void Form_main::showLinkHealth() {
         }
     };
     show(m_lblPort, health.device.isEmpty() ? QString() : meterlink::portText(number, health));
-    show(m_lblLinkState, meterlink::stateText(health));
+    // A lost port that is back but will not open says why; the remedy is in the tooltip.
+    const meterlink::Diagnosis& why = m_reopenCause.of(health, m_services.ports);
+    show(m_lblLinkState, meterlink::stateText(health) +
+                             (why.cause.isEmpty() ? QString() : QStringLiteral(": ") + why.cause));
+    m_lblLinkState->setToolTip(why.text());
     show(m_lblLinkCounters, meterlink::countersText(health));
     // The counters keep the widest place they have had, so the line does not shift, and repaint
     // whole, whenever a narrower digit comes up.

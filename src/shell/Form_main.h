@@ -11,6 +11,7 @@
 #include "shell/Form_com_select.h"
 #include "shell/Form_trace.h"
 #include "shell/LiveSchedule.h"
+#include "shell/PortTrouble.h"
 #include "simulation/Form_simulation.h"
 #include "ui/StaleMarks.h"
 #include "validation/Form_ZCHK.h"
@@ -187,6 +188,7 @@ private:
     QStatusBar* m_statusLine = nullptr;
     QLabel* m_lblPort = nullptr;
     QLabel* m_lblLinkState = nullptr;
+    ReopenCause m_reopenCause; // why a lost port that is back will not open
     QLabel* m_lblLinkCounters = nullptr;
     QPushButton* m_checkChoosePort = nullptr;
     QPushButton* m_checkTrace = nullptr;

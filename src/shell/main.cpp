@@ -10,6 +10,7 @@
 #include "shell/CommandLine.h"
 #include "shell/Form_main.h"
 #include "shell/InstallCheck.h"
+#include "shell/PortTrouble.h"
 #include "ui/WidgetPrompt.h"
 
 #ifdef KR420_HAS_VIRTUAL_METER
@@ -21,6 +22,7 @@
 #include <QTextStream>
 
 #include <memory>
+#include <optional>
 
 int main(int argc, char** argv) {
     app::useSettingsName();
@@ -44,11 +46,40 @@ int main(int argc, char** argv) {
         QTextStream out(stdout);
         return shell::checkInstall(QCoreApplication::applicationDirPath(), out);
     }
+    case shell::CommandLine::Action::ListPorts: {
+        QCoreApplication app(argc, argv);
+        app::useSettingsName();
+        QTextStream out(stdout);
+        QSettings settings;
+        const QStringList named =
+            options.port.isEmpty() ? QStringList() : QStringList{options.port};
+        const auto ports = meterlink::PortCatalog::discover(settings, named);
+        if (!options.probe) {
+            return shell::listPorts(ports, nullptr, out);
+        }
+        meterlink::SerialLink link;
+        return shell::listPorts(ports, &link, out);
+    }
     case shell::CommandLine::Action::Run:
     case shell::CommandLine::Action::Batch:
     case shell::CommandLine::Action::Visit:
         break;
     }
+    // --port COM3: the port the program's list numbers 3, known once the settings are at hand.
+    const auto numberedPort = [&options]() -> std::optional<QString> {
+        if (options.portNumber == 0) {
+            return QString();
+        }
+        QSettings settings;
+        QString error;
+        auto device =
+            shell::deviceOfPortOption(QStringLiteral("COM%1").arg(options.portNumber),
+                                      meterlink::PortCatalog::discover(settings, {}), error);
+        if (!device) {
+            QTextStream(stderr) << "kr420-view: " << error << Qt::endl;
+        }
+        return device;
+    };
     const bool visit = options.action == shell::CommandLine::Action::Visit;
     if (options.action == shell::CommandLine::Action::Batch || visit) {
         // No window: the work is done on the meter and printed. A visit's report needs fonts,
@@ -63,6 +94,11 @@ int main(int argc, char** argv) {
         QTextStream out(stdout);
         QTextStream err(stderr);
         QString device = options.port;
+        if (const auto numbered = numberedPort(); !numbered) {
+            return 2;
+        } else if (!numbered->isEmpty()) {
+            device = *numbered;
+        }
 #ifdef KR420_HAS_VIRTUAL_METER
         std::unique_ptr<virtualmeter::VirtualMeter> demoMeter;
         if (device.isEmpty() && options.demo) {
@@ -129,6 +165,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 #endif
+    if (!numberedPort()) {
+        return 2;
+    }
     if (!options.port.isEmpty()) {
         sessionDevices.prepend(options.port);
     }
@@ -137,7 +176,9 @@ int main(int argc, char** argv) {
         return meterlink::PortCatalog::discover(settings, sessionDevices);
     };
     auto ports = discoverPorts();
-    const int preferred = sessionDevices.isEmpty() ? 0 : ports.numberOf(sessionDevices.first());
+    const int preferred = options.portNumber > 0     ? options.portNumber
+                          : sessionDevices.isEmpty() ? 0
+                                                     : ports.numberOf(sessionDevices.first());
 
     app::Services services{
         link, params, prompt, state, conversations, std::move(access), std::move(ports), preferred};

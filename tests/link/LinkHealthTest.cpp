@@ -32,6 +32,13 @@ LinkEvent port(Kind kind, const QString& device, const QString& previous = {}) {
     return e;
 }
 
+LinkEvent reopenFailed(const QString& device, const QString& error) {
+    LinkEvent e = port(Kind::PortOpenFailed, device);
+    e.error = error;
+    e.reopen = true;
+    return e;
+}
+
 LinkEvent exchange(Result result, int attempts = 1, qint64 wallMs = 0) {
     LinkEvent e;
     e.result = result;
@@ -104,6 +111,23 @@ INSTANTIATE_TEST_SUITE_P(
                    {port(Kind::PortOpened, kUsb0), exchange(Result::DeviceGone, 1)},
                    "Port lost: waiting for ttyUSB0",
                    "Exchanges 1, retries 0, failures 1"},
+        // Back, but another program has it: said until the link opens it, and only for the lost
+        // device the link tries again by itself (a port chosen by the user has a box of its own).
+        HealthCase{"BackButHeldByAnotherProgram",
+                   {port(Kind::PortOpened, kUsb0), port(Kind::PortLost, kUsb0),
+                    reopenFailed(kUsb0, "Permission error while locking the device")},
+                   "Port lost: ttyUSB0 is back but cannot be opened",
+                   "Exchanges 0, retries 0, failures 0"},
+        HealthCase{"ChosenPortThatWillNotOpen",
+                   {port(Kind::PortOpened, kUsb0), port(Kind::PortLost, kUsb0),
+                    port(Kind::PortOpenFailed, "/dev/ttyUSB1")},
+                   "Port lost: waiting for ttyUSB0",
+                   "Exchanges 0, retries 0, failures 0"},
+        HealthCase{"BackAndOpenedAtLast",
+                   {port(Kind::PortOpened, kUsb0), port(Kind::PortLost, kUsb0),
+                    reopenFailed(kUsb0, "Device or resource busy"), port(Kind::PortOpened, kUsb0)},
+                   "Port open",
+                   "Exchanges 0, retries 0, failures 0"},
         HealthCase{"CableBack",
                    {port(Kind::PortOpened, kUsb0), port(Kind::PortLost, kUsb0),
                     port(Kind::PortOpened, kUsb0), exchange(Result::Ok)},

@@ -486,11 +486,15 @@ TEST_F(SerialLinkTest, TraceFileMasksPasswordsAndComesAndGoes) {
 TEST_F(SerialLinkTest, ProbeFindsTheMeterAndIgnoresSilentOrMissingDevices) {
     link.closePort(); // the search runs before the link takes its port
     EXPECT_TRUE(link.probe(meter.devicePath(), 500ms));
-    EXPECT_FALSE(link.probe(QStringLiteral("/nonexistent/ttyNothing"), 500ms));
+    // The search says which ports would not open and which stayed silent.
+    QString openError;
+    EXPECT_FALSE(link.probe(QStringLiteral("/nonexistent/ttyNothing"), 500ms, &openError));
+    EXPECT_FALSE(openError.isEmpty());
     VirtualMeter silent;
     ASSERT_TRUE(silent.start());
     silent.injectFault(Fault::NoReply, -1);
-    EXPECT_FALSE(link.probe(silent.devicePath(), 200ms));
+    EXPECT_FALSE(link.probe(silent.devicePath(), 200ms, &openError));
+    EXPECT_TRUE(openError.isEmpty());
     EXPECT_EQ(silent.receivedBytes(), QByteArray("R 059\r43"));
     // A reply with a wrong checksum still shows a meter is there.
     meter.injectFault(Fault::BadChecksum, 1);

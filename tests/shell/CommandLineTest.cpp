@@ -75,6 +75,37 @@ TEST(CommandLine, UnknownOptionsAndArgumentsAreErrors) {
     }
 }
 
+TEST(CommandLine, PortsByTheirNumbers) {
+    // COM3 is the port the program lists as COM3, known only once it runs; on Windows it is the
+    // system's own name.
+    const auto numbered = parseCommandLine({"kr420-view", "--port", "com3", "--read", "0"});
+#ifdef Q_OS_WIN
+    EXPECT_EQ(numbered.portNumber, 0);
+#else
+    EXPECT_EQ(numbered.action, CommandLine::Action::Batch);
+    EXPECT_EQ(numbered.portNumber, 3);
+    EXPECT_TRUE(numbered.port.isEmpty());
+    // Not a COM number: a device name.
+    for (const char* name : {"COM", "COMX", "COM3a"}) {
+        const auto device = parseCommandLine({"kr420-view", "--port", name});
+        EXPECT_EQ(device.portNumber, 0) << name;
+        EXPECT_EQ(device.port, QStringLiteral("/dev/") + name) << name;
+    }
+#endif
+
+    const auto list = parseCommandLine({"kr420-view", "--list-ports"});
+    EXPECT_EQ(list.action, CommandLine::Action::ListPorts);
+    EXPECT_FALSE(list.probe);
+    EXPECT_TRUE(parseCommandLine({"kr420-view", "--list-ports", "--probe"}).probe);
+    for (const QStringList& args : {QStringList{"kr420-view", "--probe"},
+                                    QStringList{"kr420-view", "--list-ports", "--read", "0"}}) {
+        EXPECT_EQ(parseCommandLine(args).action, CommandLine::Action::Error)
+            << args.join(' ').toStdString();
+    }
+    const auto help = parseCommandLine({"kr420-view", "--help"}).message;
+    EXPECT_TRUE(help.contains("--list-ports") && help.contains("--probe"));
+}
+
 TEST(CommandLine, ServiceVisit) {
     const auto begin = parseCommandLine({"kr420-view", "--port", "/dev/ttyUSB0", "--visit-begin",
                                          "v", "--technician", "Ann", "--site", "FT-101"});

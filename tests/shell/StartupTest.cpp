@@ -96,7 +96,13 @@ void StartupTest::nothingFound() {
     QSignalSpy found(f.main->portWindow(), &shell::Form_com_select::probeFinished);
     QVERIFY(found.wait(10000));
     QCOMPARE(found.first().first().toInt(), 0);
-    QCOMPARE(f.prompt.askedTexts(), QStringList({"KR420 USB Port was not found"}));
+    // The box also says what was tried, one line a port.
+    const QStringList texts = f.prompt.askedTexts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(
+        texts.first().startsWith("KR420 USB Port was not found\n\nTried:\nCOM7 (ttyMissing): "
+                                 "could not be opened: /nonexistent/ttyMissing does not exist"),
+        qPrintable(texts.first()));
     QCOMPARE(QSettings().value("Comm Settings/USBPort").toString(), QString("256"));
     QCOMPARE(f.main->portWindow()->findChild<QComboBox*>("Combo_com_select")->currentText(),
              QString("NONE"));
