@@ -399,7 +399,8 @@ QByteArray VirtualMeter::answer(const QByteArray& line) {
     const int parameter = requestNumber(line);
     {
         std::lock_guard lock(m_mutex);
-        if (m_unanswered.count(parameter) != 0) {
+        if (m_unanswered.count(parameter) != 0 ||
+            (letter == 'S' && m_writeUnanswered.count(parameter) != 0)) {
             return {};
         }
     }
@@ -520,6 +521,11 @@ void VirtualMeter::setZTest(int seconds, const QString& result) {
 void VirtualMeter::setZTestCommandIgnored(int code, bool ignored) {
     std::lock_guard lock(m_mutex);
     m_zTest.setIgnored(code, ignored);
+}
+
+void VirtualMeter::setWriteUnanswered(int parameter, bool on) {
+    std::lock_guard lock(m_mutex);
+    markParameter(m_writeUnanswered, parameter, on);
 }
 
 void VirtualMeter::setUnanswered(int parameter, bool on) {

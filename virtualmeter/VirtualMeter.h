@@ -71,6 +71,8 @@ public:
     void setUnanswered(int parameter, bool on);
     // Reads of this parameter answer "NaN".
     void setNaN(int parameter, bool on);
+    // Writes to this parameter get no reply and change nothing; its reads are answered.
+    void setWriteUnanswered(int parameter, bool on);
     // Timing of a 115200-baud line: requests take their time to arrive, replies go out byte
     // by byte at line speed.
     void setPaced(bool paced);
@@ -110,6 +112,7 @@ private:
     std::map<int, QString> m_values;
     std::set<int> m_nan;
     std::set<int> m_unanswered;
+    std::set<int> m_writeUnanswered;
     std::set<int> m_frozen;
     std::map<int, QString> m_busBaud; // bus type -> its baud code
     SettingRules m_rules;
