@@ -48,6 +48,15 @@ app::Reading textField(meterlink::SerialLink& link, const QString& request,
     return {show ? show(field) : field, true, {}};
 }
 
+// The digit that is the first character of a reply's value field, or why there is none (the
+// reason of the whole value when that is not read: "NaN" is NaN, not a text).
+meterlink::MeterValue firstDigit(meterlink::SerialLink& link, const QString& request) {
+    QString reply;
+    const bool answered = link.SendCommand(request + u'\r', reply);
+    const meterlink::MeterValue whole = meterlink::replyValue(answered, reply);
+    return whole.read() ? meterlink::valueOfText(meterlink::valueField(reply).left(1)) : whole;
+}
+
 // A list index: the whole number nearest to the reply's number, or why there is none.
 ListReading listIndex(const meterlink::MeterValue& v) {
     if (!v.read()) {
@@ -156,13 +165,7 @@ CfgScreen readCfgScreen(meterlink::ParameterAccess& params, double firmwareVersi
     const QString outputUnit = outputDataUnit(u, s.dataSelect.index.value_or(shownDataSelect));
     s.value20mA = numberField(link, QStringLiteral("R 025"), magnitude(outputUnit));
     s.value4mA = numberField(link, QStringLiteral("R 026"), magnitude(outputUnit));
-    {
-        // The first character of the value field is the entry.
-        QString reply;
-        const bool answered = link.SendCommand(QStringLiteral("R 249\r"), reply);
-        s.namur = listIndex(answered ? meterlink::valueOfText(meterlink::valueField(reply).left(1))
-                                     : meterlink::replyValue(false, reply));
-    }
+    s.namur = listIndex(firstDigit(link, QStringLiteral("R 249"))); // its first character
     s.digitalOutput = listIndex(link, QStringLiteral("R 243"));
     s.freq = readFreqValues(link, u.FlowUnit);
     s.firmware = textField(link, QStringLiteral("R 23"));
@@ -179,15 +182,8 @@ CfgScreen readCfgScreen(meterlink::ParameterAccess& params, double firmwareVersi
 GasDisplay readGasDisplay(meterlink::SerialLink& link, double firmwareVersion) {
     GasDisplay g;
     g.code = listIndex(link, QStringLiteral("R 028"));
-    {
-        QString reply;
-        const bool answered = link.SendCommand(QStringLiteral("R 109\r"), reply);
-        const meterlink::MeterValue lock =
-            answered ? meterlink::valueOfText(meterlink::valueField(reply).left(1))
-                     : meterlink::replyValue(false, reply);
-        if (lock.read()) {
-            g.lock = static_cast<int>(lock.value);
-        }
+    if (const meterlink::MeterValue lock = firstDigit(link, QStringLiteral("R 109")); lock.read()) {
+        g.lock = static_cast<int>(lock.value);
     }
     g.mixBase = mixBase(firmwareVersion);
     g.mix = readMixPercentages(link, g.mixBase);
