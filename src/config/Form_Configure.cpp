@@ -582,11 +582,13 @@ void Form_Configure::unitChosen(QComboBox* list, int index) {
         this,
         [&params, request] {
             QString reply;
-            (void)params.serialLink().SendSetting(request, reply);
+            const bool written = params.serialLink().SendSetting(request, reply);
             params.RefreshUnitNames();
-            return params.units();
+            return std::make_pair(params.units(), written);
         },
-        [this, list](const tables::CurrentUnits& units) {
+        [this, list](const std::pair<tables::CurrentUnits, bool>& result) {
+            const tables::CurrentUnits& units = result.first;
+            const bool written = result.second;
             // The meter may have refused the choice: the list shows what it reports.
             if (list == m_comboFlowUnit) {
                 selectFromMeter(list, units.FlowUnitCode);
@@ -595,8 +597,13 @@ void Form_Configure::unitChosen(QComboBox* list, int index) {
             } else {
                 selectFromMeter(list, units.PressUnitCode);
             }
-            QTimer::singleShot(std::chrono::milliseconds(100), this, [this, list] {
-                UpdateCfgScreen([this, list] {
+            QTimer::singleShot(std::chrono::milliseconds(100), this, [this, list, written] {
+                UpdateCfgScreen([this, list, written] {
+                    if (!written) {
+                        // The list shows the unit the meter reports, and that the choice did
+                        // not reach it.
+                        m_staleMarks.markShown(list, notWrittenWhy());
+                    }
                     for (QComboBox* unitList :
                          {m_comboFlowUnit, m_comboTempUnit, m_comboPressUnit}) {
                         unitList->setEnabled(true);

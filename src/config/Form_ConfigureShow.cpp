@@ -41,9 +41,9 @@ void Form_Configure::showList(QComboBox* list, const ListReading& reading) {
 }
 
 void Form_Configure::applyCfgScreen(const CfgScreen& s) {
-    selectFromMeter(m_comboFlowUnit, s.units.FlowUnitCode);
-    selectFromMeter(m_comboTempUnit, s.units.TempUnitCode);
-    selectFromMeter(m_comboPressUnit, s.units.PressUnitCode);
+    showList(m_comboFlowUnit, {s.units.FlowUnitCode, {}});
+    showList(m_comboTempUnit, {s.units.TempUnitCode, {}});
+    showList(m_comboPressUnit, {s.units.PressUnitCode, {}});
     const QDateTime now = QDateTime::currentDateTime();
     const auto set = [this, &now](const char* name, const app::Reading& reading) {
         m_staleMarks.show(field(name), reading, now);

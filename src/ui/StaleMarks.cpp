@@ -73,6 +73,10 @@ void StaleMarks::showChoiceMarked(QComboBox* list, const QString& why) {
     mark(list, true, why);
 }
 
+void StaleMarks::markShown(QWidget* field, const QString& why) {
+    mark(field, true, why);
+}
+
 bool StaleMarks::isStale(const QWidget* field) {
     return field->property(kStaleProperty).toBool();
 }

@@ -38,6 +38,8 @@ public:
                     const QDateTime& at = QDateTime::currentDateTime());
     // The same for a choice that was not written: the list goes back to the entry last read.
     void showChoiceMarked(QComboBox* list, const QString& why);
+    // Marks what a field shows now, as it is, with the reason; its next shown value clears it.
+    void markShown(QWidget* field, const QString& why);
 
     [[nodiscard]] static bool isStale(const QWidget* field);
 

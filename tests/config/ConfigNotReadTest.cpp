@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <tuple>
+
 class ConfigNotReadTest : public QObject {
     Q_OBJECT
 private slots:
@@ -19,6 +21,7 @@ private slots:
     void lostLinkShowsNothingInventedAndRecovers();
     void unansweredEditorWrite_data();
     void unansweredEditorWrite();
+    void unansweredListWritesAreMarked();
 };
 
 namespace {
@@ -231,6 +234,32 @@ void ConfigNotReadTest::unansweredEditorWrite() {
     QVERIFY2(box->toolTip().startsWith(tip), qPrintable(box->toolTip()));
     if (fault != "nan") {
         QCOMPARE(w.f.meter.value(102), QString("900"));
+    }
+}
+
+void ConfigNotReadTest::unansweredListWritesAreMarked() {
+    Window w;
+    QVERIFY(w.open());
+    // A list whose write the meter does not answer shows what the meter holds, marked.
+    for (const auto& [name, parameter, index, held] :
+         {std::tuple{"Combo_temp_unit", 38, 1, "Deg F"},
+          std::tuple{"Combo_420_data_select", 31, 1, "Flow"}}) {
+        auto* list = w.child<QComboBox>(QLatin1String(name));
+        w.f.meter.setWriteUnanswered(parameter, true);
+        QSignalSpy finished(w.config, &config::Form_Configure::editorFinished);
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(list->currentText(), QString(held));
+        QVERIFY2(ui::StaleMarks::isStale(list), name);
+        QVERIFY(list->toolTip().startsWith("Not written: the meter did not answer the write."));
+        // Answered, the choice holds and the mark goes.
+        w.f.meter.setWriteUnanswered(parameter, false);
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(list->currentIndex(), index);
+        QVERIFY2(!ui::StaleMarks::isStale(list), name);
     }
 }
 
