@@ -523,14 +523,14 @@ void VirtualMeter::setZTestCommandIgnored(int code, bool ignored) {
     m_zTest.setIgnored(code, ignored);
 }
 
-void VirtualMeter::setUnanswered(int parameter, bool on) {
-    std::lock_guard lock(m_mutex);
-    markParameter(m_unanswered, parameter, on);
-}
-
 void VirtualMeter::setWriteUnanswered(int parameter, bool on) {
     std::lock_guard lock(m_mutex);
     markParameter(m_writeUnanswered, parameter, on);
+}
+
+void VirtualMeter::setUnanswered(int parameter, bool on) {
+    std::lock_guard lock(m_mutex);
+    markParameter(m_unanswered, parameter, on);
 }
 
 void VirtualMeter::meterCommand(int code) {

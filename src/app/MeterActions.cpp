@@ -28,8 +28,10 @@ LiveReadings readLiveReadings(meterlink::ParameterAccess& params) {
     using tables::DisplayRows;
     params.RefreshUnitNames();
     const tables::CurrentUnits units = params.units();
+    // A value the meter did not give shows as not read, never as a formatted 0.
     const auto withUnit = [](const meterlink::DisplayText& read, const QString& unit) {
-        return Reading{read.text + unit, read.answered};
+        return read.read() ? Reading{read.text + unit, true, {}}
+                           : Reading{notReadMark(), false, read.why()};
     };
     LiveReadings r;
     r.flow = withUnit(params.displayValue(0, DisplayRows::kFlow),

@@ -160,7 +160,7 @@ void Form_Chart::initChart() {
     m_buffer.setRows(m_main.rows());
     m_chart->setRows(m_buffer.rows());
     if (m_copy.ScaleMode == PercentScale) {
-        m_refValue = m_buffer.rows().front();
+        m_refValue = oldestReading(m_buffer.rows());
     }
     m_chart->setYRange(m_main.yRange());
     due.restartAt(DueTime::Clock::now());
@@ -169,8 +169,11 @@ void Form_Chart::initChart() {
 }
 
 void Form_Chart::UpdateChart(double value) {
-    if (!isVisible() || dropSample(value)) {
+    if (!isVisible() || (dropSample(value) && m_buffer.fresh())) {
         return;
+    }
+    if (dropSample(value)) {
+        value = kGap; // the trend shows the time the meter gave nothing as a gap
     }
     if (m_buffer.fresh()) {
         // The sample fills the trend and becomes its oldest row: the % Scale band is centred
@@ -180,7 +183,9 @@ void Form_Chart::UpdateChart(double value) {
     const YRange samples = m_buffer.sampleWindow(value, m_copy.NumPoints);
     m_copy.NumPoints = static_cast<int>(m_buffer.rows().size());
     m_chart->setRows(m_buffer.rows());
-    applyRange(scaledRange(m_copy, m_refValue, samples.min, samples.max));
+    if (hasReadings(samples) || m_copy.ScaleMode != Auto) {
+        applyRange(scaledRange(m_copy, m_refValue, samples.min, samples.max));
+    }
 }
 
 void Form_Chart::takeSample(int dataType, double value) {
@@ -294,7 +299,9 @@ void Form_Chart::txtVerticalMargin(Check /*how*/) {
         if (margin >= 0.0F && margin <= 100.0F) {
             m_copy.VerticalMargin = margin;
             m_margin->setText(tables::MaskFormat(margin, u"0.0"));
-            applyRange(m_buffer.marginPreview(margin));
+            if (const YRange preview = m_buffer.marginPreview(margin); hasReadings(preview)) {
+                applyRange(preview);
+            }
             return;
         }
     }
@@ -305,7 +312,7 @@ void Form_Chart::Option1_Click(int index) {
     m_copy.ScaleMode = index;
     applyScaleEnabling();
     if (index == PercentScale) {
-        m_refValue = m_buffer.rows().front();
+        m_refValue = oldestReading(m_buffer.rows());
     }
 }
 
@@ -375,7 +382,7 @@ void Form_Chart::Check_Save_Click() {
     if (newQuantity && !m_buffer.fresh()) {
         // The rows show the new quantity: its % Scale band is centred on the oldest of them,
         // as the window's is. A fresh chart's first sample sets it.
-        m_main.setRefValue(m_buffer.rows().front());
+        m_main.setRefValue(oldestReading(m_buffer.rows()));
     }
 }
 

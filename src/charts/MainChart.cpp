@@ -25,12 +25,18 @@ void MainChart::initUpdateRates(QSettings& store, DueTime::Clock::time_point now
 
 void MainChart::UpdateMainChart(double value) {
     if (dropSample(value)) {
-        return;
+        if (m_buffer.fresh()) {
+            return;
+        }
+        value = kGap;
     }
     const YRange samples = m_buffer.sampleMain(value, settings.NumPoints, m_refValue);
-    m_range = scaledRange(settings, m_refValue, samples.min, samples.max);
     m_view->setRows(m_buffer.rows());
-    m_view->setYRange(m_range);
+    // A trend of gaps alone keeps the range it had: there is nothing to scale it by.
+    if (hasReadings(samples) || settings.ScaleMode != Auto) {
+        m_range = scaledRange(settings, m_refValue, samples.min, samples.max);
+        m_view->setYRange(m_range);
+    }
 }
 
 void MainChart::takeSample(int dataType, double value) {

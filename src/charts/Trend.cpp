@@ -27,6 +27,9 @@ bool storedNumber(QSettings& settings, const QString& key, double& value) {
 }
 
 void widen(YRange& r, double v) {
+    if (isGap(v)) {
+        return;
+    }
     r.min = std::min(r.min, v);
     r.max = std::max(r.max, v);
 }
@@ -104,6 +107,11 @@ QString timeAxisLabel(double spanSeconds, QStringView mask) {
 
 bool dropSample(double value) {
     return std::isnan(value) || tables::isNoAnswer(value);
+}
+
+double oldestReading(const std::vector<double>& rows) {
+    const auto found = std::find_if(rows.begin(), rows.end(), [](double v) { return !isGap(v); });
+    return found != rows.end() ? *found : 0;
 }
 
 YRange scaledRange(const ChartSettings& s, double refValue, double lo, double hi) {
@@ -188,9 +196,15 @@ YRange TrendBuffer::sampleWindow(double value, int n) {
 }
 
 YRange TrendBuffer::marginPreview(float margin) const {
-    const auto [lo, hi] = std::minmax_element(m_rows.begin(), m_rows.end());
-    const auto m = static_cast<float>(m_rows.front() * static_cast<double>(margin) / 200);
-    return {*lo - static_cast<double>(m), *hi + static_cast<double>(m)};
+    YRange r{kRunningMin, kRunningMax};
+    for (const double v : m_rows) {
+        widen(r, v);
+    }
+    if (!hasReadings(r)) {
+        return r;
+    }
+    const auto m = static_cast<float>(oldestReading(m_rows) * static_cast<double>(margin) / 200);
+    return {r.min - static_cast<double>(m), r.max + static_cast<double>(m)};
 }
 
 AxisTicks axisTicks(double lo, double hi, bool wholeSteps) {

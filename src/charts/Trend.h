@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 class QSettings;
@@ -53,8 +55,17 @@ struct AxisTicks {
 // A single-precision setting as stored text, exact.
 [[nodiscard]] QString settingText(float value);
 
-// A sample that is not a number or is the no-answer value is dropped.
+// A sample that is not a number or is the no-answer value is no reading: the first sample of a
+// reset chart that is none is dropped (the chart stays reset); later ones take their place in
+// the trend as a gap, so the line does not run across the time the meter gave nothing.
 [[nodiscard]] bool dropSample(double value);
+// The row a sample that is no reading leaves: drawn as a gap, skipped by every range.
+inline constexpr double kGap = std::numeric_limits<double>::quiet_NaN();
+[[nodiscard]] inline bool isGap(double row) {
+    return std::isnan(row);
+}
+// The oldest row that holds a reading (the reference of a % Scale band); 0 when none does.
+[[nodiscard]] double oldestReading(const std::vector<double>& rows);
 
 // The Y range of a chart.
 struct YRange {
@@ -62,6 +73,11 @@ struct YRange {
     double max = 0;
     friend bool operator==(const YRange&, const YRange&) = default;
 };
+
+// True when a range holds at least one reading (a trend of gaps only has none).
+[[nodiscard]] inline bool hasReadings(const YRange& r) {
+    return r.min <= r.max;
+}
 
 // The Y range a scale mode gives: % Scale around the reference value, the manual range, or
 // the lowest and highest sample (`lo`, `hi`).

@@ -33,6 +33,16 @@ public:
         update();
     }
     [[nodiscard]] qsizetype count() const { return static_cast<qsizetype>(m_rows.size()); }
+    // The stretches of line between gaps.
+    [[nodiscard]] int runCount() const {
+        int runs = 0;
+        bool inRun = false;
+        for (const double v : m_rows) {
+            runs += !isGap(v) && !inRun ? 1 : 0;
+            inRun = !isGap(v);
+        }
+        return runs;
+    }
 
     [[nodiscard]] QRectF boundingRect() const override { return m_chart->plotArea(); }
 
@@ -44,17 +54,33 @@ public:
         }
         const double xScale = area.width() / (m_xLast - 1);
         const double yScale = area.height() / (m_yMax - m_yMin);
-        m_points.resize(static_cast<qsizetype>(m_rows.size()));
-        for (size_t i = 0; i < m_rows.size(); ++i) {
-            m_points[static_cast<qsizetype>(i)] =
-                QPointF(area.left() + static_cast<double>(i) * xScale,
-                        area.bottom() - (m_rows[i] - m_yMin) * yScale);
-        }
         painter->save();
         painter->setClipRect(area.adjusted(-1, -1, 1, 1));
         painter->setRenderHint(QPainter::Antialiasing, true);
-        painter->setPen(QPen(QColor(0x20, 0x9f, 0xdf), 1));
-        painter->drawPolyline(m_points.constData(), static_cast<int>(m_points.size()));
+        const QPen pen(QColor(0x20, 0x9f, 0xdf), 1);
+        painter->setPen(pen);
+        // A gap (a sample the meter did not give) ends one stretch of line and the next reading
+        // starts another: no line runs across it. A reading alone between gaps is a dot.
+        const auto drawRun = [painter, &pen](const QList<QPointF>& run) {
+            if (run.size() == 1) {
+                painter->setPen(QPen(pen.color(), 3, Qt::SolidLine, Qt::RoundCap));
+                painter->drawPoint(run.front());
+                painter->setPen(pen);
+            } else if (run.size() > 1) {
+                painter->drawPolyline(run.constData(), static_cast<int>(run.size()));
+            }
+        };
+        m_points.clear();
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            if (isGap(m_rows[i])) {
+                drawRun(m_points);
+                m_points.clear();
+                continue;
+            }
+            m_points.append(QPointF(area.left() + static_cast<double>(i) * xScale,
+                                    area.bottom() - (m_rows[i] - m_yMin) * yScale));
+        }
+        drawRun(m_points);
         painter->restore();
     }
 
@@ -152,6 +178,10 @@ QString TrendChart::titleText() const {
 
 qsizetype TrendChart::pointCount() const {
     return m_line->count();
+}
+
+int TrendChart::lineCount() const {
+    return m_line->runCount();
 }
 
 } // namespace charts

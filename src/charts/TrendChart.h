@@ -30,6 +30,8 @@ public:
     [[nodiscard]] QString titleText() const;
     // The points drawn: none while the chart waits for its first sample.
     [[nodiscard]] qsizetype pointCount() const;
+    // The separate stretches of line drawn: one more for each gap inside the trend.
+    [[nodiscard]] int lineCount() const;
 
 private:
     QLineSeries* m_series = nullptr; // empty: it gives the axes their domain

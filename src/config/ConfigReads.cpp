@@ -5,6 +5,9 @@
 #include "tables/Catalogue.h"
 #include "tables/NumberFormat.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace config {
 
 namespace {
@@ -16,18 +19,66 @@ QString replyText(meterlink::SerialLink& link, const QString& request) {
     return meterlink::valueField(reply);
 }
 
-long long replyInteger(meterlink::SerialLink& link, const QString& request) {
-    return tables::RoundHalfEven(replyNumber(link, request));
+// A reply's number, or why there is none.
+meterlink::MeterValue replyValue(meterlink::SerialLink& link, const QString& request) {
+    QString reply;
+    const bool answered = link.SendCommand(request + u'\r', reply);
+    return meterlink::replyValue(answered, reply);
 }
 
-// A process variable: masked value and unit, or the failure text when the meter is silent.
-app::Reading processValue(meterlink::SerialLink& link, const QString& request,
-                          const std::function<QString(double)>& show) {
+app::Reading notRead(const QString& why, const QString& prefix = {}) {
+    return {prefix + app::notReadMark(), false, why};
+}
+
+// A number shown by `show`, or not read with its reason.
+app::Reading numberField(meterlink::SerialLink& link, const QString& request,
+                         const std::function<QString(double)>& show) {
+    const meterlink::MeterValue v = replyValue(link, request);
+    return v.read() ? app::Reading{show(v.value), true, {}} : notRead(v.why());
+}
+
+// A text field: the value field as the meter gave it, or not read when it gave no reply.
+app::Reading textField(meterlink::SerialLink& link, const QString& request,
+                       const std::function<QString(const QString&)>& show = {}) {
     QString reply;
     if (!link.SendCommand(request + u'\r', reply)) {
-        return {QStringLiteral("no response"), false};
+        return notRead(meterlink::notReadText(meterlink::NotRead::NoAnswer));
     }
-    return {show(tables::LeadingNumber(meterlink::valueField(reply))), true};
+    const QString field = meterlink::valueField(reply);
+    return {show ? show(field) : field, true, {}};
+}
+
+// The digit that is the first character of a reply's value field, or why there is none (the
+// reason of the whole value when that is not read: "NaN" is NaN, not a text).
+meterlink::MeterValue firstDigit(meterlink::SerialLink& link, const QString& request) {
+    QString reply;
+    const bool answered = link.SendCommand(request + u'\r', reply);
+    const meterlink::MeterValue whole = meterlink::replyValue(answered, reply);
+    return whole.read() ? meterlink::valueOfText(meterlink::valueField(reply).left(1)) : whole;
+}
+
+// A list index: the whole number nearest to the reply's number, or why there is none.
+ListReading listIndex(const meterlink::MeterValue& v) {
+    if (!v.read()) {
+        return {std::nullopt, v.why()};
+    }
+    return {tables::RoundHalfEven(v.value), {}};
+}
+
+ListReading listIndex(meterlink::SerialLink& link, const QString& request) {
+    return listIndex(replyValue(link, request));
+}
+
+// A process variable: masked value and unit, or the failure text when the meter gives none.
+app::Reading processValue(meterlink::SerialLink& link, const QString& request,
+                          const std::function<QString(double)>& show) {
+    const meterlink::MeterValue v = replyValue(link, request);
+    if (!v.read()) {
+        return {v.notRead == meterlink::NotRead::NoAnswer ? QStringLiteral("no response")
+                                                          : app::notReadMark(),
+                false, v.why()};
+    }
+    return {show(v.value), true, {}};
 }
 
 } // namespace
@@ -48,52 +99,95 @@ QString outputDataUnit(const tables::CurrentUnits& units, long long dataSelect) 
     return dataSelect != 0 ? units.TempUnit : units.FlowUnit;
 }
 
-CfgScreen readCfgScreen(meterlink::ParameterAccess& params, double firmwareVersion) {
+bool CfgScreen::complete() const {
+    const std::array<const app::Reading*, 23> fields{&cutoff,
+                                                     &pipeId,
+                                                     &refPressure,
+                                                     &refTemp,
+                                                     &filter,
+                                                     &density,
+                                                     &serial,
+                                                     &mainSn,
+                                                     &bridgeSn,
+                                                     &sensorSn,
+                                                     &hiFlowLimit,
+                                                     &loFlowLimit,
+                                                     &hiTempLimit,
+                                                     &loTempLimit,
+                                                     &kFactor,
+                                                     &value20mA,
+                                                     &value4mA,
+                                                     &freq.maxFreq,
+                                                     &freq.maxFlow,
+                                                     &freq.pulsesPerUnit,
+                                                     &freq.unitsPerPulse,
+                                                     &firmware,
+                                                     &password};
+    const bool mixRead = std::all_of(gas.mix.answered.begin(), gas.mix.answered.end(),
+                                     [](bool answered) { return answered; });
+    return std::all_of(fields.begin(), fields.end(),
+                       [](const app::Reading* r) { return r->good; }) &&
+           dataSelect.index && namur.index && digitalOutput.index && gas.code.index && gas.lock &&
+           mixRead && optionFlags.has_value();
+}
+
+CfgScreen readCfgScreen(meterlink::ParameterAccess& params, double firmwareVersion,
+                        long long shownDataSelect) {
     meterlink::SerialLink& link = params.serialLink();
     meterlink::SerialLink::PauseMs(std::chrono::milliseconds(200));
     CfgScreen s;
     s.units = params.units();
     const auto& u = s.units;
-    s.cutoff = magnitudeWithUnit(replyNumber(link, QStringLiteral("R 029")), u.FlowUnit);
-    s.pipeId = magnitudeWithUnit(replyNumber(link, QStringLiteral("R 032")), u.SizeUnit);
-    s.refPressure = magnitudeWithUnit(replyNumber(link, QStringLiteral("R 035")), u.PressUnit);
-    s.refTemp = magnitudeWithUnit(replyNumber(link, QStringLiteral("R 037")), u.TempUnit);
-    s.filter = tables::MaskFormat(replyNumber(link, QStringLiteral("R 300")), u"0.0") +
-               QStringLiteral(" Sec");
-    s.density = tables::MagnitudeFormat(replyNumber(link, QStringLiteral("R 043"))) +
-                QStringLiteral(" Kg/M3");
-    s.serial = replyText(link, QStringLiteral("R 034"));
-    s.mainSn = replyText(link, QStringLiteral("R 391"));
-    s.bridgeSn = replyText(link, QStringLiteral("R 392"));
-    s.sensorSn = replyText(link, QStringLiteral("R 393"));
-    s.hiFlowLimit = magnitudeWithUnit(replyNumber(link, QStringLiteral("R 102")), u.FlowUnit);
-    s.loFlowLimit = magnitudeWithUnit(replyNumber(link, QStringLiteral("R 103")), u.FlowUnit);
-    s.hiTempLimit = magnitudeWithUnit(replyNumber(link, QStringLiteral("R 104")), u.TempUnit);
-    s.loTempLimit = magnitudeWithUnit(replyNumber(link, QStringLiteral("R 105")), u.TempUnit);
-    s.kFactor = tables::MagnitudeFormat(replyNumber(link, QStringLiteral("R 231")));
-    s.dataSelect = replyInteger(link, QStringLiteral("R 31"));
-    const QString outputUnit = outputDataUnit(u, s.dataSelect);
-    s.value20mA = magnitudeWithUnit(replyNumber(link, QStringLiteral("R 025")), outputUnit);
-    s.value4mA = magnitudeWithUnit(replyNumber(link, QStringLiteral("R 026")), outputUnit);
-    s.namur = tables::RoundHalfEven(
-        tables::LeadingNumber(replyText(link, QStringLiteral("R 249")).left(1)));
-    s.digitalOutput = replyInteger(link, QStringLiteral("R 243"));
+    const auto magnitude = [](const QString& unit) {
+        return [unit](double v) { return magnitudeWithUnit(v, unit); };
+    };
+    s.cutoff = numberField(link, QStringLiteral("R 029"), magnitude(u.FlowUnit));
+    s.pipeId = numberField(link, QStringLiteral("R 032"), magnitude(u.SizeUnit));
+    s.refPressure = numberField(link, QStringLiteral("R 035"), magnitude(u.PressUnit));
+    s.refTemp = numberField(link, QStringLiteral("R 037"), magnitude(u.TempUnit));
+    s.filter = numberField(link, QStringLiteral("R 300"), [](double v) {
+        return tables::MaskFormat(v, u"0.0") + QStringLiteral(" Sec");
+    });
+    s.density = numberField(link, QStringLiteral("R 043"), [](double v) {
+        return tables::MagnitudeFormat(v) + QStringLiteral(" Kg/M3");
+    });
+    s.serial = textField(link, QStringLiteral("R 034"));
+    s.mainSn = textField(link, QStringLiteral("R 391"));
+    s.bridgeSn = textField(link, QStringLiteral("R 392"));
+    s.sensorSn = textField(link, QStringLiteral("R 393"));
+    s.hiFlowLimit = numberField(link, QStringLiteral("R 102"), magnitude(u.FlowUnit));
+    s.loFlowLimit = numberField(link, QStringLiteral("R 103"), magnitude(u.FlowUnit));
+    s.hiTempLimit = numberField(link, QStringLiteral("R 104"), magnitude(u.TempUnit));
+    s.loTempLimit = numberField(link, QStringLiteral("R 105"), magnitude(u.TempUnit));
+    s.kFactor = numberField(link, QStringLiteral("R 231"),
+                            [](double v) { return tables::MagnitudeFormat(v); });
+    s.dataSelect = listIndex(link, QStringLiteral("R 31"));
+    const QString outputUnit = outputDataUnit(u, s.dataSelect.index.value_or(shownDataSelect));
+    s.value20mA = numberField(link, QStringLiteral("R 025"), magnitude(outputUnit));
+    s.value4mA = numberField(link, QStringLiteral("R 026"), magnitude(outputUnit));
+    s.namur = listIndex(firstDigit(link, QStringLiteral("R 249"))); // its first character
+    s.digitalOutput = listIndex(link, QStringLiteral("R 243"));
     s.freq = readFreqValues(link, u.FlowUnit);
-    s.firmware = replyText(link, QStringLiteral("R 23"));
-    s.password = maskedPassword(replyText(link, QStringLiteral("R 042")));
+    s.firmware = textField(link, QStringLiteral("R 23"));
+    // A password that was not read shows as not read: asterisks would claim one is known.
+    s.password = textField(link, QStringLiteral("R 042"), maskedPassword);
     s.gas = readGasDisplay(link, firmwareVersion);
-    s.optionFlags = replyInteger(link, QStringLiteral("R 247"));
+    if (const meterlink::MeterValue flags = replyValue(link, QStringLiteral("R 247"));
+        flags.read()) {
+        s.optionFlags = tables::RoundHalfEven(flags.value);
+    }
     return s;
 }
 
 GasDisplay readGasDisplay(meterlink::SerialLink& link, double firmwareVersion) {
     GasDisplay g;
-    g.code = replyInteger(link, QStringLiteral("R 028"));
-    g.lock =
-        static_cast<int>(tables::LeadingNumber(replyText(link, QStringLiteral("R 109")).left(1)));
+    g.code = listIndex(link, QStringLiteral("R 028"));
+    if (const meterlink::MeterValue lock = firstDigit(link, QStringLiteral("R 109")); lock.read()) {
+        g.lock = static_cast<int>(lock.value);
+    }
     g.mixBase = mixBase(firmwareVersion);
     g.mix = readMixPercentages(link, g.mixBase);
-    g.mixMode = isMixMode(g.code);
+    g.mixMode = g.code.index && isMixMode(*g.code.index);
     if (g.mixMode) {
         g.limit = readMixLimit(link);
     }
@@ -104,16 +198,20 @@ MixReading readMixPercentages(meterlink::SerialLink& link, int base) {
     MixReading mix;
     for (size_t i = 0; i < kMixRows; ++i) {
         QString reply;
-        mix.answered.at(i) = link.SendCommand(
+        const bool answered = link.SendCommand(
             QStringLiteral("R %1\r").arg(base + static_cast<int>(i), 3, 10, QLatin1Char('0')),
             reply);
-        mix.values.at(i) = tables::LeadingNumber(meterlink::valueField(reply));
+        const meterlink::MeterValue v = meterlink::replyValue(answered, reply);
+        mix.answered.at(i) = v.read();
+        mix.values.at(i) = v.value;
+        mix.why.at(i) = v.why();
     }
     return mix;
 }
 
-long long readMixLimit(meterlink::SerialLink& link) {
-    return replyInteger(link, QStringLiteral("R 222"));
+std::optional<long long> readMixLimit(meterlink::SerialLink& link) {
+    const ListReading limit = listIndex(link, QStringLiteral("R 222"));
+    return limit.index;
 }
 
 MixAnswered writeMix(meterlink::SerialLink& link, int base, const MixValues& values) {
@@ -142,7 +240,10 @@ ProcessVariables readProcessVariables(meterlink::ParameterAccess& params) {
     p.csv = processValue(link, QStringLiteral("R 015"), masked(u"0.00000", QStringLiteral(" V")));
     const meterlink::DisplayText elapsed =
         params.readDisplayText(21, tables::DisplayRows::kElapsedTime);
-    p.elapsed = {elapsed.text + QStringLiteral(" Hrs"), elapsed.answered};
+    p.elapsed = elapsed.read() ? app::Reading{elapsed.text + QStringLiteral(" Hrs"), true, {}}
+                : elapsed.answered
+                    ? notRead(elapsed.why())
+                    : app::Reading{elapsed.text + QStringLiteral(" Hrs"), false, elapsed.why()};
     p.massFlow =
         processValue(link, QStringLiteral("R 007"), masked(u"0.##", QStringLiteral(" Kg/Hr")));
     p.flow = processValue(link, QStringLiteral("R 000"), masked(u"0.###", u' ' + u.FlowUnit));
@@ -160,22 +261,28 @@ ProcessVariables readProcessVariables(meterlink::ParameterAccess& params) {
     return p;
 }
 
-QString readPasswordLevel(meterlink::SerialLink& link) {
-    const auto level = static_cast<double>(replyInteger(link, QStringLiteral("R 017")));
-    return QStringLiteral("Level ") + tables::MaskFormat(level, u"0");
+app::Reading readPasswordLevel(meterlink::SerialLink& link) {
+    const ListReading level = listIndex(link, QStringLiteral("R 017"));
+    if (!level.index) {
+        return notRead(level.why, QStringLiteral("Level "));
+    }
+    return {QStringLiteral("Level ") + tables::MaskFormat(static_cast<double>(*level.index), u"0"),
+            true,
+            {}};
 }
 
 FreqValues readFreqValues(meterlink::SerialLink& link, const QString& flowUnit) {
+    const auto field = [&link](const QString& request, const QString& prefix,
+                               const QString& suffix) {
+        const meterlink::MeterValue v = replyValue(link, request);
+        return v.read() ? app::Reading{prefix + tables::NumberText(v.value) + suffix, true, {}}
+                        : notRead(v.why(), prefix);
+    };
     FreqValues f;
-    f.maxFreq = QStringLiteral("Max Freq=") +
-                tables::NumberText(replyNumber(link, QStringLiteral("R 030"))) +
-                QStringLiteral(" Hz");
-    f.maxFlow = QStringLiteral("Max Flow=") +
-                tables::NumberText(replyNumber(link, QStringLiteral("R 044"))) + u' ' + flowUnit;
-    f.pulsesPerUnit = QStringLiteral("Pulse per Unit=") +
-                      tables::NumberText(replyNumber(link, QStringLiteral("R 114")));
-    f.unitsPerPulse = QStringLiteral("Unit per Pulse=") +
-                      tables::NumberText(replyNumber(link, QStringLiteral("R 115")));
+    f.maxFreq = field(QStringLiteral("R 030"), QStringLiteral("Max Freq="), QStringLiteral(" Hz"));
+    f.maxFlow = field(QStringLiteral("R 044"), QStringLiteral("Max Flow="), u' ' + flowUnit);
+    f.pulsesPerUnit = field(QStringLiteral("R 114"), QStringLiteral("Pulse per Unit="), {});
+    f.unitsPerPulse = field(QStringLiteral("R 115"), QStringLiteral("Unit per Pulse="), {});
     return f;
 }
 

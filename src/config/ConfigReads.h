@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include <array>
+#include <optional>
+
 namespace meterlink {
 class SerialLink;
 class ParameterAccess;
@@ -13,61 +16,73 @@ class ParameterAccess;
 
 namespace config {
 
-// The four pulse-output fields, ready to show.
+// The four pulse-output fields, ready to show; a value not read shows "----", marked.
 struct FreqValues {
-    QString maxFreq;
-    QString maxFlow;
-    QString pulsesPerUnit;
-    QString unitsPerPulse;
+    app::Reading maxFreq;
+    app::Reading maxFlow;
+    app::Reading pulsesPerUnit;
+    app::Reading unitsPerPulse;
 };
 
-// The twelve mix percentages and which of them the meter answered.
+// A list entry the meter reported: its index, or why there is none.
+struct ListReading {
+    std::optional<long long> index;
+    QString why;
+};
+
+// The twelve mix percentages and which of them the meter gave (a row without one shows as not
+// read, never as 0).
 struct MixReading {
     MixValues values{};
     MixAnswered answered{};
+    std::array<QString, kMixRows> why{};
 };
 
 // What the gas display shows: the gas code, the lock digit, the percentages and, in mix mode,
-// the meter's component limit.
+// the meter's component limit. A code or lock the meter did not give is empty.
 struct GasDisplay {
-    long long code = 0;
-    int lock = 0;
+    ListReading code;
+    std::optional<int> lock;
     int mixBase = 184;
     MixReading mix;
     bool mixMode = false;
-    long long limit = 0;
+    std::optional<long long> limit;
 };
 
 // Everything the full refresh of the configuration window shows, in the meter's order. List
 // selections are the meter's indices; the window keeps a list as it is for an index it has no
-// entry for.
+// entry for, and keeps it marked for an index it could not read. A value not read shows
+// "----", marked, never 0 or an empty text.
 struct CfgScreen {
     tables::CurrentUnits units;
-    QString cutoff;
-    QString pipeId;
-    QString refPressure;
-    QString refTemp;
-    QString filter;
-    QString density;
-    QString serial;
-    QString mainSn;
-    QString bridgeSn;
-    QString sensorSn;
-    QString hiFlowLimit;
-    QString loFlowLimit;
-    QString hiTempLimit;
-    QString loTempLimit;
-    QString kFactor;
-    long long dataSelect = 0;
-    QString value20mA;
-    QString value4mA;
-    long long namur = 0;
-    long long digitalOutput = 0;
+    app::Reading cutoff;
+    app::Reading pipeId;
+    app::Reading refPressure;
+    app::Reading refTemp;
+    app::Reading filter;
+    app::Reading density;
+    app::Reading serial;
+    app::Reading mainSn;
+    app::Reading bridgeSn;
+    app::Reading sensorSn;
+    app::Reading hiFlowLimit;
+    app::Reading loFlowLimit;
+    app::Reading hiTempLimit;
+    app::Reading loTempLimit;
+    app::Reading kFactor;
+    ListReading dataSelect;
+    app::Reading value20mA;
+    app::Reading value4mA;
+    ListReading namur;
+    ListReading digitalOutput;
     FreqValues freq;
-    QString firmware;
-    QString password; // masked: one "*" per character
+    app::Reading firmware;
+    app::Reading password; // masked: one "*" per character
     GasDisplay gas;
-    long long optionFlags = 0;
+    std::optional<long long> optionFlags;
+
+    // Every value of the screen was read (the mix rows too).
+    [[nodiscard]] bool complete() const;
 };
 
 // The process variables frame and the alarm-code field.
@@ -93,17 +108,19 @@ struct ProcessVariables {
 [[nodiscard]] QString outputDataUnit(const tables::CurrentUnits& units, long long dataSelect);
 
 // The full refresh's reads, after its 200 ms pause, in the meter's order. The firmware version
-// tells where the mix components are.
-[[nodiscard]] CfgScreen readCfgScreen(meterlink::ParameterAccess& params, double firmwareVersion);
+// tells where the mix components are; `shownDataSelect` is the output data the window shows,
+// whose unit the 4-20 mA values take when the meter does not say.
+[[nodiscard]] CfgScreen readCfgScreen(meterlink::ParameterAccess& params, double firmwareVersion,
+                                      long long shownDataSelect = 0);
 [[nodiscard]] GasDisplay readGasDisplay(meterlink::SerialLink& link, double firmwareVersion);
 [[nodiscard]] MixReading readMixPercentages(meterlink::SerialLink& link, int base);
-[[nodiscard]] long long readMixLimit(meterlink::SerialLink& link);
+[[nodiscard]] std::optional<long long> readMixLimit(meterlink::SerialLink& link);
 // Writes the shown mix rows (every row but the hidden one) as their texts show them; which of
 // the writes the meter answered (the hidden row counts as answered).
 [[nodiscard]] MixAnswered writeMix(meterlink::SerialLink& link, int base, const MixValues& values);
 [[nodiscard]] ProcessVariables readProcessVariables(meterlink::ParameterAccess& params);
-// "Level " and the access level the meter grants now ("Level 0" without a reply).
-[[nodiscard]] QString readPasswordLevel(meterlink::SerialLink& link);
+// "Level " and the access level the meter grants now ("Level ----" without a reply).
+[[nodiscard]] app::Reading readPasswordLevel(meterlink::SerialLink& link);
 [[nodiscard]] FreqValues readFreqValues(meterlink::SerialLink& link, const QString& flowUnit);
 
 } // namespace config

@@ -1,5 +1,6 @@
 #include "config/Editors.h"
 
+#include "app/LastGood.h"
 #include "app/Prompt.h"
 #include "config/ConfigReads.h"
 #include "config/GasMix.h"
@@ -210,36 +211,72 @@ EditorResult runEditor(const EditorRow& row, EditorContext& context) {
 
     EditorResult result;
     result.written = true;
-    result.followUp = row.followUp;
     QString reply;
-    (void)context.link.SendSetting(write.request + u'\r', reply);
+    result.answered = context.link.SendSetting(write.request + u'\r', reply);
+    result.followUp = result.answered ? row.followUp : FollowUp::None;
+    bool readBack = result.answered;
     switch (row.readBack) {
     case ReadBack::FollowUp:
-        return result;
+        if (result.answered) {
+            return result;
+        }
+        readBack = false;
+        reply.clear();
+        break;
     case ReadBack::WriteReply:
         break;
     case ReadBack::Request:
         reply.clear();
-        (void)context.link.SendCommand(
+        readBack = context.link.SendCommand(
             QStringLiteral("R %1\r").arg(row.parameter, 3, 10, QLatin1Char('0')), reply);
         break;
     }
-    switch (row.shown) {
-    case Shown::Integer:
-        result.fieldText = reply.isEmpty()
-                               ? QString()
-                               : QString::number(tables::LeadingInteger(QStringView(reply).mid(5)));
-        break;
-    case Shown::ReplyText:
-        result.fieldText = reply.mid(5);
-        break;
-    default:
-        // A password that was not read back shows empty: its old asterisks would claim the
-        // old password still holds.
-        result.fieldText = shownValue(row, meterlink::valueField(reply), context);
-        break;
+    // What the meter holds, as the field would show it, or why that is not known.
+    std::optional<QString> held;
+    QString why;
+    if (!readBack) {
+        why = meterlink::notReadText(meterlink::NotRead::NoAnswer);
+    } else if (row.shown == Shown::ReplyText) {
+        held = reply.mid(5);
+    } else if (row.shown == Shown::Masked) {
+        held = maskedPassword(meterlink::valueField(reply));
+    } else {
+        const meterlink::MeterValue v = row.shown == Shown::Integer
+                                            ? meterlink::valueOfText(reply.mid(5))
+                                            : meterlink::replyValue(true, reply);
+        if (v.read()) {
+            held = row.shown == Shown::Integer
+                       ? QString::number(tables::RoundHalfEven(v.value))
+                       : shownValue(row, meterlink::valueField(reply), context);
+        } else {
+            why = v.why();
+        }
     }
+    if (!result.answered) {
+        // The field must not claim the new value: it says the write failed, and its tooltip
+        // what the meter holds (a password never shows, not even masked).
+        result.fieldText = notWrittenText();
+        result.why = notWrittenWhy();
+        if (held && row.shown != Shown::Masked) {
+            result.why += QStringLiteral("\nThe meter holds ") + held->trimmed() + u'.';
+        } else if (!held && row.readBack == ReadBack::Request) {
+            result.why += u'\n' + why;
+        }
+        return result;
+    }
+    // A value not read back shows as not read: never as 0, and a password never as asterisks
+    // that would claim the old one still holds.
+    result.fieldText = held ? *held : app::notReadMark();
+    result.why = held ? QString() : why;
     return result;
+}
+
+QString notWrittenText() {
+    return QStringLiteral("not written");
+}
+
+QString notWrittenWhy() {
+    return QStringLiteral("Not written: the meter did not answer the write.");
 }
 
 } // namespace config

@@ -94,12 +94,20 @@ struct EditorWrite {
 
 // What the editor leaves in its field, and what the window runs next.
 struct EditorResult {
-    bool written = false; // false: cancelled, empty or refused, nothing was sent
-    // What the field shows now (empty when the read-back failed); nothing when the follow-up
-    // fills it.
+    bool written = false;  // false: cancelled, empty or refused, nothing was sent
+    bool answered = false; // the meter answered the write
+    // What the field shows now; nothing when the follow-up fills it. "not written" when the
+    // meter did not answer the write, "----" when the read-back gave no value.
     std::optional<QString> fieldText;
-    FollowUp followUp = FollowUp::None;
+    // Why the field shows no value the meter confirmed (its tooltip, and the field is marked);
+    // empty for a write the meter answered and read back.
+    QString why;
+    FollowUp followUp = FollowUp::None; // None when the write was not answered
 };
+
+// What a field shows for a write the meter did not answer, and the sentence that says why.
+[[nodiscard]] QString notWrittenText();
+[[nodiscard]] QString notWrittenWhy();
 
 struct EditorContext {
     meterlink::SerialLink& link;

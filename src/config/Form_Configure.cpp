@@ -35,12 +35,6 @@
 
 namespace config {
 
-namespace {
-
-const QColor kMixWrong(0xFF, 0xC0, 0xC0); // light red: the mix does not add up
-
-} // namespace
-
 Form_Configure::Form_Configure(app::Services& services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
@@ -74,8 +68,8 @@ void Form_Configure::load(QWidget* mainWindow) {
     placeOn(mainWindow);
 
     struct LoadReplies {
-        int gasLock = 0;
-        long long optionFlags = 0;
+        std::optional<int> gasLock;
+        std::optional<long long> optionFlags;
     };
     auto& link = m_services.link;
     m_services.conversations.run(
@@ -83,11 +77,16 @@ void Form_Configure::load(QWidget* mainWindow) {
         [&link] {
             LoadReplies r;
             QString reply;
-            (void)link.SendCommand(QStringLiteral("R 109\r"), reply);
-            r.gasLock =
-                static_cast<int>(tables::LeadingNumber(meterlink::valueField(reply).left(1)));
-            (void)link.SendCommand(QStringLiteral("R 247\r"), reply);
-            r.optionFlags = tables::LeadingInteger(meterlink::valueField(reply));
+            if (link.SendCommand(QStringLiteral("R 109\r"), reply)) {
+                if (const auto lock = meterlink::valueOfText(meterlink::valueField(reply).left(1));
+                    lock.read()) {
+                    r.gasLock = static_cast<int>(lock.value);
+                }
+            }
+            const bool answered = link.SendCommand(QStringLiteral("R 247\r"), reply);
+            if (const auto flags = meterlink::replyValue(answered, reply); flags.read()) {
+                r.optionFlags = tables::RoundHalfEven(flags.value);
+            }
             return r;
         },
         [this](LoadReplies r) {
@@ -97,20 +96,19 @@ void Form_Configure::load(QWidget* mainWindow) {
         });
 }
 
-void Form_Configure::applyLoad(int gasLock, long long optionFlags) {
-    // A locked gas selection stays inert for the life of the window.
-    m_gasLocked = gasLock != 0;
-    m_frameGas->setEnabled(!m_gasLocked);
-    m_comboGas->setEnabled(!m_gasLocked);
-    for (QLineEdit* mix : m_mixFields) {
-        mix->setEnabled(!m_gasLocked);
-    }
-    m_normalize->setVisible(!m_gasLocked); // enabled later by the gas display
+void Form_Configure::applyLoad(std::optional<int> gasLock, std::optional<long long> optionFlags) {
+    // A lock the meter did not tell counts as set until it does: the gas is not changed on a
+    // guess.
+    m_gasLockKnown = gasLock.has_value();
+    applyGasLock(!gasLock || *gasLock != 0);
 
-    const bool pulseOutputs = (optionFlags & 1) != 0;
-    m_frameFreq->setVisible(pulseOutputs);
-    m_frameDigOut->setVisible(pulseOutputs);
-    m_digOutLine->setVisible(pulseOutputs);
+    // Option flags not read leave the output frames as they are; the full refresh reads them.
+    if (optionFlags) {
+        const bool pulseOutputs = (*optionFlags & 1) != 0;
+        m_frameFreq->setVisible(pulseOutputs);
+        m_frameDigOut->setVisible(pulseOutputs);
+        m_digOutLine->setVisible(pulseOutputs);
+    }
 
     m_tmrShutDown.stop();
     m_closing = false;
@@ -198,19 +196,12 @@ void Form_Configure::activate() {
         });
 }
 
-void Form_Configure::selectFromMeter(QComboBox* list, long long index) {
-    // An index the list has no entry for leaves the list as it is.
-    if (index >= 0 && index < list->count()) {
-        list->setCurrentIndex(static_cast<int>(index));
-    }
-}
-
 void Form_Configure::UpdateCfgScreen(std::function<void()> done) {
     auto& params = m_services.params;
     m_services.conversations.run(
         this,
-        [&params, firmware = m_services.state.FirmwareVersion.load()] {
-            return readCfgScreen(params, firmware);
+        [&params, firmware = m_services.state.FirmwareVersion.load(), dataSelect = m_dataSelect] {
+            return readCfgScreen(params, firmware, dataSelect);
         },
         [this, done = std::move(done)](const CfgScreen& screen) {
             applyCfgScreen(screen);
@@ -220,67 +211,11 @@ void Form_Configure::UpdateCfgScreen(std::function<void()> done) {
         });
 }
 
-void Form_Configure::applyCfgScreen(const CfgScreen& s) {
-    selectFromMeter(m_comboFlowUnit, s.units.FlowUnitCode);
-    selectFromMeter(m_comboTempUnit, s.units.TempUnitCode);
-    selectFromMeter(m_comboPressUnit, s.units.PressUnitCode);
-    field("Text_cutoff")->setText(s.cutoff);
-    field("Text_pipe_id")->setText(s.pipeId);
-    field("Text_pressure")->setText(s.refPressure);
-    field("Text_ref_temp")->setText(s.refTemp);
-    field("Text_filter")->setText(s.filter);
-    field("Text_density")->setText(s.density);
-    field("Text_serial_nb")->setText(s.serial);
-    field("Text_mb_sn")->setText(s.mainSn);
-    field("Text_bb_sn")->setText(s.bridgeSn);
-    field("Text_sns_sn")->setText(s.sensorSn);
-    field("Text_hiflolmt")->setText(s.hiFlowLimit);
-    field("Text_loflolmt")->setText(s.loFlowLimit);
-    field("Text_hitmplmt")->setText(s.hiTempLimit);
-    field("Text_lotmplmt")->setText(s.loTempLimit);
-    field("Text_kfact")->setText(s.kFactor);
-    selectFromMeter(m_comboDataSelect, s.dataSelect);
-    m_dataSelect = s.dataSelect;
-    field("Text_20maFlo")->setText(s.value20mA);
-    field("Text_4maFlo")->setText(s.value4mA);
-    selectFromMeter(m_comboNamur, s.namur);
-    // The pulse fields follow this selection when it changes, not at every refresh: a refresh
-    // after an unrelated edit leaves them as the user set them.
-    selectFromMeter(m_comboOutputSelect, s.digitalOutput);
-    applyFreqValues(s.freq);
-    field("Text_main_version")->setText(s.firmware);
-    field("Text_pswd")->setText(s.password);
-    applyGasDisplay(s.gas);
-    const bool pulseOutputs = (s.optionFlags & 1) != 0;
-    m_frameFreq->setVisible(pulseOutputs);
-    m_frameDigOut->setVisible(pulseOutputs);
-    emit screenUpdated();
-}
-
 void Form_Configure::updateProcessVariables() {
     auto& params = m_services.params;
     m_services.conversations.run(
         this, [&params] { return readProcessVariables(params); },
         [this](const ProcessVariables& values) { applyProcessVariables(values); });
-}
-
-void Form_Configure::applyProcessVariables(const ProcessVariables& v) {
-    // A value the meter did not give keeps its failure text, marked stale.
-    const QDateTime now = QDateTime::currentDateTime();
-    const auto set = [this, &now](const char* name, const app::Reading& reading) {
-        m_staleMarks.show(field(name), reading, now);
-    };
-    set("Text_csv", v.csv);
-    set("Text_elapsed", v.elapsed);
-    set("Text_vel", v.massFlow);
-    set("Text_flo_eng", v.flow);
-    set("Text_total", v.total);
-    set("Text_temp", v.temperature);
-    set("Text_GHV", v.ghv);
-    set("Text_density", v.density);
-    if (field("Text_alarm")->text() != v.alarmCodes) {
-        field("Text_alarm")->setText(v.alarmCodes);
-    }
 }
 
 void Form_Configure::updateAlarms() {
@@ -302,7 +237,7 @@ void Form_Configure::UpdatePasswordLevel() {
     auto& link = m_services.link;
     m_services.conversations.run(
         this, [&link] { return readPasswordLevel(link); },
-        [this](const QString& level) { m_passwordLevel->setText(level); });
+        [this](const app::Reading& level) { showPasswordLevel(level); });
 }
 
 void Form_Configure::UpdateFreqValues() {
@@ -310,13 +245,6 @@ void Form_Configure::UpdateFreqValues() {
     m_services.conversations.run(
         this, [&params] { return readFreqValues(params.serialLink(), params.units().FlowUnit); },
         [this](const FreqValues& values) { applyFreqValues(values); });
-}
-
-void Form_Configure::applyFreqValues(const FreqValues& f) {
-    field("Text_maxfreq")->setText(f.maxFreq);
-    field("Text_maxflo")->setText(f.maxFlow);
-    field("Text_pu")->setText(f.pulsesPerUnit);
-    field("Text_up")->setText(f.unitsPerPulse);
 }
 
 void Form_Configure::Timer_page_update_Timer() {
@@ -337,7 +265,7 @@ void Form_Configure::Timer_page_update_Timer() {
     struct Tick {
         ProcessVariables process;
         app::AlarmUpdate alarms;
-        QString level;
+        app::Reading level;
     };
     auto& params = m_services.params;
     const int slotCount = static_cast<int>(m_alarmSlots.size());
@@ -354,10 +282,12 @@ void Form_Configure::Timer_page_update_Timer() {
         [this, finish](const Tick& tick) {
             applyProcessVariables(tick.process);
             showAlarms(tick.alarms);
-            if (m_passwordLevel->text() != tick.level) {
-                m_passwordLevel->setText(tick.level);
-            }
+            showPasswordLevel(tick.level);
             finish();
+            if (!m_screenComplete && tick.process.flow.good && !m_editorRunning && !m_closing) {
+                m_screenComplete = true; // one refresh at a time; it says again if it lacks any
+                UpdateCfgScreen();
+            }
         });
 }
 
@@ -610,7 +540,12 @@ void Form_Configure::runEditor(const EditorRow& row) {
         [this, rowPtr](const EditorResult& result) {
             m_editorRunning = false;
             if (result.fieldText) {
-                field(rowPtr->control)->setText(*result.fieldText);
+                QLineEdit* box = field(rowPtr->control);
+                if (!result.written || result.answered) {
+                    m_staleMarks.show(box, {*result.fieldText, result.why.isEmpty(), result.why});
+                } else {
+                    m_staleMarks.showMarked(box, *result.fieldText, result.why);
+                }
             }
             const QString control = QLatin1String(rowPtr->control);
             switch (result.followUp) {
@@ -618,9 +553,7 @@ void Form_Configure::runEditor(const EditorRow& row) {
                 UpdateCfgScreen([this, control] { emit editorFinished(control); });
                 return;
             case FollowUp::FreqValues:
-                if (result.written) {
-                    UpdateFreqValues();
-                }
+                UpdateFreqValues();
                 break;
             case FollowUp::None:
                 break;
@@ -649,11 +582,13 @@ void Form_Configure::unitChosen(QComboBox* list, int index) {
         this,
         [&params, request] {
             QString reply;
-            (void)params.serialLink().SendSetting(request, reply);
+            const bool written = params.serialLink().SendSetting(request, reply);
             params.RefreshUnitNames();
-            return params.units();
+            return std::make_pair(params.units(), written);
         },
-        [this, list](const tables::CurrentUnits& units) {
+        [this, list](const std::pair<tables::CurrentUnits, bool>& result) {
+            const tables::CurrentUnits& units = result.first;
+            const bool written = result.second;
             // The meter may have refused the choice: the list shows what it reports.
             if (list == m_comboFlowUnit) {
                 selectFromMeter(list, units.FlowUnitCode);
@@ -662,8 +597,13 @@ void Form_Configure::unitChosen(QComboBox* list, int index) {
             } else {
                 selectFromMeter(list, units.PressUnitCode);
             }
-            QTimer::singleShot(std::chrono::milliseconds(100), this, [this, list] {
-                UpdateCfgScreen([this, list] {
+            QTimer::singleShot(std::chrono::milliseconds(100), this, [this, list, written] {
+                UpdateCfgScreen([this, list, written] {
+                    if (!written) {
+                        // The list shows the unit the meter reports, and that the choice did
+                        // not reach it.
+                        m_staleMarks.markShown(list, notWrittenWhy());
+                    }
                     for (QComboBox* unitList :
                          {m_comboFlowUnit, m_comboTempUnit, m_comboPressUnit}) {
                         unitList->setEnabled(true);
@@ -704,49 +644,6 @@ void Form_Configure::sendMeterCommand(const QString& control, const QString& req
         [this, control](bool) { emit editorFinished(control); });
 }
 
-void Form_Configure::applyGasDisplay(const GasDisplay& gas) {
-    // A selection made here emits no activated(): it writes nothing.
-    if (const int index = gasListIndex(gas.code); index >= 0) {
-        m_comboGas->setCurrentIndex(index);
-    }
-    m_mixBase = gas.mixBase;
-    showPercentages(gas.mix);
-    if (gas.mixMode) {
-        for (int i = 0; i < kMixRows; ++i) {
-            const bool open = i != kHiddenMixRow;
-            m_mixCaptions.at(i)->setEnabled(open);
-            m_mixFields.at(i)->setEnabled(open);
-        }
-        applyMixCheck(checkMix(m_mixValues, gas.limit));
-        m_normalize->setVisible(gas.lock == 0);
-        m_normalize->setEnabled(gas.lock == 0);
-        return;
-    }
-    for (int i = 0; i < kMixRows; ++i) {
-        m_mixCaptions.at(i)->setEnabled(true);
-        m_mixFields.at(i)->setEnabled(false);
-    }
-    applyMixCheck({false, QStringLiteral("TOTAL    100.000000%")});
-    m_normalize->hide();
-    m_normalize->setEnabled(false);
-}
-
-void Form_Configure::showPercentages(const MixReading& mix) {
-    m_mixValues = mix.values;
-    m_mixAnswered = mix.answered;
-    for (int i = 0; i < kMixRows; ++i) {
-        m_mixFields.at(i)->setText(
-            tables::MaskFormat(mix.values.at(static_cast<size_t>(i)), u"0.000000"));
-    }
-}
-
-void Form_Configure::applyMixCheck(const MixCheck& check) {
-    QPalette pal = m_frameGas->palette();
-    pal.setColor(QPalette::Window, check.wrong ? kMixWrong : palette().color(QPalette::Window));
-    m_frameGas->setPalette(pal);
-    m_mixTotal->setText(check.totalText);
-}
-
 void Form_Configure::applyDigitalOutputRule() {
     // The pulse settings apply only while the digital output is the pulse output.
     if (m_comboOutputSelect->currentIndex() == 1) {
@@ -780,11 +677,14 @@ void Form_Configure::outputChosen(QComboBox* list, const QString& request) {
         this,
         [&link, request] {
             QString reply;
-            (void)link.SendSetting(request, reply);
-            return true;
+            return link.SendSetting(request, reply);
         },
-        [this, list](bool) {
-            UpdateCfgScreen([this, list] {
+        [this, list](bool written) {
+            UpdateCfgScreen([this, list, written] {
+                if (!written) {
+                    // The list shows what the meter holds, and that the choice did not reach it.
+                    m_staleMarks.showChoiceMarked(list, notWrittenWhy());
+                }
                 list->setEnabled(true);
                 emit editorFinished(list->objectName());
             });
@@ -809,9 +709,9 @@ void Form_Configure::Text_mix_pct_Click(int row) {
     auto& prompt = m_services.prompt;
     struct Edited {
         bool written = false;
-        bool answered = false;
-        double value = 0;
-        long long limit = 0;
+        bool writeAnswered = false;
+        meterlink::MeterValue value;
+        std::optional<long long> limit;
     };
     m_services.conversations.run(
         this,
@@ -829,11 +729,11 @@ void Form_Configure::Text_mix_pct_Click(int row) {
                 return e;
             }
             QString reply;
-            (void)link.SendSetting(write.request + u'\r', reply);
+            e.writeAnswered = link.SendSetting(write.request + u'\r', reply);
             e.written = true;
             reply.clear();
-            e.answered = link.SendCommand(QStringLiteral("R %1\r").arg(parameter), reply);
-            e.value = tables::LeadingNumber(meterlink::valueField(reply));
+            const bool answered = link.SendCommand(QStringLiteral("R %1\r").arg(parameter), reply);
+            e.value = meterlink::replyValue(answered, reply);
             e.limit = readMixLimit(link);
             return e;
         },
@@ -844,10 +744,21 @@ void Form_Configure::Text_mix_pct_Click(int row) {
                 emit editorFinished(control);
                 return;
             }
-            m_mixValues.at(static_cast<size_t>(row)) = e.value;
-            m_mixAnswered.at(static_cast<size_t>(row)) = e.answered;
-            m_mixFields.at(row)->setText(tables::MaskFormat(e.value, u"0.000000"));
-            applyMixCheck(checkMix(m_mixValues, e.limit));
+            m_mixValues.at(static_cast<size_t>(row)) = e.value.value;
+            m_mixAnswered.at(static_cast<size_t>(row)) = e.value.read();
+            QLineEdit* box = m_mixFields.at(row);
+            if (!e.writeAnswered) {
+                // The meter did not take the percentage: the row says so until it is read again.
+                m_staleMarks.showMarked(box, notWrittenText(), notWrittenWhy());
+                applyMixCheck(mixCheck(e.limit));
+                emit editorFinished(control);
+                return;
+            }
+            m_staleMarks.show(
+                box, e.value.read()
+                         ? app::Reading{tables::MaskFormat(e.value.value, u"0.000000"), true, {}}
+                         : app::Reading{app::notReadMark(), false, e.value.why()});
+            applyMixCheck(mixCheck(e.limit));
             UpdateCfgScreen([this, control] { emit editorFinished(control); });
         });
 }

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -100,12 +101,18 @@ private:
     QComboBox* addList(QWidget* frame, const char* caption, const char* name, int x, int y,
                        int labelWidth, int fieldWidth);
     void makeEditable(QLineEdit* field, const EditorRow& row);
-    void applyLoad(int gasLock, long long optionFlags);
+    // The load's reads; a value not read is empty.
+    void applyLoad(std::optional<int> gasLock, std::optional<long long> optionFlags);
+    void applyGasLock(bool locked);
     void placeOn(QWidget* mainWindow);
     void activate();
     void applyCfgScreen(const CfgScreen& screen);
     void applyProcessVariables(const ProcessVariables& values);
     void applyFreqValues(const FreqValues& values);
+    void showPasswordLevel(const app::Reading& level);
+    // Selects a list's entry as the meter reported it, or marks it not read.
+    void showList(QComboBox* list, const ListReading& reading);
+    [[nodiscard]] MixCheck mixCheck(std::optional<long long> limit) const;
     void applyGasDisplay(const GasDisplay& gas);
     void showPercentages(const MixReading& mix);
     void applyMixCheck(const MixCheck& check);
@@ -139,6 +146,10 @@ private:
     bool m_refreshBusy = false;
     bool m_closing = false;
     bool m_gasLocked = false;
+    bool m_gasLockKnown = false; // the meter has told the gas lock since the load
+    // The last full refresh read every value; when not, a periodic refresh the meter answers
+    // starts another.
+    bool m_screenComplete = true;
     bool m_editorRunning = false;
     long long m_dataSelect = 0;
     int m_mixBase = 184;

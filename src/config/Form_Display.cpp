@@ -2,6 +2,8 @@
 
 #include "app/AppInfo.h"
 #include "app/Conversation.h"
+#include "config/Editors.h"
+#include "link/ParameterAccess.h"
 #include "link/Protocol.h"
 #include "link/SerialLink.h"
 #include "tables/NumberFormat.h"
@@ -73,19 +75,31 @@ void Form_Display::load() {
     m_services.conversations.run(
         this,
         [&link] {
-            std::vector<int> values;
+            std::vector<meterlink::MeterValue> values;
             for (int i = 0; i < 5; ++i) {
                 // The single character at position 6 is the list position.
-                values.push_back(meterlink::digitAt(
-                    link.replyTo(meterlink::readRequest(kFirstParameter + i)), 6));
+                const QString reply = link.replyTo(meterlink::readRequest(kFirstParameter + i));
+                meterlink::MeterValue v = meterlink::replyValue(!reply.isEmpty(), reply);
+                if (v.read()) {
+                    v = meterlink::valueOfText(reply.mid(5, 1));
+                }
+                values.push_back(v);
             }
             return values;
         },
-        [this](const std::vector<int>& values) {
+        [this](const std::vector<meterlink::MeterValue>& values) {
             for (size_t i = 0; i < values.size(); ++i) {
                 QComboBox* list = m_lists.at(i);
-                // A value with no entry leaves the list blank.
-                list->setCurrentIndex(values.at(i) < list->count() ? values.at(i) : -1);
+                const meterlink::MeterValue& v = values.at(i);
+                if (!v.read()) {
+                    // Not read: no entry rather than the first one, marked with the reason.
+                    m_staleMarks.showChoice(list, std::nullopt, v.why());
+                } else if (const auto position = static_cast<int>(v.value);
+                           position >= 0 && position < list->count()) {
+                    m_staleMarks.showChoice(list, position, {});
+                } else {
+                    list->setCurrentIndex(-1); // a value with no entry leaves the list blank
+                }
                 list->setEnabled(true);
             }
             emit loaded();
@@ -101,10 +115,16 @@ void Form_Display::chosen(int list, int index) {
         this,
         [&link, parameter, index] {
             QString reply;
-            (void)link.SendSetting(QStringLiteral("S %1 %2\r").arg(parameter).arg(index), reply);
-            return true;
+            return link.SendSetting(QStringLiteral("S %1 %2\r").arg(parameter).arg(index), reply);
         },
-        [this, box, parameter](bool) {
+        [this, box, parameter, index](bool answered) {
+            if (answered) {
+                m_staleMarks.showChoice(box, index, {});
+            } else {
+                // The meter did not take the choice: the list goes back to what it last read
+                // and says so.
+                m_staleMarks.showChoiceMarked(box, notWrittenWhy());
+            }
             box->setEnabled(true);
             emit written(parameter);
         });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Services.h"
+#include "ui/StaleMarks.h"
 
 #include <QWidget>
 
@@ -35,6 +36,7 @@ private:
 
     app::Services& m_services;
     std::array<QComboBox*, 5> m_lists{};
+    ui::StaleMarks m_staleMarks;
 };
 
 } // namespace config

@@ -4,6 +4,7 @@
 #include "app/Conversation.h"
 #include "config/BusSettings.h"
 #include "config/Editors.h"
+#include "link/ParameterAccess.h"
 #include "link/Protocol.h"
 #include "link/SerialLink.h"
 #include "tables/NumberFormat.h"
@@ -20,40 +21,81 @@
 
 namespace config {
 
+// A code the meter reports: the number formed by one character of the reply, or why there is
+// none (no reply, "NaN", no digit there).
+struct BusCode {
+    std::optional<int> value;
+    QString why;
+};
+
 namespace {
 
 const QColor kEnabledBack(0xFA, 0xFA, 0xFA);
 
-// What the load reads.
+BusCode codeAt(const QString& reply, int position) {
+    const meterlink::MeterValue whole = meterlink::replyValue(!reply.isEmpty(), reply);
+    if (!whole.read()) {
+        return {std::nullopt, whole.why()};
+    }
+    const meterlink::MeterValue digit = meterlink::valueOfText(reply.mid(position - 1, 1));
+    if (!digit.read()) {
+        return {std::nullopt, digit.why()};
+    }
+    return {static_cast<int>(digit.value), {}};
+}
+
+app::Reading notRead(const QString& why) {
+    return {app::notReadMark(), false, why};
+}
+
+// What the load reads; a value not read is empty, with why.
 struct BusRead {
-    int modbusBacnet = 0;
-    int hart = 0;
-    int busType = 0;
+    BusCode modbusBacnet;
+    BusCode hart;
+    BusCode busType;
     bool baudAnswered = false;
-    int baudCode = 0;
-    int parity = 0;
-    std::optional<QString> address;
-    QString maxMaster;
-    QString bacnetId;
-    QString bacnetName;
+    BusCode baudCode;
+    BusCode parity;
+    std::optional<app::Reading> address;
+    std::optional<app::Reading> maxMaster;
+    std::optional<app::Reading> bacnetId;
+    std::optional<app::Reading> bacnetName;
 };
 
 // Writes a list's code ("S 121  0": the number after a blank for its sign) and returns the code
-// the meter then reports.
-int writeListCode(meterlink::SerialLink& link, int parameter, int code) {
+// the meter then reports. `written` tells whether the meter answered the write.
+BusCode writeListCode(meterlink::SerialLink& link, int parameter, int code, bool& written) {
     QString reply;
-    (void)link.SendSetting(meterlink::setRequest(parameter, tables::NumberText(code)), reply);
-    return meterlink::digitAt(link.replyTo(meterlink::readRequest(parameter)), 7);
+    written = link.SendSetting(meterlink::setRequest(parameter, tables::NumberText(code)), reply);
+    return codeAt(link.replyTo(meterlink::readRequest(parameter)), 7);
 }
 
-// The address box's text: the whole number from the reply's 6th character on.
-std::optional<QString> readAddress(meterlink::SerialLink& link, int busType) {
-    const int parameter = addressParameter(busType);
+// The address box's text: the whole number from the reply's 6th character on. Nothing for a
+// bus type without an address; not read for a bus type that is not known.
+std::optional<app::Reading> readAddress(meterlink::SerialLink& link, const BusCode& busType) {
+    if (!busType.value) {
+        return notRead(busType.why);
+    }
+    const int parameter = addressParameter(*busType.value);
     if (parameter == 0) {
         return std::nullopt;
     }
     const QString reply = link.replyTo(meterlink::readRequest(parameter));
-    return QString::number(tables::LeadingInteger(QStringView(reply).mid(5)));
+    const meterlink::MeterValue v = reply.isEmpty() ? meterlink::replyValue(false, reply)
+                                                    : meterlink::valueOfText(reply.mid(5));
+    if (!v.read()) {
+        return notRead(v.why());
+    }
+    return app::Reading{QString::number(tables::RoundHalfEven(v.value)), true, {}};
+}
+
+// A text from the reply's 6th character on, or not read.
+app::Reading replyFrom6th(meterlink::SerialLink& link, const QString& request) {
+    const QString reply = link.replyTo(request);
+    if (reply.isEmpty()) {
+        return notRead(meterlink::notReadText(meterlink::NotRead::NoAnswer));
+    }
+    return {reply.mid(5), true, {}};
 }
 
 } // namespace
@@ -158,8 +200,8 @@ int Form_Serial_Com::GetListIndex(int busType) const {
 }
 
 void Form_Serial_Com::selectBaudCode(int code) {
-    // A code with no list position leaves the list blank.
-    m_baud->setCurrentIndex(m_baud->findData(code));
+    // A code with no list position (or none read) leaves the list blank.
+    m_baud->setCurrentIndex(code < 0 ? -1 : m_baud->findData(code));
 }
 
 void Form_Serial_Com::load() {
@@ -174,31 +216,33 @@ void Form_Serial_Com::load() {
         this,
         [&link] {
             BusRead read;
-            read.modbusBacnet = meterlink::digitAt(link.replyTo(QStringLiteral("R 278\r")), 7);
-            read.hart = meterlink::digitAt(link.replyTo(QStringLiteral("R 279\r")), 7);
-            read.busType = meterlink::digitAt(link.replyTo(QStringLiteral("R 125\r")), 7);
-            if (read.modbusBacnet == 0 && read.hart == 0) {
-                read.busType = BusNone;
+            read.modbusBacnet = codeAt(link.replyTo(QStringLiteral("R 278\r")), 7);
+            read.hart = codeAt(link.replyTo(QStringLiteral("R 279\r")), 7);
+            read.busType = codeAt(link.replyTo(QStringLiteral("R 125\r")), 7);
+            if (read.modbusBacnet.value == 0 && read.hart.value == 0) {
+                read.busType = {BusNone, {}};
             }
             const QString baud = link.replyTo(QStringLiteral("R 121\r"));
             if (baud.isEmpty()) {
-                return read; // the rest keeps what the window was made with
+                return read; // the meter stopped answering: the rest is not read
             }
             read.baudAnswered = true;
-            read.baudCode = meterlink::digitAt(baud, 7);
-            read.parity = meterlink::digitAt(link.replyTo(QStringLiteral("R 122\r")), 7);
+            read.baudCode = codeAt(baud, 7);
+            read.parity = codeAt(link.replyTo(QStringLiteral("R 122\r")), 7);
             read.address = readAddress(link, read.busType);
-            if (read.busType == BusBacnet) {
-                read.maxMaster = link.replyTo(QStringLiteral("R 281\r")).mid(5);
-                read.bacnetId = link.replyTo(QStringLiteral("R 283\r")).mid(5);
-                read.bacnetName = link.replyTo(QStringLiteral("R 282\r")).mid(5);
+            if (read.busType.value == BusBacnet) {
+                read.maxMaster = replyFrom6th(link, QStringLiteral("R 281\r"));
+                read.bacnetId = replyFrom6th(link, QStringLiteral("R 283\r"));
+                read.bacnetName = replyFrom6th(link, QStringLiteral("R 282\r"));
             }
             return read;
         },
         [this](const BusRead& read) {
-            m_busType = read.busType;
+            // Option flags not read keep the design's list: the bus types are not narrowed on
+            // a guess.
             bool listEnabled = true;
-            if (const auto list = busTypeList(read.modbusBacnet, read.hart)) {
+            if (const auto list = busTypeList(read.modbusBacnet.value.value_or(-1),
+                                              read.hart.value.value_or(-1))) {
                 m_busTypeList->clear();
                 for (const auto& [text, code] : list->entries) {
                     m_busTypeList->addItem(text, code);
@@ -206,31 +250,77 @@ void Form_Serial_Com::load() {
                 listEnabled = list->enabled;
             }
             setFieldEnabled(m_busTypeList, listEnabled);
-            m_busTypeList->setCurrentIndex(GetListIndex(m_busType));
+            showBusType(read.busType);
             if (m_busType == BusBacnet || m_busType == BusModbus) {
                 fillBaudList(m_busType);
             }
+            const QString stopped = meterlink::notReadText(meterlink::NotRead::NoAnswer);
             if (read.baudAnswered) {
-                m_baudCode = read.baudCode;
-                selectBaudCode(read.baudCode);
-                m_parity->setCurrentIndex(read.parity <= 2 ? read.parity : -1);
-                if (read.address) {
-                    m_address->setText(*read.address);
-                }
-                if (m_busType == BusBacnet) {
-                    m_maxMaster->setText(read.maxMaster);
-                    m_bacnetId->setText(read.bacnetId);
-                    m_bacnetName->setText(read.bacnetName);
-                }
-                applyFields();
+                showBaudCode(read.baudCode);
+                showParity(read.parity);
             } else {
-                setFieldEnabled(m_baud, true); // the design's lists, as the window was made
-                setFieldEnabled(m_parity, true);
+                showBaudCode({std::nullopt, stopped});
+                showParity({std::nullopt, stopped});
             }
+            // A field the load did not read shows as not read, never the design's sample text.
+            const auto show = [this, &stopped, &read](QLineEdit* box,
+                                                      const std::optional<app::Reading>& value) {
+                if (value) {
+                    m_staleMarks.show(box, *value);
+                } else if (!read.baudAnswered) {
+                    m_staleMarks.show(box, notRead(stopped));
+                }
+            };
+            show(m_address, read.address);
+            if (m_busType == BusBacnet) {
+                show(m_maxMaster, read.maxMaster);
+                show(m_bacnetId, read.bacnetId);
+                show(m_bacnetName, read.bacnetName);
+            } else if (!read.busType.value) {
+                // Whether these are the meter's is not known either.
+                for (QLineEdit* box : {m_maxMaster, m_bacnetId, m_bacnetName}) {
+                    m_staleMarks.show(box, notRead(read.busType.why));
+                }
+            }
+            applyFields();
             m_busy = false;
             emit loaded();
             runPending();
         });
+}
+
+void Form_Serial_Com::showBusType(const BusCode& busType) {
+    // A bus type not read is -1: no field belongs to it and nothing is written for it.
+    m_busType = busType.value.value_or(-1);
+    if (busType.value) {
+        m_staleMarks.showChoice(m_busTypeList, GetListIndex(m_busType), {});
+    } else {
+        m_staleMarks.showChoice(m_busTypeList, std::nullopt, busType.why);
+    }
+}
+
+void Form_Serial_Com::showBaudCode(const BusCode& code) {
+    if (code.value) {
+        m_baudCode = *code.value;
+        // A code with no list position leaves the list blank.
+        if (const int position = m_baud->findData(*code.value); position >= 0) {
+            m_staleMarks.showChoice(m_baud, position, {});
+        } else {
+            m_baud->setCurrentIndex(-1);
+        }
+    } else {
+        m_staleMarks.showChoice(m_baud, std::nullopt, code.why);
+    }
+}
+
+void Form_Serial_Com::showParity(const BusCode& parity) {
+    if (!parity.value) {
+        m_staleMarks.showChoice(m_parity, std::nullopt, parity.why);
+    } else if (*parity.value <= 2) {
+        m_staleMarks.showChoice(m_parity, *parity.value, {});
+    } else {
+        m_parity->setCurrentIndex(-1);
+    }
 }
 
 void Form_Serial_Com::applyFields() {
@@ -281,21 +371,36 @@ void Form_Serial_Com::busTypeChosen(int index) {
     m_busy = true;
     const int code = m_busTypeList->itemData(index).toInt();
     auto& link = m_services.link;
+    struct Chosen {
+        bool written = false;
+        BusCode busType;
+        std::optional<app::Reading> address;
+    };
     m_services.conversations.run(
         this,
         [&link, code] {
-            const int busType = writeListCode(link, 125, code);
-            return std::make_pair(busType, readAddress(link, busType));
+            Chosen c;
+            c.busType = writeListCode(link, 125, code, c.written);
+            c.address = readAddress(link, c.busType);
+            return c;
         },
-        [this](const std::pair<int, std::optional<QString>>& result) {
-            m_busType = result.first;
-            m_busTypeList->setCurrentIndex(GetListIndex(m_busType));
+        [this](const Chosen& c) {
+            showBusType(c.busType);
+            if (!c.written) {
+                markNotWritten(m_busTypeList);
+            }
             applyFields();
-            if (result.second) {
-                m_address->setText(*result.second);
+            if (c.address) {
+                m_staleMarks.show(m_address, *c.address);
             }
             exchangeEnded(QStringLiteral("Combo_bus_type"));
         });
+}
+
+void Form_Serial_Com::markNotWritten(QComboBox* list) {
+    // The list shows what the meter reports (or last reported), and says the choice did not
+    // reach it.
+    m_staleMarks.showChoiceMarked(list, notWrittenWhy());
 }
 
 void Form_Serial_Com::baudChosen(int index) {
@@ -310,10 +415,17 @@ void Form_Serial_Com::baudChosen(int index) {
     auto& link = m_services.link;
     const int write = *code;
     m_services.conversations.run(
-        this, [&link, write] { return writeListCode(link, 121, write); },
-        [this](int reported) {
-            m_baudCode = reported;
-            selectBaudCode(reported);
+        this,
+        [&link, write] {
+            bool written = false;
+            const BusCode reported = writeListCode(link, 121, write, written);
+            return std::make_pair(written, reported);
+        },
+        [this](const std::pair<bool, BusCode>& result) {
+            showBaudCode(result.second);
+            if (!result.first) {
+                markNotWritten(m_baud);
+            }
             exchangeEnded(QStringLiteral("Combo_baud"));
         });
 }
@@ -322,9 +434,17 @@ void Form_Serial_Com::parityChosen(int index) {
     m_busy = true;
     auto& link = m_services.link;
     m_services.conversations.run(
-        this, [&link, index] { return writeListCode(link, 122, index); },
-        [this](int reported) {
-            m_parity->setCurrentIndex(reported <= 2 ? reported : -1);
+        this,
+        [&link, index] {
+            bool written = false;
+            const BusCode reported = writeListCode(link, 122, index, written);
+            return std::make_pair(written, reported);
+        },
+        [this](const std::pair<bool, BusCode>& result) {
+            showParity(result.second);
+            if (!result.first) {
+                markNotWritten(m_parity);
+            }
             exchangeEnded(QStringLiteral("Combo_parity"));
         });
 }
@@ -355,7 +475,12 @@ void Form_Serial_Com::runEditor(const EditorRow& row, QLineEdit* box) {
         this, [rowPtr, context]() mutable { return config::runEditor(*rowPtr, context); },
         [this, target](const EditorResult& result) {
             if (result.fieldText && target) {
-                target->setText(*result.fieldText);
+                if (result.answered) {
+                    m_staleMarks.show(target,
+                                      {*result.fieldText, result.why.isEmpty(), result.why});
+                } else {
+                    m_staleMarks.showMarked(target, *result.fieldText, result.why);
+                }
             }
             exchangeEnded(target ? target->objectName() : QString());
         });

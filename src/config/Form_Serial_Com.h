@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Services.h"
+#include "ui/StaleMarks.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -13,6 +14,7 @@ class QLineEdit;
 namespace config {
 
 struct EditorRow;
+struct BusCode;
 
 // The meter's field bus: type, baud rate, parity, address and the BACnet device data. Every
 // choice is written at once and the list or box shows what the meter then reports.
@@ -52,6 +54,11 @@ private:
     void parityChosen(int index);
     void runEditor(const EditorRow& row, QLineEdit* box);
     void selectBaudCode(int code);
+    // The codes the meter reported, or the lists marked not read.
+    void showBusType(const BusCode& busType);
+    void showBaudCode(const BusCode& code);
+    void showParity(const BusCode& parity);
+    void markNotWritten(QComboBox* list);
     void setFieldEnabled(QWidget* field, bool enabled);
     [[nodiscard]] bool guarded() const { return m_timer1->isActive() || m_busy; }
 
@@ -64,7 +71,7 @@ private:
     QLineEdit* m_bacnetId = nullptr;
     QLineEdit* m_bacnetName = nullptr;
     QTimer* m_timer1 = nullptr;
-    int m_busType = 1;
+    int m_busType = 1; // -1 while the meter has not told it
     // The baud code the meter last reported: a baud choice that writes nothing goes back to it.
     int m_baudCode = -1;
     bool m_busy = false; // an exchange of this window is under way
@@ -73,6 +80,7 @@ private:
         int index;
     };
     std::deque<Choice> m_pending; // choices waiting for the running exchange, one per list
+    ui::StaleMarks m_staleMarks;
 };
 
 } // namespace config

@@ -4,6 +4,8 @@
 #include "link/SerialLink.h"
 #include "tables/NumberFormat.h"
 
+#include <cmath>
+
 namespace meterlink {
 
 namespace {
@@ -23,6 +25,42 @@ int unitCode(const QString& reply) {
 }
 
 } // namespace
+
+QString notReadText(NotRead why) {
+    switch (why) {
+    case NotRead::NoAnswer:
+        return QStringLiteral("Not read: the meter did not answer");
+    case NotRead::NaN:
+        return QStringLiteral("Not read: the meter answered NaN");
+    case NotRead::NotANumber:
+        return QStringLiteral("Not read: the meter's answer is not a number");
+    }
+    return {};
+}
+
+MeterValue valueOfText(const QString& valueText) {
+    const QString text = valueText.trimmed();
+    if (text.isEmpty()) {
+        return {0, NotRead::NoAnswer};
+    }
+    // "NaN", "Nan", "-nan": the meter's own word for a value it could not work out.
+    if (text.contains(QLatin1String("nan"), Qt::CaseInsensitive) &&
+        !tables::LeadingNumberIfAny(text)) {
+        return {0, NotRead::NaN};
+    }
+    const std::optional<double> number = tables::LeadingNumberIfAny(text);
+    if (!number || !std::isfinite(*number)) {
+        return {0, NotRead::NotANumber};
+    }
+    return {*number, std::nullopt};
+}
+
+MeterValue replyValue(bool answered, const QString& reply) {
+    if (!answered) {
+        return {0, NotRead::NoAnswer};
+    }
+    return valueOfText(valueField(reply));
+}
 
 QString valueField(const QString& reply) {
     const auto second = secondSpace(reply);
@@ -50,12 +88,19 @@ void ParameterAccess::checkNaN(const QString& reply, int parameter) {
     }
 }
 
-std::optional<QString> ParameterAccess::valueField(int parameter) {
-    QString reply;
+bool ParameterAccess::readReply(int parameter, QString& reply) {
     if (!m_link.SendCommand(QStringLiteral("R %1\r").arg(parameter), reply)) {
-        return std::nullopt;
+        return false;
     }
     checkNaN(reply, parameter);
+    return true;
+}
+
+std::optional<QString> ParameterAccess::valueField(int parameter) {
+    QString reply;
+    if (!readReply(parameter, reply)) {
+        return std::nullopt;
+    }
     const auto second = secondSpace(reply);
     if (second < 0 || second + 1 >= reply.size()) {
         return std::nullopt;
@@ -73,24 +118,33 @@ std::optional<double> ParameterAccess::readNumberIfAny(int parameter) {
     return field ? tables::LeadingNumberIfAny(*field) : std::nullopt;
 }
 
+MeterValue ParameterAccess::readValue(int parameter) {
+    QString reply;
+    const bool answered = readReply(parameter, reply);
+    return replyValue(answered, reply);
+}
+
 DisplayText ParameterAccess::readDisplayText(int parameter, int displayRow) {
     QString reply;
     const QString request = readRequest(parameter);
     if (!m_link.SendCommand(request, reply)) {
-        return {QStringLiteral("no_resp/") + reply, 0};
+        return {QStringLiteral("no_resp/") + reply, 0, false, NotRead::NoAnswer};
     }
     checkNaN(reply, parameter);
     const auto second = secondSpace(reply);
     if (second < 0 || second + 1 >= reply.size()) {
-        return {QStringLiteral("????"), 0};
+        return {QStringLiteral("????"), 0, false, NotRead::NoAnswer};
     }
     const QString field = reply.mid(second);
     const double v = tables::LeadingNumber(field);
 
     const auto catalogueRow = m_catalogue.row(parameter);
     if (catalogueRow && catalogueRow->format == tables::ValueFormat::Text) {
-        return {field, v, true};
+        return {field, v, true, std::nullopt};
     }
+    // The text keeps its formatted 0 for callers that show it as it is; the reason says that
+    // the 0 is none of the meter's.
+    const std::optional<NotRead> notRead = valueOfText(field).notRead;
     const auto row = m_displayRows.row(displayRow);
     QString text = row && !row->mask.isEmpty() ? tables::MaskFormat(v, row->mask)
                                                : tables::NumberText(v).trimmed();
@@ -103,7 +157,7 @@ DisplayText ParameterAccess::readDisplayText(int parameter, int displayRow) {
     if (reply.contains(QLatin1String("Nan"))) {
         text = QStringLiteral("NaN");
     }
-    return {text, v, true};
+    return {text, v, true, notRead};
 }
 
 QString ParameterAccess::ReadText(int parameter, int displayRow) {

@@ -3,6 +3,7 @@
 #include "app/AppInfo.h"
 #include "app/AppState.h"
 #include "app/Conversation.h"
+#include "app/LastGood.h"
 #include "app/Prompt.h"
 #include "link/ParameterAccess.h"
 #include "tables/FileHelpers.h"
@@ -48,8 +49,8 @@ const std::array<const char*, 6> kCheckCaptions{"CSV (Current Sense Voltage)",
 // when the first answered.
 struct PreviewRead {
     int parameter = 0;
-    double first = tables::kNoAnswer;
-    std::optional<double> shown;
+    meterlink::MeterValue first;
+    std::optional<meterlink::MeterValue> shown;
 };
 
 QString twoDigits(int n) {
@@ -64,6 +65,20 @@ void setCell(QTableWidget* grid, int row, int column, const QString& text) {
         return;
     }
     grid->setItem(row, column, new QTableWidgetItem(text));
+}
+
+// A cell that holds no value for a reason: muted, with the reason as its tooltip.
+void markCell(QTableWidget* grid, int row, int column, const QString& why) {
+    QTableWidgetItem* item = grid->item(row, column);
+    if (item == nullptr || item->toolTip() == why) {
+        return;
+    }
+    item->setToolTip(why);
+    if (why.isEmpty()) {
+        item->setData(Qt::ForegroundRole, QVariant());
+    } else {
+        item->setForeground(grid->palette().brush(QPalette::PlaceholderText));
+    }
 }
 
 } // namespace
@@ -300,9 +315,9 @@ void Form_Datalog_Excel::tmrUpdateGrid_Timer() {
             for (const int parameter : selection) {
                 PreviewRead read;
                 read.parameter = parameter;
-                read.first = params.ReadNumber(parameter);
-                if (read.first != tables::kNoAnswer) {
-                    read.shown = params.ReadNumber(parameter);
+                read.first = params.readValue(parameter);
+                if (read.first.read()) {
+                    read.shown = params.readValue(parameter);
                 }
                 reads.push_back(read);
             }
@@ -315,7 +330,10 @@ void Form_Datalog_Excel::tmrUpdateGrid_Timer() {
             }
             // Readings of parameters that were ticked while this preview ran are not theirs.
             for (const PreviewRead& read : reads) {
-                m_values.take(version, read.parameter, read.first, read.shown);
+                const meterlink::MeterValue& failed =
+                    read.first.read() && read.shown ? *read.shown : read.first;
+                m_values.take(version, read.parameter, read.first.number().value_or(kNotLogged),
+                              read.shown ? read.shown->number() : std::nullopt, failed.why());
             }
             showPreview();
             if (m_logging) {
@@ -332,11 +350,16 @@ void Form_Datalog_Excel::showPreview() {
         const bool used = i < static_cast<int>(m_selection.size());
         const int parameter = used ? m_selection.at(static_cast<size_t>(i)) : 0;
         const std::optional<double> shown = used ? m_values.shown(parameter) : std::nullopt;
+        const QString why = used ? m_values.notShownWhy(parameter) : QString();
         setCell(m_grid, i + 1, 0, used ? QString::number(parameter) : QString());
         setCell(m_grid, i + 1, 1, used ? names.at(i) : QString());
-        // Plain decimal text, with the user's decimal separator as every number shown.
-        const QString value = shown ? QString::number(*shown, 'g', 15) : QString();
-        setCell(m_grid, i + 1, 2, QString(value).replace(u'.', tables::displayDecimalSeparator()));
+        // A value the meter did not give shows as not read, muted, and says why; a value it gave
+        // is plain decimal text with the user's decimal separator, as every number shown.
+        const QString value = shown ? QString::number(*shown, 'g', 15)
+                                          .replace(u'.', tables::displayDecimalSeparator())
+                                    : (why.isEmpty() ? QString() : app::notReadMark());
+        setCell(m_grid, i + 1, 2, value);
+        markCell(m_grid, i + 1, 2, why);
     }
     fitPreviewColumns();
 }

@@ -102,21 +102,34 @@ void LatestValues::select(const std::vector<int>& selection) {
     std::map<int, Entry> kept;
     for (const int parameter : selection) {
         const auto old = m_entries.find(parameter);
-        kept[parameter] = old != m_entries.end() ? old->second : Entry{m_version, {}, {}};
+        kept[parameter] = old != m_entries.end() ? old->second : Entry{m_version, {}, {}, {}};
     }
     m_entries = std::move(kept);
     m_selection = selection;
 }
 
-void LatestValues::take(int version, int parameter, double logged, std::optional<double> shown) {
+void LatestValues::take(int version, int parameter, double logged, std::optional<double> shown,
+                        const QString& why) {
     const auto entry = m_entries.find(parameter);
     if (entry == m_entries.end() || version < entry->second.since) {
         return; // read for a selection that did not hold this parameter
     }
-    entry->second.logged = logged;
-    if (shown) {
-        entry->second.shown = shown;
+    // A failed read is a reading: the row logs it as not read, and the preview stops showing
+    // the value before it as if it were current.
+    const bool read = !std::isnan(logged) && !tables::isNoAnswer(logged);
+    entry->second.logged = read ? logged : kNotLogged;
+    if (shown && (std::isnan(*shown) || tables::isNoAnswer(*shown))) {
+        shown.reset();
     }
+    entry->second.shown = read ? shown : std::nullopt;
+    entry->second.why = entry->second.shown ? QString() : why;
+}
+
+QString LatestValues::notShownWhy(int parameter) const {
+    const auto entry = m_entries.find(parameter);
+    return entry != m_entries.end() && entry->second.logged && !entry->second.shown
+               ? entry->second.why
+               : QString();
 }
 
 bool LatestValues::complete() const {
@@ -128,7 +141,7 @@ std::vector<double> LatestValues::values() const {
     std::vector<double> v;
     v.reserve(m_selection.size());
     for (const int parameter : m_selection) {
-        v.push_back(m_entries.at(parameter).logged.value_or(tables::kNoAnswer));
+        v.push_back(m_entries.at(parameter).logged.value_or(kNotLogged));
     }
     return v;
 }
@@ -161,7 +174,8 @@ QString LogLines::text() const {
 QString logLine(const QDateTime& time, const std::vector<double>& values) {
     QString line = time.toString(QStringLiteral("M/d/yy HH:mm:ss")) + QStringLiteral("  ");
     for (const double v : values) {
-        line += tables::MaskFormat(v, u"0.0") + QStringLiteral("  ");
+        line += (isNotLogged(v) ? QStringLiteral("----") : tables::MaskFormat(v, u"0.0")) +
+                QStringLiteral("  ");
     }
     return line + QStringLiteral("\r\n");
 }

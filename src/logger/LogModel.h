@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <vector>
@@ -57,6 +59,13 @@ private:
     bool m_firstRow = false;
 };
 
+// A logged value the meter did not give: its workbook cell stays empty and the log view shows
+// "----". Never a number, so no record can take it for one.
+inline constexpr double kNotLogged = std::numeric_limits<double>::quiet_NaN();
+[[nodiscard]] inline bool isNotLogged(double v) {
+    return std::isnan(v);
+}
+
 // The latest readings of the logged parameters, by parameter. A parameter that stays selected
 // through a change of the selection keeps its reading; one that is ticked starts without one
 // and gets it from the first preview read begun after it was ticked, so no row holds a value
@@ -68,20 +77,26 @@ public:
     // Numbers the selections; a preview notes it when it begins.
     [[nodiscard]] int version() const { return m_version; }
     // One preview read, begun under selection `version`: the value logged and the value shown
-    // (none when the second read was not made).
-    void take(int version, int parameter, double logged, std::optional<double> shown);
+    // (none when the second read was not made or failed). A logged value that is not a number
+    // or the no-answer value was not read: it is logged as kNotLogged and the preview shows
+    // "----" with `why`, the reason the meter gave no value.
+    void take(int version, int parameter, double logged, std::optional<double> shown,
+              const QString& why = {});
 
     // Every selected parameter has been read since it was ticked.
     [[nodiscard]] bool complete() const;
     // The values a row logs, in column order.
     [[nodiscard]] std::vector<double> values() const;
     [[nodiscard]] std::optional<double> shown(int parameter) const;
+    // Why the preview shows no value for a parameter that has been read; empty otherwise.
+    [[nodiscard]] QString notShownWhy(int parameter) const;
 
 private:
     struct Entry {
         int since = 0; // the selection that ticked it
         std::optional<double> logged;
         std::optional<double> shown;
+        QString why;
     };
     std::vector<int> m_selection;
     std::map<int, Entry> m_entries;
@@ -99,7 +114,8 @@ private:
     int m_index = 0;
 };
 
-// One logged row as the log view shows it: "12/15/26 16:50:03  125.4  1520.8  " and CR LF.
+// One logged row as the log view shows it: "12/15/26 16:50:03  125.4  1520.8  " and CR LF; a
+// value not read shows as "----".
 [[nodiscard]] QString logLine(const QDateTime& time, const std::vector<double>& values);
 
 // A row's time stamp: the time in whole seconds, as the log view shows it.

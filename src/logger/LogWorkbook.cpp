@@ -9,6 +9,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -167,6 +168,10 @@ bool saveWorkbook(const LogWorkbook::Snapshot& snapshot, const QString& fileName
             const double* numbers = block->numbers.data() + row.offset;
             ok = ok && worksheet_write_number(sheet, r, 0, numbers[0], stamp) == LXW_NO_ERROR;
             for (int c = 1; c < row.count + 2; ++c) {
+                // A value the meter did not give leaves its cell empty: no number stands for it.
+                if (std::isnan(numbers[c])) {
+                    continue;
+                }
                 ok = ok && worksheet_write_number(sheet, r, static_cast<lxw_col_t>(c), numbers[c],
                                                   centred) == LXW_NO_ERROR;
             }

@@ -24,7 +24,8 @@ public:
     void startFirstBlock(const QStringList& titles);
     // After a selection change: an empty row, then a new header block.
     void startNewBlock(const QStringList& titles);
-    // One data row: date and time (serial number), elapsed seconds, the values.
+    // One data row: date and time (serial number), elapsed seconds, the values; a value that is
+    // not a number (not read) leaves its cell empty.
     void addRow(double serial, double elapsed, const std::vector<double>& values);
 
     [[nodiscard]] std::uint32_t currentRow() const { return m_row; }

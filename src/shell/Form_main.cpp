@@ -427,7 +427,12 @@ void Form_main::sampleCharts(charts::DueTime::Clock::time_point now) {
             charts::MainChart* target = chart.get();
             m_services.conversations.run(
                 this,
-                [&params, dataType] { return params.ReadNumber(charts::parameterOf(dataType)); },
+                [&params, dataType] {
+                    // A value the meter did not give is no sample: the chart leaves a gap.
+                    return params.readValue(charts::parameterOf(dataType))
+                        .number()
+                        .value_or(charts::kGap);
+                },
                 [target, dataType](double value) {
                     target->sampling = false;
                     target->takeSample(dataType, value);
@@ -442,7 +447,12 @@ void Form_main::sampleCharts(charts::DueTime::Clock::time_point now) {
             charts::Form_Chart* target = window.data();
             m_services.conversations.run(
                 target,
-                [&params, dataType] { return params.ReadNumber(charts::parameterOf(dataType)); },
+                [&params, dataType] {
+                    // A value the meter did not give is no sample: the chart leaves a gap.
+                    return params.readValue(charts::parameterOf(dataType))
+                        .number()
+                        .value_or(charts::kGap);
+                },
                 [target, dataType](double value) {
                     target->sampling = false;
                     target->takeSample(dataType, value);

@@ -26,7 +26,7 @@ class ChartWindowTest : public QObject {
 private slots:
     void defaultsWithNothingStored();
     void mainChartsSampleTheMeter();
-    void droppedSampleChangesNothing();
+    void unreadSamplesLeaveAGap();
     void chartsOpensBothWindowsSideBySide();
     void entryLimits_data();
     void entryLimits();
@@ -140,21 +140,29 @@ void ChartWindowTest::mainChartsSampleTheMeter() {
     QTRY_COMPARE_WITH_TIMEOUT(chart.rows().back(), 71.0, 3000);
 }
 
-void ChartWindowTest::droppedSampleChangesNothing() {
+void ChartWindowTest::unreadSamplesLeaveAGap() {
     MeterFixture f;
     QVERIFY(f.startUp());
+    f.state.ConfigActive = true; // the live loop takes no samples of its own meanwhile
     auto& chart = f.main->mainChart(1);
     chart.UpdateMainChart(-1e9); // the first sample after a reset: the chart stays reset
     QCOMPARE(chart.rows().size(), size_t(1));
     chart.UpdateMainChart(5);
     chart.UpdateMainChart(6);
-    const auto rows = chart.rows();
     const auto range = chart.yRange();
+    // Later samples the meter did not give are gaps: the line stops there, the range and the
+    // % Scale reference stay the readings'.
     chart.UpdateMainChart(-1e9);
     chart.UpdateMainChart(std::nan(""));
-    QCOMPARE(chart.rows(), rows);
+    const auto& rows = chart.rows();
+    QVERIFY(std::isnan(rows.back()) && std::isnan(rows.at(rows.size() - 2)));
+    QCOMPARE(rows.at(rows.size() - 3), 6.0);
     QCOMPARE(chart.yRange(), range);
     QCOMPARE(chart.refValue(), 5.0);
+    QCOMPARE(chart.view()->lineCount(), 1);
+    chart.UpdateMainChart(7);
+    QCOMPARE(chart.view()->lineCount(), 1 + 1); // a second stretch after the gap
+    QCOMPARE(chart.yRange(), (charts::YRange{5, 7}));
 }
 
 void ChartWindowTest::chartsOpensBothWindowsSideBySide() {

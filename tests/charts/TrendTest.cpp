@@ -100,6 +100,27 @@ TEST(TrendBuffer, DroppedSamplesAndMarginPreview) {
     EXPECT_EQ(b.marginPreview(2), (YRange{89, 111}));
 }
 
+TEST(TrendBuffer, GapsAreSkippedByEveryRange) {
+    // A gap between readings: the ranges, the margin preview and the % Scale reference are the
+    // readings' alone.
+    TrendBuffer b;
+    b.setRows({kGap, 100, kGap, 110});
+    double ref = 0;
+    EXPECT_EQ(b.sampleMain(90, 4, ref), (YRange{90, 110}));
+    EXPECT_EQ(b.sampleMain(kGap, 4, ref), (YRange{90, 110}));
+    EXPECT_TRUE(isGap(b.rows().back()));
+    EXPECT_EQ(b.sampleWindow(kGap, 6), (YRange{90, 110})); // resized, padded with a gap
+    EXPECT_EQ(oldestReading(b.rows()), 110);               // rows: gap, gap, 110, 90, gap, gap
+    const YRange preview = b.marginPreview(2);
+    EXPECT_NEAR(preview.min, 88.9, 1e-6);
+    EXPECT_NEAR(preview.max, 111.1, 1e-6);
+    // Nothing but gaps: no range at all, and a reference of 0.
+    b.setRows({kGap, kGap});
+    EXPECT_FALSE(hasReadings(b.marginPreview(2)));
+    EXPECT_FALSE(hasReadings(b.sampleWindow(kGap, 2)));
+    EXPECT_EQ(oldestReading(b.rows()), 0);
+}
+
 TEST(YRanges, ThreeModes) {
     ChartSettings s;
     s.ScaleMode = PercentScale;

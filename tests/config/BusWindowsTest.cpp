@@ -8,6 +8,7 @@
 #include "config/Form_Configure.h"
 #include "config/Form_Display.h"
 #include "config/Form_Serial_Com.h"
+#include "ui/StaleMarks.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -25,6 +26,11 @@ private slots:
     void cancelledEditorSendsNothing();
     void choicesWhileBusyReachTheMeter();
     void displayReadsFiveAndWritesAChoice();
+    void busWindowShowsWhatItCouldNotRead_data();
+    void busWindowShowsWhatItCouldNotRead();
+    void unansweredBusWritesAreMarked();
+    void displayShowsWhatItCouldNotRead_data();
+    void displayShowsWhatItCouldNotRead();
     void subWindowsSitOverTheConfigurationWindow();
 };
 
@@ -298,6 +304,142 @@ void BusWindowsTest::displayReadsFiveAndWritesAChoice() {
     }
     QCOMPARE(f.meter.requests(), QStringList({"S 54 4", "S 56 0"}));
     QCOMPARE(f.meter.value(54), QString("4"));
+}
+
+namespace {
+
+// Makes the meter fail a read: no answer, "NaN", or a text that is no number.
+void failRead(virtualmeter::VirtualMeter& meter, int parameter, const QString& failure) {
+    if (failure == "silent") {
+        meter.setUnanswered(parameter, true);
+    } else if (failure == "NaN") {
+        meter.setNaN(parameter, true);
+    } else {
+        meter.setValue(parameter, failure);
+    }
+}
+
+const char* const kSilent = "Not read: the meter did not answer";
+
+} // namespace
+
+void BusWindowsTest::busWindowShowsWhatItCouldNotRead_data() {
+    QTest::addColumn<int>("parameter");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QStringList>("unread"); // the fields shown as not read
+    QTest::addColumn<QString>("why");
+    const QStringList busTypeUnread{"Combo_bus_type", "Text_Address"};
+    QTest::newRow("bus type, no answer") << 125 << "silent" << busTypeUnread << kSilent;
+    QTest::newRow("bus type NaN") << 125 << "NaN" << busTypeUnread
+                                  << "Not read: the meter answered NaN";
+    QTest::newRow("bus type not a number")
+        << 125 << "x" << busTypeUnread << "Not read: the meter's answer is not a number";
+    // The load stops at an unanswered baud rate: what it did not read is not read.
+    QTest::newRow("baud, no answer")
+        << 121 << "silent" << QStringList{"Combo_baud", "Combo_parity", "Text_Address"} << kSilent;
+    QTest::newRow("parity NaN") << 122 << "NaN" << QStringList{"Combo_parity"}
+                                << "Not read: the meter answered NaN";
+    QTest::newRow("address, no answer") << 39 << "silent" << QStringList{"Text_Address"} << kSilent;
+    QTest::newRow("address not a number") << 39 << "abc" << QStringList{"Text_Address"}
+                                          << "Not read: the meter's answer is not a number";
+}
+
+void BusWindowsTest::busWindowShowsWhatItCouldNotRead() {
+    QFETCH(int, parameter);
+    QFETCH(QString, failure);
+    QFETCH(QStringList, unread);
+    QFETCH(QString, why);
+    OpenBus b;
+    failRead(b.f.meter, parameter, failure);
+    QVERIFY(b.open());
+    for (const char* name : {"Combo_bus_type", "Combo_baud", "Combo_parity", "Text_Address"}) {
+        auto* field = b.child<QWidget>(name);
+        const bool expected = unread.contains(QLatin1String(name));
+        QCOMPARE(ui::StaleMarks::isStale(field), expected);
+        if (!expected) {
+            continue;
+        }
+        QVERIFY2(field->toolTip().startsWith(why), qPrintable(field->toolTip()));
+        // Never a default: no list entry ("None", "19200", "Odd"), no address 0 or "01".
+        if (auto* list = qobject_cast<QComboBox*>(field)) {
+            QCOMPARE(list->currentIndex(), -1);
+        } else {
+            QCOMPARE(b.text(name), QString("----"));
+        }
+    }
+    QCOMPARE(writes(b.f.meter.requests()), QStringList());
+    if (parameter == 125) {
+        // No bus type, no field of one: nothing can be written on a guess.
+        QVERIFY(!b.on("Combo_baud"));
+        QVERIFY(!b.on("Combo_parity"));
+        QVERIFY(!b.on("Text_Address"));
+    }
+}
+
+void BusWindowsTest::unansweredBusWritesAreMarked() {
+    OpenBus b;
+    QVERIFY(b.open());
+    auto* parity = b.child<QComboBox>("Combo_parity");
+    QCOMPARE(parity->currentText(), QString("Even"));
+    b.f.meter.setWriteUnanswered(122, true);
+    QVERIFY(b.choose("Combo_parity", 2));
+    // The list shows what the meter still holds, and that the choice did not reach it.
+    QCOMPARE(parity->currentText(), QString("Even"));
+    QVERIFY(ui::StaleMarks::isStale(parity));
+    QVERIFY(parity->toolTip().startsWith("Not written: the meter did not answer the write."));
+    b.f.meter.setWriteUnanswered(122, false);
+    QVERIFY(b.choose("Combo_parity", 2));
+    QCOMPARE(parity->currentText(), QString("None"));
+    QVERIFY(!ui::StaleMarks::isStale(parity));
+
+    // An editor whose write is not answered does not show the typed value.
+    b.f.meter.setWriteUnanswered(39, true);
+    b.f.prompt.push({true, "12"});
+    QVERIFY(b.click("Text_Address"));
+    QCOMPARE(b.text("Text_Address"), QString("not written"));
+    QVERIFY(b.child<QLineEdit>("Text_Address")->toolTip().contains("The meter holds 1."));
+}
+
+void BusWindowsTest::displayShowsWhatItCouldNotRead_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("no answer") << "silent" << kSilent;
+    QTest::newRow("NaN") << "NaN"
+                         << "Not read: the meter answered NaN";
+    QTest::newRow("not a number") << "x"
+                                  << "Not read: the meter's answer is not a number";
+}
+
+void BusWindowsTest::displayShowsWhatItCouldNotRead() {
+    QFETCH(QString, failure);
+    QFETCH(QString, why);
+    MeterFixture f;
+    f.meter.setValue(54, "3");
+    QVERIFY(f.startUp());
+    f.state.ConfigActive = true;
+    failRead(f.meter, 53, failure);
+    auto window = std::make_unique<config::Form_Display>(*f.services);
+    QSignalSpy loaded(window.get(), &config::Form_Display::loaded);
+    window->load();
+    window->show();
+    QVERIFY(loaded.wait(5000));
+    auto* unread = window->findChild<QComboBox*>("Combo_dsp1l2");
+    QCOMPARE(unread->currentIndex(), -1); // not "Flow"
+    QVERIFY(ui::StaleMarks::isStale(unread));
+    QVERIFY2(unread->toolTip().startsWith(why), qPrintable(unread->toolTip()));
+    auto* read = window->findChild<QComboBox*>("Combo_dsp2l1");
+    QCOMPARE(read->currentText(), QString("Temperature"));
+    QVERIFY(!ui::StaleMarks::isStale(read));
+
+    // A choice the meter does not answer: the list goes back to what it read, marked.
+    f.meter.setWriteUnanswered(54, true);
+    QSignalSpy written(window.get(), &config::Form_Display::written);
+    read->setCurrentIndex(4);
+    emit read->activated(4);
+    QVERIFY(written.wait(5000));
+    QCOMPARE(read->currentText(), QString("Temperature"));
+    QVERIFY(ui::StaleMarks::isStale(read));
+    QCOMPARE(f.meter.value(54), QString("3"));
 }
 
 void BusWindowsTest::subWindowsSitOverTheConfigurationWindow() {

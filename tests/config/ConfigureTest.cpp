@@ -189,9 +189,13 @@ void ConfigureTest::passwordLevel() {
     f.state.ConfigActive = true;
     QString reply;
     QVERIFY(f.link.SendSetting("S 24 5093\r", reply));
-    QCOMPARE(config::readPasswordLevel(f.link), QString("Level 2"));
+    QCOMPARE(config::readPasswordLevel(f.link).text, QString("Level 2"));
     f.meter.injectFault(Fault::NoReply, 4);
-    QCOMPARE(config::readPasswordLevel(f.link), QString("Level 0"));
+    // No level is no level 0.
+    const app::Reading unread = config::readPasswordLevel(f.link);
+    QCOMPARE(unread.text, QString("Level ----"));
+    QVERIFY(!unread.good);
+    QCOMPARE(unread.why, QString("Not read: the meter did not answer"));
 }
 
 void ConfigureTest::editorsWriteAndShowTheReadBack_data() {
@@ -626,22 +630,25 @@ void ConfigureTest::passwordEditorSendsOnlyWhatItCan() {
         QVERIFY2(message.startsWith("The password "), qPrintable(message));
         QVERIFY(!message.contains(QString::fromUtf8(typed).left(4)));
     }
-    // A password the meter no longer answers for leaves the field empty, not with the old
+    // A password the meter no longer answers for is not written, and never shows the old
     // asterisks.
     c.f.meter.setUnanswered(42, true);
     QVERIFY(c.edit("Text_pswd", "x9"));
     QVERIFY(c.f.meter.requests().contains("S 042 x9"));
-    QCOMPARE(c.text("Text_pswd"), QString());
+    QCOMPARE(c.text("Text_pswd"), QString("not written"));
+    QVERIFY(!c.config->findChild<QLineEdit*>("Text_pswd")->toolTip().contains("x9"));
 }
 
 void ConfigureTest::normalisationWaitsForEveryComponent() {
     OpenConfig c([](virtualmeter::VirtualMeter& m) {
         mixMeter(m, "250", "40", "40");
         m.setValue(497, "20");
-        m.setUnanswered(497, true); // Carbon Dioxide does not answer: it shows 0
+        m.setUnanswered(497, true); // Carbon Dioxide does not answer: it shows as not read
     });
     QVERIFY(c.open());
-    QCOMPARE(c.text("Text_mix_pct(1)"), tables::MaskFormat(0, u"0.000000"));
+    QCOMPARE(c.text("Text_mix_pct(1)"), QString("----"));
+    // A mix with a row not read is not judged.
+    QCOMPARE(c.config->findChild<QLabel*>("Label_Mix_Total")->text(), QString("TOTAL    ----"));
     c.f.meter.clearLog();
     QVERIFY(c.click("Check_Normalize_Gas_Pct"));
     QCOMPARE(writes(c.f.meter.requests()), QStringList());

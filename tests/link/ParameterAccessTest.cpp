@@ -13,6 +13,7 @@
 
 #include <deque>
 #include <future>
+#include <optional>
 #include <thread>
 
 using virtualmeter::Fault;
@@ -78,6 +79,49 @@ TEST_F(ParameterAccessTest, NoAnswerAndEmptyValues) {
     EXPECT_EQ(params.ReadNumber(0), tables::kNoAnswer);
     EXPECT_EQ(params.ReadText(0, tables::DisplayRows::kFlow), "no_resp/");
     EXPECT_EQ(params.ReadDisplayValue(0, tables::DisplayRows::kFlow), "0.00000");
+}
+
+// What the meter said, or why it said no number: the same reason for a number read and a
+// display read, and 0 only when the meter said 0.
+TEST_F(ParameterAccessTest, ReadingsCarryWhyTheyWereNotRead) {
+    using meterlink::NotRead;
+    struct Case {
+        const char* value; // what the meter holds for the parameter; nullptr: no reply
+        std::optional<NotRead> notRead;
+        double number;
+    };
+    const Case cases[] = {
+        {"123.456", std::nullopt, 123.456}, {"0", std::nullopt, 0},
+        {"-3.5E2", std::nullopt, -350},     {"NaN", NotRead::NaN, 0},
+        {"Nan", NotRead::NaN, 0},           {"abc", NotRead::NotANumber, 0},
+        {"1e999", NotRead::NotANumber, 0},  {"", NotRead::NoAnswer, 0},
+        {nullptr, NotRead::NoAnswer, 0},
+    };
+    script.answers.assign(20, false); // the NaN question is answered No each time
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value == nullptr ? "no reply" : c.value);
+        meter.setValue(102, c.value == nullptr ? "1" : c.value);
+        meter.setUnanswered(102, c.value == nullptr);
+        const meterlink::MeterValue v = params.readValue(102);
+        EXPECT_EQ(v.notRead, c.notRead);
+        EXPECT_EQ(v.read(), !c.notRead);
+        if (v.read()) {
+            EXPECT_DOUBLE_EQ(v.value, c.number);
+            EXPECT_EQ(v.why(), "");
+        } else {
+            EXPECT_EQ(v.number(), std::nullopt);
+            EXPECT_TRUE(v.why().startsWith("Not read: ")) << v.why().toStdString();
+        }
+        const meterlink::DisplayText shown = params.displayValue(102, tables::DisplayRows::kFlow);
+        EXPECT_EQ(shown.notRead, c.notRead);
+        // The older reads keep their meaning.
+        const double number = params.ReadNumber(102);
+        if (c.notRead == NotRead::NoAnswer) {
+            EXPECT_EQ(number, tables::kNoAnswer);
+        }
+    }
+    meter.setUnanswered(102, false);
+    EXPECT_EQ(meterlink::notReadText(NotRead::NaN), "Not read: the meter answered NaN");
 }
 
 TEST_F(ParameterAccessTest, ReadDisplayValueMasksByMagnitude) {

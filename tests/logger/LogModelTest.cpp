@@ -84,10 +84,20 @@ TEST(LatestValues, ARowHoldsOnlyReadingsOfItsOwnSelection) {
     EXPECT_EQ(v.values(), (std::vector<double>{125.5, 1521})); // the first read is logged
     EXPECT_EQ(v.shown(20), 1522);                              // the second one shown
 
-    // A failed read is a reading: it is logged as such, and not read a second time.
-    v.take(v.version(), 0, -1e9, std::nullopt);
-    EXPECT_EQ(v.values(), (std::vector<double>{-1e9, 1521}));
-    EXPECT_EQ(v.shown(0), 125.6); // the preview keeps the last value it showed
+    // A failed read is a reading: it is logged as not read (never a number), and the preview
+    // no longer shows the value before it, but why there is none.
+    for (const double failed : {-1e9, std::nan("")}) {
+        v.take(v.version(), 0, failed, std::nullopt, "Not read: the meter answered NaN");
+        const std::vector<double> row = v.values();
+        ASSERT_EQ(row.size(), 2U);
+        EXPECT_TRUE(isNotLogged(row.at(0)));
+        EXPECT_EQ(row.at(1), 1521);
+        EXPECT_EQ(v.shown(0), std::nullopt);
+        EXPECT_EQ(v.notShownWhy(0), "Not read: the meter answered NaN");
+        EXPECT_TRUE(v.complete());
+        v.take(v.version(), 0, 125.5, 125.6);
+        EXPECT_EQ(v.notShownWhy(0), "");
+    }
 
     // Unticked and ticked again: read afresh.
     v.select({20});
@@ -99,9 +109,8 @@ TEST(LatestValues, ARowHoldsOnlyReadingsOfItsOwnSelection) {
 TEST(LogLines, ShowTheLastEightRowsOldestFirst) {
     LogLines lines;
     const QDateTime t(QDate(2026, 3, 4), QTime(7, 8, 9));
-    EXPECT_EQ(logLine(t, {12.34, -1e9}), "3/4/26 07:08:09  12" + QLocale().decimalPoint() +
-                                             "3  -1000000000" + QLocale().decimalPoint() +
-                                             "0  \r\n");
+    EXPECT_EQ(logLine(t, {12.34, kNotLogged}),
+              "3/4/26 07:08:09  12" + QLocale().decimalPoint() + "3  ----  \r\n");
     for (int i = 1; i <= 11; ++i) {
         lines.push(QStringLiteral("row %1\r\n").arg(i));
     }
@@ -163,7 +172,7 @@ TEST(LogWorkbook, LayoutReadBackFromTheSavedFile) {
     LogWorkbook book;
     book.startFirstBlock({"Flow [SCFM]", "Total [SCF]"});
     book.addRow(36526.5, 0, {125.5, 1520});
-    book.addRow(36526.5 + 5.0 / 86400, 5, {-1e9, 1521});
+    book.addRow(36526.5 + 5.0 / 86400, 5, {kNotLogged, 1521});
     book.startNewBlock({"Csv []"});
     book.addRow(36526.6, 10, {1.25});
     ASSERT_TRUE(saveWorkbook(book.snapshot(), name));
@@ -184,7 +193,8 @@ TEST(LogWorkbook, LayoutReadBackFromTheSavedFile) {
     EXPECT_TRUE(c["A10"].centred);
     EXPECT_EQ(c["B11"].value, "5");
     EXPECT_EQ(c["C10"].value, "125.5");
-    EXPECT_EQ(c["C11"].value, "-1000000000");
+    EXPECT_FALSE(c.contains("C11")); // a value not read leaves its cell empty
+    EXPECT_EQ(c["D11"].value, "1521");
     EXPECT_TRUE(c["D11"].centred);
     // After a selection change: one empty row, a new header row, data below it.
     EXPECT_FALSE(c.contains("A12"));

@@ -25,6 +25,8 @@ private slots:
     void checkBoxOrderAndPreview();
     void startChecks();
     void runWritesTheWorkbook();
+    void failedReadsAreNotLogged_data();
+    void failedReadsAreNotLogged();
     void everyRunStepsBySampleTime();
     void selectionChangeLogsOnlyReadings();
     void selectDuringARunPreparesTheNextRun();
@@ -323,6 +325,59 @@ void LoggerTest::runWritesTheWorkbook() {
     QVERIFY(l.child<QPlainTextEdit>("Text_log")
                 ->toPlainText()
                 .contains("1520" + QLocale().decimalPoint() + "5"));
+}
+
+void LoggerTest::failedReadsAreNotLogged_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("no answer") << "silent"
+                               << "Not read: the meter did not answer";
+    QTest::newRow("NaN") << "NaN"
+                         << "Not read: the meter answered NaN";
+    QTest::newRow("not a number") << "abc"
+                                  << "Not read: the meter's answer is not a number";
+}
+
+void LoggerTest::failedReadsAreNotLogged() {
+    QFETCH(QString, fault);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const QString name = dir.filePath("unread.xlsx");
+    OpenLogger l(name, "1");
+    l.f.meter.setValue(20, "1520.5");
+    QVERIFY(l.open());
+    l.tick("CheckBox_Flow");
+    l.tick("CheckBox_Total");
+    QSignalSpy preview(l.window, &logger::Form_Datalog_Excel::previewUpdated);
+    QVERIFY(preview.wait(3000));
+    // The total stops giving a number; the flow goes on.
+    if (fault == "silent") {
+        l.f.meter.setUnanswered(20, true);
+    } else if (fault == "NaN") {
+        l.f.meter.setNaN(20, true);
+    } else {
+        l.f.meter.setValue(20, fault);
+    }
+    auto* grid = l.child<QTableWidget>("MSFlexGrid1");
+    QTRY_COMPARE_WITH_TIMEOUT(grid->item(2, 2)->text(), QString("----"), 8000);
+    QCOMPARE(grid->item(2, 2)->toolTip(), why);
+    QVERIFY(grid->item(1, 2)->toolTip().isEmpty()); // the flow is read
+    QVERIFY(l.start());
+    QSignalSpy rows(l.window, &logger::Form_Datalog_Excel::rowLogged);
+    QTRY_VERIFY_WITH_TIMEOUT(rows.size() >= 2, 8000);
+    QVERIFY(l.stop());
+    QVERIFY(l.child<QPlainTextEdit>("Text_log")->toPlainText().contains("  ----  "));
+
+    // The row is written with its time and the flow; the total's cell stays empty.
+    XlsxReader reader(name);
+    QVERIFY(reader.ok());
+    const auto sheet = reader.sheet(0);
+    QCOMPARE(sheet->cells["D9"].value, QString("Total [SCF]"));
+    for (const char* cell : {"A10", "B10", "C10", "A11", "C11"}) {
+        QVERIFY2(sheet->cells.contains(cell), cell);
+    }
+    QVERIFY(!sheet->cells.contains("D10"));
+    QVERIFY(!sheet->cells.contains("D11"));
 }
 
 void LoggerTest::everyRunStepsBySampleTime() {

@@ -221,15 +221,19 @@ void LinkHealthWindowTest::staleReadingsAreMarkedAndUnmarked() {
     const QTime goodAt = QTime::currentTime();
     f.meter.injectFault(Fault::NoReply, -1);
     QTRY_VERIFY_WITH_TIMEOUT(ui::StaleMarks::isStale(flow), 10000);
-    QCOMPARE(flow->text(), QString("0,00000 SCFM")); // the text stays what it always was
-    QVERIFY(flow->toolTip().startsWith("Last good value 123,46 SCFM at "));
-    QVERIFY2(qAbs(goodAt.secsTo(QTime::fromString(flow->toolTip().mid(31), "hh:mm:ss"))) < 10,
+    QCOMPARE(flow->text(), QString("----")); // not read, never a 0
+    // Why, then the last good value and when it was read.
+    const QStringList tip = flow->toolTip().split(u'\n');
+    QCOMPARE(tip.size(), 2);
+    QCOMPARE(tip.at(0), QString("Not read: the meter did not answer"));
+    QVERIFY(tip.at(1).startsWith("Last good value 123,46 SCFM at "));
+    QVERIFY2(qAbs(goodAt.secsTo(QTime::fromString(tip.at(1).mid(31), "hh:mm:ss"))) < 10,
              qPrintable(flow->toolTip()));
     QVERIFY(flow->palette().color(QPalette::Text) != normal);
     for (const char* box : {"TxtTemperature", "txtTotal", "txtElapsedTime"}) {
         QVERIFY2(ui::StaleMarks::isStale(f.child<QLineEdit>(box)), box);
     }
-    QCOMPARE(f.child<QLineEdit>("txtElapsedTime")->text(), QString("no_resp/ Hr"));
+    QCOMPARE(f.child<QLineEdit>("txtElapsedTime")->text(), QString("----"));
 
     f.meter.clearFaults();
     QTRY_VERIFY_WITH_TIMEOUT(!ui::StaleMarks::isStale(flow), 10000);
@@ -251,7 +255,7 @@ void LinkHealthWindowTest::configurationProcessValuesAreMarkedToo() {
     f.meter.injectFault(Fault::NoReply, -1);
     QTRY_COMPARE_WITH_TIMEOUT(flow->text(), QString("no response"), 15000);
     QVERIFY(ui::StaleMarks::isStale(flow));
-    QVERIFY(flow->toolTip().startsWith("Last good value " + good + " at "));
+    QVERIFY(flow->toolTip().contains("\nLast good value " + good + " at "));
     QVERIFY(ui::StaleMarks::isStale(config->findChild<QLineEdit*>("Text_elapsed")));
 
     f.meter.clearFaults();

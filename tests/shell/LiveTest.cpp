@@ -2,14 +2,18 @@
 
 #include "MeterFixture.h"
 
+#include "charts/MainChart.h"
 #include "config/Form_Configure.h"
 #include "shell/Dialog_Password_Entry.h"
+#include "ui/StaleMarks.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTimer>
+
+#include <cmath>
 
 using virtualmeter::Fault;
 
@@ -33,6 +37,8 @@ private slots:
     void oneRefreshInOrder();
     void readingsAndAlarms();
     void failedReadingsShowTheirFailureTexts();
+    void oneUnreadReadingIsNotReadOnScreenAndChart_data();
+    void oneUnreadReadingIsNotReadOnScreenAndChart();
     void configurationWindowAlarmSlots();
     void nothingIsSentBeforeTheMeterIsConnected();
     void configurationWindowBlanksTheReadings();
@@ -114,11 +120,55 @@ void LiveTest::failedReadingsShowTheirFailureTexts() {
     f.child<QLabel>("lblAlarms(1)")->setText("kept");
     f.meter.injectFault(Fault::NoReply, -1);
     QVERIFY(refreshed.wait(8000));
-    QCOMPARE(f.child<QLineEdit>("TxtFlow")->text(), "0" + QLocale().decimalPoint() + "00000 SCFM");
-    QCOMPARE(f.child<QLineEdit>("txtElapsedTime")->text(), QString("no_resp/ Hr"));
+    // A reading the meter did not give shows as not read, never as 0.
+    QCOMPARE(f.child<QLineEdit>("TxtFlow")->text(), QString("----"));
+    QCOMPARE(f.child<QLineEdit>("txtElapsedTime")->text(), QString("----"));
     QCOMPARE(f.child<QLabel>("lblAlarms(0)")->text(), QString("No response"));
     QCOMPARE(f.child<QLabel>("lblAlarms(1)")->text(), QString("kept"));
     QVERIFY(f.prompt.askedTexts().contains("Error in updating unit string"));
+}
+
+void LiveTest::oneUnreadReadingIsNotReadOnScreenAndChart_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("no answer") << "silent"
+                               << "Not read: the meter did not answer";
+    QTest::newRow("NaN") << "NaN"
+                         << "Not read: the meter answered NaN";
+    QTest::newRow("not a number") << "abc"
+                                  << "Not read: the meter's answer is not a number";
+}
+
+void LiveTest::oneUnreadReadingIsNotReadOnScreenAndChart() {
+    QFETCH(QString, failure);
+    QFETCH(QString, why);
+    MeterFixture f;
+    f.meter.setValue(0, "123.456");
+    QSettings().setValue("Chart Settings/ChartSampleTime0", "0.5");
+    QVERIFY(f.startUp());
+    auto* flow = f.child<QLineEdit>("TxtFlow");
+    QTRY_VERIFY_WITH_TIMEOUT(flow->text().endsWith(" SCFM"), 5000);
+    const auto& chart = f.main->mainChart(0);
+    QTRY_VERIFY_WITH_TIMEOUT(chart.rows().size() > 1, 5000);
+
+    if (failure == "silent") {
+        f.meter.setUnanswered(0, true);
+    } else if (failure == "NaN") {
+        f.meter.setNaN(0, true);
+    } else {
+        f.meter.setValue(0, failure);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(flow->text(), QString("----"), 8000);
+    QVERIFY(ui::StaleMarks::isStale(flow));
+    QCOMPARE(flow->toolTip().section(u'\n', 0, 0), why);
+    QVERIFY(flow->toolTip().contains("Last good value 123"));
+    // The other readings go on as read.
+    QVERIFY(!ui::StaleMarks::isStale(f.child<QLineEdit>("TxtTemperature")));
+    // The flow chart leaves a gap: no 0 is plotted, and no line crosses it.
+    QTRY_VERIFY_WITH_TIMEOUT(std::isnan(chart.rows().back()), 8000);
+    for (const double row : chart.rows()) {
+        QVERIFY(std::isnan(row) || row > 100);
+    }
 }
 
 void LiveTest::configurationWindowAlarmSlots() {
@@ -195,7 +245,7 @@ void LiveTest::nanQuestionAskedOnceThenSwitchedOff() {
              QStringList({"Invalid value detected (NaN), Index =0     Do you want to disable "
                           "Nan Detect ?"}));
     QVERIFY(f.params.NanDetectOff());
-    QVERIFY(f.child<QLineEdit>("TxtFlow")->text().startsWith("0"));
+    QCOMPARE(f.child<QLineEdit>("TxtFlow")->text(), QString("----"));
 }
 
 void LiveTest::unpluggedMeterAndItsReturn() {
