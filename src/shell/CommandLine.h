@@ -15,7 +15,7 @@ struct CommandLine {
     // Batch: no window, reads only (--read, --save-config, --compare). CheckInstall: no window,
     // no meter; reports what the installed program finds. Visit: no window; a service visit's
     // as found, its end, or its report made again (the last needs no meter).
-    enum class Action { Run, Batch, CheckInstall, Visit, Help, Version, Error };
+    enum class Action { Run, Batch, CheckInstall, Visit, ZTestHistory, Help, Version, Error };
     Action action = Action::Run;
     QString port; // the serial device to list and probe first, as the system names it
     bool demo = false;
@@ -29,6 +29,11 @@ struct CommandLine {
     QString site;        // --site TEXT
     QString trace;       // --trace FILE: every exchange with the meter, in any mode
     QString message;     // help text, version text or the error
+
+    // ZTestHistory: --ztest-history LOG... (validation logs, read without a meter) and --serial S
+    // (that meter's runs instead of the list of meters).
+    QStringList historyLogs;
+    QString historySerial;
 };
 
 // Reads the program's options: --port DEVICE, --demo, --read N..., --save-config FILE,

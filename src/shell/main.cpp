@@ -9,6 +9,7 @@
 #include "shell/Batch.h"
 #include "shell/CommandLine.h"
 #include "shell/Form_main.h"
+#include "shell/HistoryCommand.h"
 #include "shell/InstallCheck.h"
 #include "ui/WidgetPrompt.h"
 
@@ -43,6 +44,14 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         QTextStream out(stdout);
         return shell::checkInstall(QCoreApplication::applicationDirPath(), out);
+    }
+    case shell::CommandLine::Action::ZTestHistory: {
+        // The logs alone: no window, no meter.
+        QCoreApplication app(argc, argv);
+        app::useSettingsName();
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return shell::runZTestHistory(options, out, err);
     }
     case shell::CommandLine::Action::Run:
     case shell::CommandLine::Action::Batch:
