@@ -1,8 +1,8 @@
 // The Z-Test history of a service company's log: 100,000 records of 200 meters. Opening the log
 // and showing one meter's history (records read, meters listed, the meter's runs and trend), as
 // the logic does and as the window does (read off the UI thread, meter list, runs table and
-// chart), beside reading the same file through the log viewer's reader. Target: at most 1.5
-// times the reader.
+// chart), beside reading the same file through the log viewer's reader, and the log viewer
+// window itself. Target: at most 1.5 times the reader.
 
 #include "app/AppState.h"
 #include "app/Conversation.h"
@@ -10,6 +10,7 @@
 #include "link/ParameterAccess.h"
 #include "link/SerialLink.h"
 #include "validation/Form_ZCHK_History.h"
+#include "validation/Form_ZCHK_Log.h"
 #include "validation/ValidationLog.h"
 #include "validation/ZTestHistory.h"
 #include "validation/ZTestTrend.h"
@@ -55,16 +56,24 @@ bool writeLog(const QString& path) {
     return f.write(bytes) == bytes.size();
 }
 
-double medianMs(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+// The machine is shared: each round runs every contender once, in turn, so a busy spell slows
+// them alike; the best and the median of the rounds are printed.
+struct Times {
+    std::vector<double> ms;
+    void add(double t) { ms.push_back(t); }
+    [[nodiscard]] double best() const { return *std::min_element(ms.begin(), ms.end()); }
+    [[nodiscard]] double median() const {
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.at(sorted.size() / 2);
     }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
+};
+
+double timedMs(const std::function<void()>& work) {
+    QElapsedTimer t;
+    t.start();
+    work();
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
 } // namespace
@@ -83,17 +92,6 @@ int main(int argc, char** argv) {
     const QString serial = QStringLiteral("KR-4117");
     const validation::MonthNames months = validation::MonthNames::usual();
 
-    std::size_t lines = 0;
-    const double reader = medianMs(runs, [&] { lines = validation::readLogLines(log)->size(); });
-    std::size_t shown = 0;
-    const double logic = medianMs(runs, [&] {
-        const validation::History h = validation::readHistory({log}, months);
-        const auto list = validation::meters(h);
-        const auto meterRuns = validation::runsOf(h, serial);
-        const validation::Trend trend = validation::trendOf(meterRuns, 2.0);
-        shown = list.size() + meterRuns.size() + static_cast<std::size_t>(trend.runs);
-    });
-
     // The window as a technician opens it: no meter on the link.
     meterlink::SerialLink link;
     app::ScriptedPrompt prompt;
@@ -108,34 +106,63 @@ int main(int argc, char** argv) {
                            app::AccessSettings{},
                            meterlink::PortCatalog::fromMap({}),
                            0};
+
+    std::size_t lines = 0;
+    std::size_t shown = 0;
     int windowRuns = 0;
-    const double window = medianMs(runs, [&] {
-        auto* w = new validation::Form_ZCHK_History(services);
-        QSignalSpy loaded(w, &validation::Form_ZCHK_History::loaded);
-        w->open({log}, nullptr);
-        loaded.wait(60000);
-        w->selectMeter(serial);
-        QCoreApplication::processEvents();
-        windowRuns = static_cast<int>(w->runs().size());
-        delete w;
-    });
+    Times reader;
+    Times logic;
+    Times window;
+    Times viewer;
+    for (int round = 0; round < runs; ++round) {
+        reader.add(timedMs([&] { lines = validation::readLogLines(log)->size(); }));
+        logic.add(timedMs([&] {
+            const validation::History h = validation::readHistory({log}, months);
+            const auto list = validation::meters(h);
+            const auto meterRuns = validation::runsOf(h, serial);
+            const validation::Trend trend = validation::trendOf(meterRuns, 2.0);
+            shown = list.size() + meterRuns.size() + static_cast<std::size_t>(trend.runs);
+        }));
+        window.add(timedMs([&] {
+            auto* w = new validation::Form_ZCHK_History(services);
+            QSignalSpy loaded(w, &validation::Form_ZCHK_History::loaded);
+            w->open({log}, nullptr);
+            loaded.wait(60000);
+            w->selectMeter(serial);
+            QCoreApplication::processEvents();
+            windowRuns = static_cast<int>(w->runs().size());
+            delete w;
+        }));
+        viewer.add(timedMs([&] {
+            validation::Form_ZCHK_Log v;
+            v.load(log);
+            v.show();
+            QCoreApplication::processEvents();
+        }));
+    }
+    const auto line = [&](const QString& what, const Times& t) {
+        out << what.leftJustified(44)
+            << QStringLiteral("best %1 ms (%2 x), median %3 ms (%4 x)")
+                   .arg(t.best(), 0, 'f', 1)
+                   .arg(t.best() / reader.best(), 0, 'f', 2)
+                   .arg(t.median(), 0, 'f', 1)
+                   .arg(t.median() / reader.median(), 0, 'f', 2)
+            << Qt::endl;
+    };
 
     out << "log: " << kRecords << " records of " << kMeters << " meters, "
         << QFileInfo(log).size() / 1024 << " KiB, " << lines << " lines" << Qt::endl;
-    out << QStringLiteral("existing log reader (readLogLines):     %1 ms").arg(reader, 0, 'f', 1)
+    out << runs << " rounds; times against the reader's" << Qt::endl;
+    line(QStringLiteral("existing log reader (readLogLines):"), reader);
+    line(QStringLiteral("history logic (read, meters, runs, trend):"), logic);
+    line(QStringLiteral("history window (%1 runs shown):").arg(windowRuns), window);
+    line(QStringLiteral("log viewer window, same file:"), viewer);
+    const auto verdict = [&](const Times& t) {
+        return t.best() <= 1.5 * reader.best() ? "met" : "NOT met";
+    };
+    out << "target: at most 1.5 x the reader (best of the rounds): " << verdict(logic)
+        << " (logic), " << verdict(window) << " (window); the history window against the log "
+        << "viewer window: " << QString::number(window.best() / viewer.best(), 'f', 2) << " x"
         << Qt::endl;
-    out << QStringLiteral("history logic (read, meters, one meter's runs and trend): %1 ms, "
-                          "%2 x the reader")
-               .arg(logic, 0, 'f', 1)
-               .arg(logic / reader, 0, 'f', 2)
-        << Qt::endl;
-    out << QStringLiteral("history window (open, read off the UI thread, list, table and chart "
-                          "of %1 runs): %2 ms, %3 x the reader")
-               .arg(windowRuns)
-               .arg(window, 0, 'f', 1)
-               .arg(window / reader, 0, 'f', 2)
-        << Qt::endl;
-    out << "target: at most 1.5 x the reader: " << (logic <= 1.5 * reader ? "met" : "NOT met")
-        << " (logic), " << (window <= 1.5 * reader ? "met" : "NOT met") << " (window)" << Qt::endl;
     return shown > 0 ? 0 : 1;
 }

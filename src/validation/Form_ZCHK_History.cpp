@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScatterSeries>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QTableView>
@@ -204,6 +205,11 @@ void Form_ZCHK_History::open(const QStringList& logs, const QWidget* over) {
         if (!log.isEmpty() && !m_logs.contains(log)) {
             m_logs << log;
         }
+    }
+    // A smaller screen than a laptop's gets a smaller window; its layout takes the rest.
+    if (const QScreen* screen = over != nullptr ? over->screen() : this->screen()) {
+        resize(
+            size().boundedTo(screen->availableGeometry().size().shrunkBy(ui::frameMargins(this))));
     }
     ui::centreOver(this, over);
     show();

@@ -6,13 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <map>
 
 namespace validation {
 
@@ -68,6 +66,11 @@ MonthNames::MonthNames(const QList<QLocale>& locales) {
         for (int m = 1; m <= 12; ++m) {
             for (const QString& name : {locale.monthName(m, QLocale::LongFormat),
                                         locale.standaloneMonthName(m, QLocale::LongFormat)}) {
+                if (!name.isEmpty() &&
+                    std::none_of(m_written.begin(), m_written.end(),
+                                 [&name](const Name& n) { return n.lower == name; })) {
+                    m_written.push_back({name, m});
+                }
                 const QString lower = name.toLower();
                 const bool known =
                     std::any_of(m_names.begin(), m_names.end(),
@@ -90,6 +93,13 @@ MonthNames MonthNames::usual() {
 }
 
 int MonthNames::month(QStringView name) const {
+    // Most dates carry the name as the locale writes it, which a plain comparison finds fast;
+    // only then is case ignored.
+    for (const Name& n : m_written) {
+        if (name == n.lower) {
+            return n.month;
+        }
+    }
     for (const Name& n : m_names) {
         if (name.compare(n.lower, Qt::CaseInsensitive) == 0) {
             return n.month;
@@ -162,35 +172,70 @@ std::optional<double> recordValue(QStringView text) {
     return value;
 }
 
-std::optional<HistoryRecord> parseRecord(QStringView line, const MonthNames& months) {
+namespace {
+
+// The texts of a log repeat from record to record (the serials, the verdicts, the technicians):
+// each is kept once and shared, which saves most of the allocations of a large log.
+class TextPool {
+public:
+    QString text(QStringView view) {
+        if (view.isEmpty()) {
+            return {};
+        }
+        if (const auto it = m_texts.constFind(view); it != m_texts.constEnd()) {
+            return it.value();
+        }
+        QString text = view.toString();
+        m_texts.insert(QStringView(text), text); // the key views the value's own characters
+        return text;
+    }
+
+private:
+    QHash<QStringView, QString> m_texts;
+};
+
+// Fills `r` from a line; false when the line is no record.
+bool parseLine(QStringView line, const MonthNames& months, TextPool& pool, HistoryRecord& r) {
     QStringView fields[9];
     int count = 0;
     for (const QStringView field : line.tokenize(u'\t')) {
         if (count == 9) {
-            return std::nullopt; // more than nine fields
+            return false; // more than nine fields
         }
         fields[count++] = field;
     }
     if (count != 9) {
-        return std::nullopt;
+        return false;
     }
     const auto date = parseRecordDate(fields[1], months);
     const auto time = parseRecordTime(fields[2]);
     const auto value = recordValue(fields[3]);
     if (!date || !time || !value) {
-        return std::nullopt;
+        return false;
     }
-    HistoryRecord r;
-    r.serial = fields[0].trimmed().toString();
+    r.serial = pool.text(fields[0].trimmed());
     r.date = *date;
     r.time = *time;
     r.value = *value;
-    r.verdict = fields[4].toString();
-    r.temperature = fields[5].trimmed().toString();
-    r.performedBy = fields[6].trimmed().toString();
-    r.tag = fields[7].trimmed().toString();
-    r.comments = fields[8].trimmed().toString();
-    return r;
+    r.verdict = pool.text(fields[4]);
+    r.temperature = pool.text(fields[5].trimmed());
+    r.performedBy = pool.text(fields[6].trimmed());
+    r.tag = pool.text(fields[7].trimmed());
+    r.comments = pool.text(fields[8].trimmed());
+    return true;
+}
+
+std::size_t recordHash(const HistoryRecord& r) {
+    return qHashMulti(0, r.serial, r.date.toJulianDay(), r.time.msecsSinceStartOfDay(), r.value,
+                      r.verdict, r.temperature, r.performedBy, r.tag, r.comments);
+}
+
+} // namespace
+
+std::optional<HistoryRecord> parseRecord(QStringView line, const MonthNames& months) {
+    TextPool pool;
+    HistoryRecord r;
+    return parseLine(line, months, pool, r) ? std::optional(std::move(r)) : std::nullopt;
 }
 
 int History::unreadLines() const {
@@ -235,20 +280,65 @@ QStringList History::unreadableFiles() const {
     return files;
 }
 
+namespace {
+
+// Removes the records found before in the same or an earlier log, keeping the first of each.
+// Records with the same hash of their fields are compared whole, so two runs are never taken
+// for one; sorting the hashes costs less than a hash table for a large log.
+int dropCopies(std::vector<HistoryRecord>& records) {
+    std::vector<std::pair<std::size_t, std::size_t>> keys;
+    keys.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        keys.emplace_back(recordHash(records[i]), i);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<bool> copy(records.size(), false);
+    int copies = 0;
+    for (std::size_t a = 0; a < keys.size();) {
+        std::size_t b = a + 1;
+        while (b < keys.size() && keys[b].first == keys[a].first) {
+            ++b;
+        }
+        for (std::size_t j = a + 1; j < b; ++j) {
+            for (std::size_t k = a; k < j; ++k) {
+                if (!copy[keys[k].second] && records[keys[k].second] == records[keys[j].second]) {
+                    copy[keys[j].second] = true;
+                    ++copies;
+                    break;
+                }
+            }
+        }
+        a = b;
+    }
+    if (copies > 0) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (!copy[i]) {
+                records[kept++] = std::move(records[i]);
+            }
+        }
+        records.resize(kept);
+    }
+    return copies;
+}
+
+} // namespace
+
 History readHistory(const QStringList& paths, const MonthNames& months) {
     History history;
-    // The same record in two logs is the same line, unscrambled.
-    QSet<QString> seen;
+    TextPool pool;
     for (const QString& path : paths) {
         LogSource source;
         source.path = path;
         QFile file(path);
         if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly)) {
-            source.readable = true;
             const QByteArray bytes = file.readAll();
             source.readable = file.error() == QFileDevice::NoError;
             int number = 0;
             const QByteArrayView all(bytes);
+            // A record line is some 90 bytes: room for them all at once.
+            history.records.reserve(history.records.size() +
+                                    static_cast<std::size_t>(bytes.size() / 64) + 1);
             for (qsizetype start = 0; start < all.size();) {
                 qsizetype end = all.indexOf('\n', start);
                 if (end < 0) {
@@ -264,45 +354,50 @@ History readHistory(const QStringList& paths, const MonthNames& months) {
                     // The empty lines after the header, or the end of the file.
                     continue;
                 }
-                const QString line = unscramble(fromWindows1252(raw.toByteArray()));
+                const QString line =
+                    unscramble(fromWindows1252(QByteArray::fromRawData(raw.data(), raw.size())));
                 if (number == 1 && line.startsWith(QLatin1String("Ser.Nb\t"))) {
                     continue; // the header
                 }
-                std::optional<HistoryRecord> record = parseRecord(line, months);
-                if (!record) {
+                history.records.emplace_back();
+                if (!parseLine(line, months, pool, history.records.back())) {
+                    history.records.pop_back();
                     source.unreadLines << number;
                     continue;
                 }
                 ++source.records;
-                if (seen.contains(line)) {
-                    ++history.duplicates;
-                    continue;
-                }
-                seen.insert(line);
-                history.records.push_back(std::move(*record));
             }
         }
         history.sources.push_back(std::move(source));
     }
+    history.duplicates = dropCopies(history.records);
     return history;
 }
 
 std::vector<MeterSummary> meters(const History& history) {
-    std::map<QString, MeterSummary> bySerial;
+    // The newest run of each meter by its date and time as written: a local date-time is made
+    // once per meter, not once per record, since each asks the time zone rules.
+    struct Newest {
+        int runs = 0;
+        QDate date;
+        QTime time;
+    };
+    QHash<QString, Newest> bySerial;
     for (const HistoryRecord& r : history.records) {
-        MeterSummary& m = bySerial[r.serial];
-        m.serial = r.serial;
-        ++m.runs;
-        const QDateTime when = r.when();
-        if (!m.last.isValid() || when > m.last) {
-            m.last = when;
+        Newest& n = bySerial[r.serial];
+        ++n.runs;
+        if (n.runs == 1 || r.date > n.date || (r.date == n.date && r.time > n.time)) {
+            n.date = r.date;
+            n.time = r.time;
         }
     }
     std::vector<MeterSummary> list;
-    list.reserve(bySerial.size());
-    for (auto& [serial, m] : bySerial) {
-        list.push_back(std::move(m));
+    list.reserve(static_cast<std::size_t>(bySerial.size()));
+    for (auto it = bySerial.cbegin(); it != bySerial.cend(); ++it) {
+        list.push_back({it.key(), it->runs, QDateTime(it->date, it->time)});
     }
+    std::sort(list.begin(), list.end(),
+              [](const MeterSummary& a, const MeterSummary& b) { return a.serial < b.serial; });
     return list;
 }
 

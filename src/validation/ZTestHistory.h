@@ -30,6 +30,7 @@ struct HistoryRecord {
     QString comments;
 
     [[nodiscard]] QDateTime when() const;
+    friend bool operator==(const HistoryRecord&, const HistoryRecord&) = default;
 };
 
 // The month names a record's date may carry: the English ones, and those of every locale given
@@ -48,6 +49,7 @@ private:
         int month = 0;
     };
     std::vector<Name> m_names;
+    std::vector<Name> m_written; // the names as the locales write them
 };
 
 // A record's date ("March 05 2024") and time ("14:07:31"); nothing when it does not read.
