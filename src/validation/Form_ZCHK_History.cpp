@@ -249,6 +249,8 @@ void Form_ZCHK_History::readLogs() {
 void Form_ZCHK_History::showHistory(History history) {
     m_reading = false;
     m_addLog->setEnabled(true);
+    m_runsModel->setRuns(nullptr);
+    m_runs.clear();
     m_history = std::move(history);
     std::vector<MeterSummary> list = meters(m_history);
     m_status->setText(QStringLiteral("%1 runs of %2 meters")
@@ -310,6 +312,7 @@ std::optional<double> Form_ZCHK_History::knownLimit(const QString& serial) const
 
 void Form_ZCHK_History::showMeter(const QString& serial) {
     m_serial = serial;
+    m_runsModel->setRuns(nullptr); // the table lets go of the runs before they change
     m_runs = runsOf(m_history, serial);
     m_limit = m_runs.empty() ? std::nullopt : knownLimit(serial);
     m_trend = trendOf(m_runs, m_limit);
