@@ -149,8 +149,12 @@ void Form_ZCHK_History::buildWindow() {
     split->setObjectName(QStringLiteral("Splitter_chart_runs"));
     split->addWidget(m_chartView);
     split->addWidget(m_runTable);
+    // The chart takes most of the height; the table keeps room for a few rows and scrolls.
+    m_chartView->setMinimumHeight(260);
+    m_runTable->setMinimumHeight(120);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
+    split->setSizes({360, 200});
     rightLayout->addWidget(m_trendLabel);
     rightLayout->addWidget(split, 1);
 
@@ -349,6 +353,10 @@ void Form_ZCHK_History::drawChart() {
         from = from.addDays(-15);
         to = to.addDays(15);
     }
+    // A little room on either side, so the first and the last mark show whole.
+    const qint64 pad = from.msecsTo(to) / 30;
+    from = from.addMSecs(-pad);
+    to = to.addMSecs(pad);
     double top = kWarningEdge;
     for (const HistoryRecord& r : m_runs) {
         top = std::max(top, std::abs(r.value));
