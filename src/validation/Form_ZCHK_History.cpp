@@ -242,30 +242,33 @@ void Form_ZCHK_History::readLogs() {
     // A log of many thousand records takes a moment: read off the UI thread, so the window
     // keeps drawing and answering meanwhile.
     m_services.conversations.run(
-        this, [paths, months] { return readHistory(paths, months); },
-        [this, generation](History history) {
+        // Shared, so handing a large history over to this thread copies no records.
+        this,
+        [paths, months] { return std::make_shared<const History>(readHistory(paths, months)); },
+        [this, generation](std::shared_ptr<const History> history) {
             if (generation == m_generation) {
                 showHistory(std::move(history));
             }
         });
 }
 
-void Form_ZCHK_History::showHistory(History history) {
+void Form_ZCHK_History::showHistory(std::shared_ptr<const History> history) {
     m_reading = false;
     m_addLog->setEnabled(true);
     m_runsModel->setRuns(nullptr);
     m_runs.clear();
     m_history = std::move(history);
-    std::vector<MeterSummary> list = meters(m_history);
-    m_status->setText(QStringLiteral("%1 runs of %2 meters")
-                          .arg(QLocale().toString(static_cast<qlonglong>(m_history.records.size())),
-                               QLocale().toString(static_cast<qlonglong>(list.size()))));
+    std::vector<MeterSummary> list = meters(*m_history);
+    m_status->setText(
+        QStringLiteral("%1 runs of %2 meters")
+            .arg(QLocale().toString(static_cast<qlonglong>(m_history->records.size())),
+                 QLocale().toString(static_cast<qlonglong>(list.size()))));
     QStringList problems;
-    for (const QString& file : m_history.unreadableFiles()) {
+    for (const QString& file : m_history->unreadableFiles()) {
         problems << QStringLiteral("%1 cannot be read").arg(QDir::toNativeSeparators(file));
     }
-    if (m_history.unreadLines() > 0) {
-        problems << m_history.unreadText();
+    if (m_history->unreadLines() > 0) {
+        problems << m_history->unreadText();
     }
     m_unread->setText(problems.join(QStringLiteral("; ")));
     const QString keep = m_serial;
@@ -317,7 +320,7 @@ std::optional<double> Form_ZCHK_History::knownLimit(const QString& serial) const
 void Form_ZCHK_History::showMeter(const QString& serial) {
     m_serial = serial;
     m_runsModel->setRuns(nullptr); // the table lets go of the runs before they change
-    m_runs = runsOf(m_history, serial);
+    m_runs = runsOf(*m_history, serial);
     m_limit = m_runs.empty() ? std::nullopt : knownLimit(serial);
     m_trend = trendOf(m_runs, m_limit);
     m_runsModel->setRuns(&m_runs);

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -39,7 +40,7 @@ public:
 
     [[nodiscard]] QStringList logs() const { return m_logs; }
     [[nodiscard]] bool reading() const { return m_reading; }
-    [[nodiscard]] const History& history() const { return m_history; }
+    [[nodiscard]] const History& history() const { return *m_history; }
     [[nodiscard]] QString serial() const { return m_serial; }
     [[nodiscard]] const std::vector<HistoryRecord>& runs() const { return m_runs; }
     [[nodiscard]] const Trend& trend() const { return m_trend; }
@@ -64,7 +65,7 @@ signals:
 private:
     void buildWindow();
     void readLogs();
-    void showHistory(History history);
+    void showHistory(std::shared_ptr<const History> history);
     void showMeter(const QString& serial);
     void drawChart();
     void readConnectedMeter();
@@ -77,7 +78,7 @@ private:
     QStringList m_logs;
     bool m_reading = false;
     int m_generation = 0; // a reading that a newer one replaced is dropped
-    History m_history;
+    std::shared_ptr<const History> m_history = std::make_shared<const History>();
     QString m_serial;
     std::vector<HistoryRecord> m_runs;
     Trend m_trend;
