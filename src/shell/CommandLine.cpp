@@ -13,6 +13,43 @@
 
 namespace shell {
 
+namespace {
+
+// --ztest-history LOG... [--serial S]: the logs alone, no meter and no other window-less mode.
+CommandLine historyOptions(const QCommandLineParser& parser, const QCommandLineOption& logs,
+                           const QCommandLineOption& serial,
+                           std::initializer_list<QCommandLineOption> others) {
+    CommandLine result;
+    result.action = CommandLine::Action::Error;
+    if (!parser.isSet(logs)) {
+        result.message = QStringLiteral("--serial goes with --ztest-history.");
+        return result;
+    }
+    for (const QCommandLineOption& other : others) {
+        if (parser.isSet(other)) {
+            result.message =
+                QStringLiteral("Use --ztest-history without --%1.").arg(other.names().first());
+            return result;
+        }
+    }
+    for (const QString& log : parser.values(logs) + parser.positionalArguments()) {
+        if (log.trimmed().isEmpty()) {
+            result.message = QStringLiteral("--ztest-history needs a file name.");
+            return result;
+        }
+        result.historyLogs << log;
+    }
+    if (parser.isSet(serial) && parser.value(serial).trimmed().isEmpty()) {
+        result.message = QStringLiteral("--serial needs a serial number.");
+        return result;
+    }
+    result.historySerial = parser.value(serial).trimmed();
+    result.action = CommandLine::Action::ZTestHistory;
+    return result;
+}
+
+} // namespace
+
 CommandLine parseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -87,9 +124,18 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("probe"),
         QStringLiteral("With --list-ports: also ask each port for a meter and say where one "
                        "answered."));
+    const QCommandLineOption ztestHistory(
+        QStringLiteral("ztest-history"),
+        QStringLiteral("Without a window or a meter: read the validation logs LOG (more may follow "
+                       "the option) and print their meters as CSV (serial, runs, last date), or "
+                       "with --serial the runs of that meter as CSV and its trend line."),
+        QStringLiteral("LOG"));
+    const QCommandLineOption serial(QStringLiteral("serial"),
+                                    QStringLiteral("The meter whose runs --ztest-history prints."),
+                                    QStringLiteral("S"));
     parser.addOptions({port, demo, read, saveConfig, compare, checkInstall, visitBegin, visitEnd,
-                       visitReport, finish, technician, site, trace, listPorts, probe, help,
-                       version});
+                       visitReport, finish, technician, site, trace, listPorts, probe, ztestHistory,
+                       serial, help, version});
     parser.addPositionalArgument(QStringLiteral("PARAMETER"),
                                  QStringLiteral("Parameter numbers for --read."),
                                  QStringLiteral("[PARAMETER...]"));
@@ -100,7 +146,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         result.message = parser.errorText();
         return result;
     }
-    if (!parser.positionalArguments().isEmpty() && !parser.isSet(read)) {
+    if (!parser.positionalArguments().isEmpty() && !parser.isSet(read) &&
+        !parser.isSet(ztestHistory)) {
         result.action = CommandLine::Action::Error;
         result.message =
             QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
@@ -117,6 +164,11 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         result.action = CommandLine::Action::Version;
         result.message = app::AppTitle();
         return result;
+    }
+    if (parser.isSet(ztestHistory) || parser.isSet(serial)) {
+        return historyOptions(parser, ztestHistory, serial,
+                              {read, saveConfig, compare, checkInstall, listPorts, visitBegin,
+                               visitEnd, visitReport});
     }
     result.demo = parser.isSet(demo);
     const auto error = [&result](const QString& text) {

@@ -16,7 +16,17 @@ struct CommandLine {
     // no meter; reports what the installed program finds. Visit: no window; a service visit's
     // as found, its end, or its report made again (the last needs no meter).
     // ListPorts: no window; the ports as the program numbers them (--list-ports [--probe]).
-    enum class Action { Run, Batch, CheckInstall, Visit, ListPorts, Help, Version, Error };
+    enum class Action {
+        Run,
+        Batch,
+        CheckInstall,
+        Visit,
+        ListPorts,
+        ZTestHistory,
+        Help,
+        Version,
+        Error
+    };
     Action action = Action::Run;
     QString port;       // the serial device to list and probe first, as the system names it
     int portNumber = 0; // --port COM3 on a system whose devices have names of their own
@@ -33,6 +43,11 @@ struct CommandLine {
     bool finish = false; // --finish with --visit-report: end a visit recorded as left first
     QString trace;       // --trace FILE: every exchange with the meter, in any mode
     QString message;     // help text, version text or the error
+
+    // ZTestHistory: --ztest-history LOG... (validation logs, read without a meter) and --serial S
+    // (that meter's runs instead of the list of meters).
+    QStringList historyLogs;
+    QString historySerial;
 };
 
 // Reads the program's options: --port PORT, --demo, --read N..., --save-config FILE,

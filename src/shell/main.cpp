@@ -9,6 +9,7 @@
 #include "shell/Batch.h"
 #include "shell/CommandLine.h"
 #include "shell/Form_main.h"
+#include "shell/HistoryCommand.h"
 #include "shell/InstallCheck.h"
 #include "shell/PortTrouble.h"
 #include "ui/WidgetPrompt.h"
@@ -59,6 +60,14 @@ int main(int argc, char** argv) {
         }
         meterlink::SerialLink link;
         return shell::listPorts(ports, &link, out);
+    }
+    case shell::CommandLine::Action::ZTestHistory: {
+        // The logs alone: no window, no meter.
+        QCoreApplication app(argc, argv);
+        app::useSettingsName();
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return shell::runZTestHistory(options, out, err);
     }
     case shell::CommandLine::Action::Run:
     case shell::CommandLine::Action::Batch:

@@ -81,6 +81,7 @@ Form_ZCHK::~Form_ZCHK() {
         m_run->cancel();
     }
     delete m_logWindow;
+    delete m_historyWindow;
 }
 
 void Form_ZCHK::buildWindow() {
@@ -175,6 +176,10 @@ void Form_ZCHK::buildWindow() {
         ui::mainButton("Check_Certificate", QStringLiteral("View Certificate"), "#656565", results);
     ui::placeTwips(m_certificate, 5790, 2160, 2160, 600);
     connect(m_certificate, &QPushButton::clicked, this, &Form_ZCHK::Check_Certificate_Click);
+    auto* history = new QPushButton(QStringLiteral("History…"), results);
+    history->setObjectName(QStringLiteral("Check_History"));
+    ui::placeTwips(history, 5790, 2820, 2160, 345);
+    connect(history, &QPushButton::clicked, this, &Form_ZCHK::Check_History_Click);
     m_startHome = m_start->y();
 }
 
@@ -417,9 +422,20 @@ void Form_ZCHK::Check_Log_Click() {
         return;
     }
     m_logWindow = new Form_ZCHK_Log();
+    connect(m_logWindow, &Form_ZCHK_Log::historyRequested, this, &Form_ZCHK::Check_History_Click);
     m_logWindow->load(m_logFile->text());
     ui::centreOver(m_logWindow, this);
     m_logWindow->show();
+}
+
+void Form_ZCHK::Check_History_Click() {
+    // The window's own log first; logs copied from other laptops are added in the window.
+    if (m_historyWindow && m_historyWindow->isVisible()) {
+        ui::bringToFront(m_historyWindow);
+        return;
+    }
+    m_historyWindow = new Form_ZCHK_History(m_services);
+    m_historyWindow->open({m_logFile->text()}, this);
 }
 
 void Form_ZCHK::Check_Certificate_Click() {

@@ -2,6 +2,7 @@
 
 #include "app/Services.h"
 #include "validation/CertificateRun.h"
+#include "validation/Form_ZCHK_History.h"
 #include "validation/Form_ZCHK_Log.h"
 #include "validation/ZTestRun.h"
 
@@ -36,6 +37,7 @@ public:
     [[nodiscard]] bool polling() const { return m_polling; }
     [[nodiscard]] QString logPath() const;
     [[nodiscard]] Form_ZCHK_Log* logWindow() const { return m_logWindow; }
+    [[nodiscard]] Form_ZCHK_History* historyWindow() const { return m_historyWindow; }
     // Ends a run still polling at its next poll, without a record (the program is closing).
     void cancelRun() {
         if (m_run) {
@@ -73,6 +75,7 @@ private:
     void Check_Stop_ZCHK_Click();
     void Check_Browse_Click();
     void Check_Log_Click();
+    void Check_History_Click();
     void Check_Certificate_Click();
     void flowOptionChosen(int index);
     // The flow behaviour as the meter answered "R 248": its index, or -1 and why it is not read.
@@ -102,6 +105,7 @@ private:
     QPushButton* m_log = nullptr;
     QPushButton* m_certificate = nullptr;
     QPointer<Form_ZCHK_Log> m_logWindow;
+    QPointer<Form_ZCHK_History> m_historyWindow;
     int m_startHome = 0;
     bool m_flowOptionRead = false; // the list shows a behaviour the meter answered
     bool m_running = false;        // from a passed log path check until the run ends or Stop

@@ -6,6 +6,7 @@
 
 #include <QFontDatabase>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 namespace validation {
 
@@ -23,7 +24,12 @@ Form_ZCHK_Log::Form_ZCHK_Log(QWidget* parent)
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Fixed pitch, so the padded columns line up.
     m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    ui::placeTwips(m_text, 120, 120, 8775, 6495);
+    // The text leaves room below it for the history button.
+    ui::placeTwips(m_text, 120, 120, 8775, 5955);
+    auto* history = new QPushButton(QStringLiteral("History…"), this);
+    history->setObjectName(QStringLiteral("Check_History"));
+    ui::placeTwips(history, 6870, 6180, 2025, 465);
+    connect(history, &QPushButton::clicked, this, &Form_ZCHK_Log::historyRequested);
 }
 
 void Form_ZCHK_Log::load(const QString& logPath) {

@@ -15,6 +15,10 @@ public:
     void load(const QString& logPath);
     [[nodiscard]] QString text() const;
 
+signals:
+    // "History…": the meters' runs over the years, from the same log.
+    void historyRequested();
+
 private:
     QPlainTextEdit* m_text = nullptr;
 };

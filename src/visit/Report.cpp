@@ -146,6 +146,7 @@ LoadedVisit loadVisit(const QString& folder) {
     data.asLeft = *left;
     data.changes = changedSettings(*found, *left);
     data.files = std::move(check.files);
+    data.history = visitHistory(data.state, visitLogs(data.state));
     loaded.data = std::move(data);
     return loaded;
 }
@@ -205,6 +206,9 @@ QString reportHtml(const ReportData& d) {
             QStringLiteral("<p>The folder's %1 lists the same digests: <i>sha256sum -c %1</i> in "
                            "the folder checks that no file was altered since.</p>")
                 .arg(QLatin1String(kSumsFile));
+    if (d.history) {
+        html += historyPageHtml(*d.history);
+    }
     return html;
 }
 
@@ -227,6 +231,9 @@ bool writeReportPdf(const ReportData& data, const QString& path, QString& error)
         // glyph for both).
         font.setStyleStrategy(QFont::PreferNoShaping);
         document.setDefaultFont(font);
+        if (data.history) {
+            addHistoryChart(document, *data.history);
+        }
         document.setHtml(reportHtml(data));
         document.print(&writer);
     }

@@ -2,6 +2,7 @@
 
 #include "config/MeterConfig.h"
 #include "visit/Changes.h"
+#include "visit/ReportHistory.h"
 #include "visit/VisitState.h"
 
 #include <QString>
@@ -19,6 +20,8 @@ struct ReportData {
     config::MeterConfig asLeft;
     std::vector<ChangeRow> changes;
     std::vector<FileEntry> files; // as they are now, each with its SHA-256
+    // The meter's Z-Test runs over the years, when the validation log holds earlier ones.
+    std::optional<ReportHistory> history;
 };
 
 // Reads a finished visit's folder for its report: the state file, both configuration files and

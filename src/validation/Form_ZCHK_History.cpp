@@ -1,0 +1,521 @@
+#include "validation/Form_ZCHK_History.h"
+
+#include "app/AppInfo.h"
+#include "app/AppState.h"
+#include "app/Conversation.h"
+#include "app/Prompt.h"
+#include "link/SerialLink.h"
+#include "tables/FileHelpers.h"
+#include "ui/WindowLayout.h"
+#include "validation/HistoryModels.h"
+#include "validation/HistoryPlot.h"
+#include "validation/ZTest.h"
+
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
+#include <QDateTimeAxis>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScatterSeries>
+#include <QScreen>
+#include <QSettings>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <cmath>
+
+namespace validation {
+
+namespace {
+
+QPushButton* button(const char* name, const QString& text, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+QTableView* tableView(const char* name, QWidget* parent) {
+    auto* t = new QTableView(parent);
+    t->setObjectName(QLatin1String(name));
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->verticalHeader()->hide();
+    t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 6);
+    t->horizontalHeader()->setHighlightSections(false);
+    return t;
+}
+
+QLineSeries* level(const QString& name, double value, qint64 from, qint64 to, const QPen& pen) {
+    auto* s = new QLineSeries;
+    s->setName(name);
+    s->append(static_cast<double>(from), value);
+    s->append(static_cast<double>(to), value);
+    s->setPen(pen);
+    return s;
+}
+
+QString verdictName(VerdictKind kind) {
+    switch (kind) {
+    case VerdictKind::Pass:
+        return QStringLiteral("Pass");
+    case VerdictKind::Warning:
+        return QStringLiteral("Warning");
+    case VerdictKind::Fail:
+        return QStringLiteral("Fail");
+    case VerdictKind::SensorFailure:
+        return QStringLiteral("Sensor failure");
+    case VerdictKind::Other:
+        break;
+    }
+    return QStringLiteral("Other verdict");
+}
+
+} // namespace
+
+Form_ZCHK_History::Form_ZCHK_History(app::Services& services, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_services(services) {
+    setObjectName(QStringLiteral("Form_ZCHK_History"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildWindow();
+}
+
+Form_ZCHK_History::~Form_ZCHK_History() = default;
+
+void Form_ZCHK_History::buildWindow() {
+    auto* top = new QHBoxLayout;
+    m_logsLabel = new QLabel(this);
+    m_logsLabel->setObjectName(QStringLiteral("Label_logs"));
+    m_logsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_logsLabel->setWordWrap(true);
+    m_addLog = button("Check_Add_Log", QStringLiteral("Add Log…"), this);
+    connect(m_addLog, &QPushButton::clicked, this, &Form_ZCHK_History::Check_Add_Log_Click);
+    top->addWidget(m_logsLabel, 1);
+    top->addWidget(m_addLog);
+
+    m_metersModel = new HistoryMetersModel(this);
+    m_meterTable = tableView("Table_meters", this);
+    m_meterTable->setModel(m_metersModel);
+    m_meterTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    connect(m_meterTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (const MeterSummary* m = m_metersModel->meter(current.row())) {
+                    showMeter(m->serial);
+                }
+            });
+
+    m_chart = new QChart;
+    m_chart->setObjectName(QStringLiteral("Chart_history"));
+    m_chart->legend()->setAlignment(Qt::AlignBottom);
+    m_chart->setMargins(QMargins(4, 4, 4, 4));
+    m_timeAxis = new QDateTimeAxis(m_chart);
+    m_timeAxis->setFormat(QStringLiteral("yyyy-MM-dd"));
+    m_timeAxis->setTitleText(QStringLiteral("Date"));
+    m_valueAxis = new QValueAxis(m_chart);
+    m_valueAxis->setTitleText(QStringLiteral("Z-Test value"));
+    m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
+    m_chart->addAxis(m_valueAxis, Qt::AlignLeft);
+    m_chartView = new QChartView(m_chart, this);
+    m_chartView->setObjectName(QStringLiteral("ChartView_history"));
+    m_chartView->setRenderHint(QPainter::Antialiasing);
+
+    m_trendLabel = new QLabel(this);
+    m_trendLabel->setObjectName(QStringLiteral("Label_trend"));
+    m_trendLabel->setWordWrap(true);
+    m_trendLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    m_runsModel = new HistoryRunsModel(this);
+    m_runTable = tableView("Table_runs", this);
+    m_runTable->setModel(m_runsModel);
+    m_runTable->horizontalHeader()->setStretchLastSection(true);
+
+    auto* right = new QWidget(this);
+    right->setObjectName(QStringLiteral("Frame_meter_history"));
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    auto* split = new QSplitter(Qt::Vertical, right);
+    split->setObjectName(QStringLiteral("Splitter_chart_runs"));
+    split->addWidget(m_chartView);
+    split->addWidget(m_runTable);
+    // The chart takes most of the height; the table keeps room for a few rows and scrolls.
+    m_chartView->setMinimumHeight(260);
+    m_runTable->setMinimumHeight(120);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    split->setSizes({360, 200});
+    rightLayout->addWidget(m_trendLabel);
+    rightLayout->addWidget(split, 1);
+
+    auto* middle = new QSplitter(Qt::Horizontal, this);
+    middle->setObjectName(QStringLiteral("Splitter_meters"));
+    middle->addWidget(m_meterTable);
+    middle->addWidget(right);
+    middle->setStretchFactor(1, 1);
+    middle->setSizes({300, 860});
+
+    auto* bottom = new QHBoxLayout;
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("Label_status"));
+    m_unread = new QLabel(this);
+    m_unread->setObjectName(QStringLiteral("Label_unread"));
+    m_unread->setWordWrap(true);
+    m_unread->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    bottom->addWidget(m_status);
+    bottom->addWidget(m_unread, 1);
+    const auto exportButton = [&](const char* name, const QString& text, const QString& title,
+                                  const QString& suffix, const QString& filter,
+                                  bool (Form_ZCHK_History::*write)(const QString&)) {
+        QPushButton* b = button(name, text, this);
+        connect(b, &QPushButton::clicked, this,
+                [=, this] { exportTo(title, suffix, filter, write); });
+        bottom->addWidget(b);
+        m_exports << b;
+    };
+    exportButton("Check_Export_CSV", QStringLiteral("Export CSV…"),
+                 QStringLiteral("Export the runs as CSV"), QStringLiteral(".csv"),
+                 QStringLiteral("CSV files (*.csv)"), &Form_ZCHK_History::exportCsv);
+    exportButton("Check_Export_PNG", QStringLiteral("Export PNG…"),
+                 QStringLiteral("Export the chart as PNG"), QStringLiteral(".png"),
+                 QStringLiteral("PNG images (*.png)"), &Form_ZCHK_History::exportPng);
+    exportButton("Check_Export_PDF", QStringLiteral("Export PDF…"),
+                 QStringLiteral("Export the chart as PDF"), QStringLiteral(".pdf"),
+                 QStringLiteral("PDF files (*.pdf)"), &Form_ZCHK_History::exportPdf);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(middle, 1);
+    layout->addLayout(bottom);
+    // Room for a year of runs and the chart, and still well inside a 1366 x 768 laptop screen.
+    resize(1180, 660);
+    setMinimumSize(720, 480);
+}
+
+void Form_ZCHK_History::open(const QStringList& logs, const QWidget* over) {
+    setWindowTitle(app::AppTitle() + QStringLiteral(" - Z-Test history"));
+    m_logs.clear();
+    for (const QString& log : logs) {
+        if (!log.isEmpty() && !m_logs.contains(log)) {
+            m_logs << log;
+        }
+    }
+    // A smaller screen than a laptop's gets a smaller window; its layout takes the rest.
+    if (const QScreen* screen = over != nullptr ? over->screen() : this->screen()) {
+        resize(
+            size().boundedTo(screen->availableGeometry().size().shrunkBy(ui::frameMargins(this))));
+    }
+    ui::centreOver(this, over);
+    show();
+    raise();
+    activateWindow();
+    readConnectedMeter();
+    readLogs();
+}
+
+void Form_ZCHK_History::addLog(const QString& path) {
+    if (path.isEmpty() || m_logs.contains(path)) {
+        return;
+    }
+    m_logs << path;
+    readLogs();
+}
+
+void Form_ZCHK_History::readLogs() {
+    m_logsLabel->setText(QStringLiteral("Logs: ") + m_logs.join(QStringLiteral("; ")));
+    m_status->setText(QStringLiteral("Reading…"));
+    m_reading = true;
+    m_addLog->setEnabled(false);
+    const int generation = ++m_generation;
+    const QStringList paths = m_logs;
+    MonthNames months = MonthNames::usual();
+    // A log of many thousand records takes a moment: read off the UI thread, so the window
+    // keeps drawing and answering meanwhile.
+    m_services.conversations.run(
+        // Shared, so handing a large history over to this thread copies no records.
+        this,
+        [paths, months] { return std::make_shared<const History>(readHistory(paths, months)); },
+        [this, generation](std::shared_ptr<const History> history) {
+            if (generation == m_generation) {
+                showHistory(std::move(history));
+            }
+        });
+}
+
+void Form_ZCHK_History::showHistory(std::shared_ptr<const History> history) {
+    m_reading = false;
+    m_addLog->setEnabled(true);
+    m_runsModel->setRuns(nullptr);
+    m_runs.clear();
+    m_history = std::move(history);
+    std::vector<MeterSummary> list = meters(*m_history);
+    m_status->setText(
+        QStringLiteral("%1 runs of %2 meters")
+            .arg(QLocale().toString(static_cast<qlonglong>(m_history->records.size())),
+                 QLocale().toString(static_cast<qlonglong>(list.size()))));
+    QStringList problems;
+    for (const QString& file : m_history->unreadableFiles()) {
+        problems << QStringLiteral("%1 cannot be read").arg(QDir::toNativeSeparators(file));
+    }
+    if (m_history->unreadLines() > 0) {
+        problems << m_history->unreadText();
+    }
+    m_unread->setText(problems.join(QStringLiteral("; ")));
+    const QString keep = m_serial;
+    m_metersModel->setMeters(std::move(list));
+    m_meterTable->resizeColumnsToContents();
+    int row = m_metersModel->rowOf(keep);
+    if (row < 0) {
+        // First the meter on the link, else the one tested last.
+        row = m_metersModel->rowOf(m_connectedSerial);
+    }
+    if (row < 0 && m_metersModel->rowCount() > 0) {
+        QDateTime latest;
+        for (int i = 0; i < m_metersModel->rowCount(); ++i) {
+            if (!latest.isValid() || m_metersModel->meter(i)->last > latest) {
+                latest = m_metersModel->meter(i)->last;
+                row = i;
+            }
+        }
+    }
+    if (row >= 0) {
+        m_meterTable->setCurrentIndex(m_metersModel->index(row, 0));
+        showMeter(m_metersModel->meter(row)->serial); // also when the row stayed the same
+    } else {
+        showMeter(QString());
+    }
+    emit loaded();
+}
+
+bool Form_ZCHK_History::selectMeter(const QString& serial) {
+    const int row = m_metersModel->rowOf(serial);
+    if (row < 0) {
+        return false;
+    }
+    m_meterTable->setCurrentIndex(m_metersModel->index(row, 0));
+    if (m_serial != serial) {
+        showMeter(serial);
+    }
+    return true;
+}
+
+std::optional<double> Form_ZCHK_History::knownLimit(const QString& serial) const {
+    if (!m_connectedSerial.isEmpty() && serial == m_connectedSerial && m_connectedLimit) {
+        return m_connectedLimit;
+    }
+    QSettings settings;
+    return storedLimit(settings, serial);
+}
+
+void Form_ZCHK_History::showMeter(const QString& serial) {
+    m_serial = serial;
+    m_runsModel->setRuns(nullptr); // the table lets go of the runs before they change
+    m_runs = runsOf(*m_history, serial);
+    m_limit = m_runs.empty() ? std::nullopt : knownLimit(serial);
+    m_trend = trendOf(m_runs, m_limit);
+    m_runsModel->setRuns(&m_runs);
+    m_runTable->resizeColumnsToContents();
+    QString text;
+    if (!m_runs.empty()) {
+        text = QStringLiteral("<b>Meter %1</b>: %2. ")
+                   .arg(serialText(serial).toHtmlEscaped(),
+                        m_limit ? QStringLiteral("failure limit %1")
+                                      .arg(QLocale().toString(*m_limit, 'f', 2))
+                                : QStringLiteral("failure limit not known"));
+        text += m_trend.text().toHtmlEscaped();
+    }
+    m_trendLabel->setText(text);
+    for (QPushButton* b : m_exports) {
+        b->setEnabled(!m_runs.empty());
+    }
+    drawChart();
+    emit meterShown();
+}
+
+void Form_ZCHK_History::drawChart() {
+    m_chart->removeAllSeries();
+    m_chart->setTitle(m_runs.empty()
+                          ? QString()
+                          : QStringLiteral("Z-Test history of meter %1").arg(serialText(m_serial)));
+    if (m_runs.empty()) {
+        return;
+    }
+    QDateTime from = m_runs.back().when();
+    QDateTime to = m_runs.front().when();
+    if (from.daysTo(to) < 30) {
+        from = from.addDays(-15);
+        to = to.addDays(15);
+    }
+    // A little room on either side, so the first and the last mark show whole.
+    const qint64 pad = from.msecsTo(to) / 30;
+    from = from.addMSecs(-pad);
+    to = to.addMSecs(pad);
+    double top = kWarningEdge;
+    for (const HistoryRecord& r : m_runs) {
+        top = std::max(top, std::abs(r.value));
+    }
+    if (m_limit) {
+        top = std::max(top, *m_limit);
+    }
+    top = std::ceil(top * 1.15 * 10) / 10;
+    const qint64 x0 = from.toMSecsSinceEpoch();
+    const qint64 x1 = to.toMSecsSinceEpoch();
+    const auto add = [this](QAbstractSeries* s) {
+        m_chart->addSeries(s);
+        s->attachAxis(m_timeAxis);
+        s->attachAxis(m_valueAxis);
+    };
+    const auto hideMarker = [this](QAbstractSeries* s) {
+        for (QLegendMarker* m : m_chart->legend()->markers(s)) {
+            m->setVisible(false);
+        }
+    };
+
+    const QColor amber(0xEF, 0x8F, 0x00);
+    auto* upper = level(QString(), kWarningEdge, x0, x1, QPen(amber, 1, Qt::DashLine));
+    auto* lower = level(QString(), -kWarningEdge, x0, x1, QPen(amber, 1, Qt::DashLine));
+    auto* band = new QAreaSeries(upper, lower);
+    band->setName(QStringLiteral("Warning band (±0.8)"));
+    band->setBrush(QColor(0xE8, 0xF5, 0xE9));
+    band->setPen(QPen(amber, 1, Qt::DashLine));
+    add(band);
+    if (m_limit) {
+        const QPen red(QColor(0xC6, 0x28, 0x28), 1.5, Qt::DashLine);
+        add(level(QStringLiteral("Failure limit (±%1)").arg(QLocale().toString(*m_limit, 'f', 2)),
+                  *m_limit, x0, x1, red));
+        QLineSeries* below = level(QString(), -*m_limit, x0, x1, red);
+        add(below);
+        hideMarker(below);
+    }
+
+    auto* line = new QLineSeries;
+    line->setPen(QPen(QColor(0xB0, 0xB0, 0xB0), 1));
+    QList<QPointF> points;
+    points.reserve(static_cast<qsizetype>(m_runs.size()));
+    for (auto r = m_runs.rbegin(); r != m_runs.rend(); ++r) {
+        points << QPointF(static_cast<double>(r->when().toMSecsSinceEpoch()), r->value);
+    }
+    line->replace(points);
+    add(line);
+    hideMarker(line);
+
+    if (m_trend.kind != Trend::Kind::NotEnoughRuns) {
+        auto* fit = new QLineSeries;
+        fit->setName(QStringLiteral("Trend"));
+        fit->setPen(QPen(QColor(0x15, 0x65, 0xC0), 2, Qt::DashDotLine));
+        for (const QDateTime& t : {m_trend.first, m_trend.last}) {
+            fit->append(static_cast<double>(t.toMSecsSinceEpoch()), m_trend.valueAt(t));
+        }
+        add(fit);
+    }
+
+    // One series of marks per verdict, so the legend says which colour is which.
+    for (const VerdictKind kind : {VerdictKind::Pass, VerdictKind::Warning, VerdictKind::Fail,
+                                   VerdictKind::SensorFailure, VerdictKind::Other}) {
+        QList<QPointF> marks;
+        for (const HistoryRecord& r : m_runs) {
+            if (verdictKind(r.verdict) == kind) {
+                marks << QPointF(static_cast<double>(r.when().toMSecsSinceEpoch()), r.value);
+            }
+        }
+        if (marks.isEmpty()) {
+            continue;
+        }
+        auto* s = new QScatterSeries;
+        s->setName(verdictName(kind));
+        s->setMarkerShape(kind == VerdictKind::Pass ? QScatterSeries::MarkerShapeCircle
+                                                    : QScatterSeries::MarkerShapeRectangle);
+        s->setMarkerSize(9);
+        s->setColor(verdictColour(kind));
+        s->setBorderColor(verdictColour(kind).darker(130));
+        s->replace(marks);
+        add(s);
+    }
+    m_timeAxis->setRange(from, to);
+    m_timeAxis->setTickCount(6);
+    m_valueAxis->setRange(-top, top);
+    m_valueAxis->setTickCount(9);
+}
+
+void Form_ZCHK_History::readConnectedMeter() {
+    if (!m_services.state.MeterConnected) {
+        emit meterRead();
+        return;
+    }
+    auto& link = m_services.link;
+    struct Read {
+        QString serial;
+        std::optional<double> limit;
+    };
+    m_services.conversations.run(
+        this,
+        [&link] {
+            Read read;
+            const QString serialReply = link.replyTo(QStringLiteral("R 034\r"));
+            if (serialReply.size() > 5) {
+                read.serial = serialReply.mid(5).trimmed();
+            }
+            double limit = 0;
+            if (!read.serial.isEmpty() &&
+                replyNumber(link.replyTo(QStringLiteral("R 270\r")), limit) &&
+                std::isfinite(limit) && limit > 0) {
+                read.limit = limit;
+            }
+            return read;
+        },
+        [this](const Read& read) {
+            m_connectedSerial = read.serial;
+            m_connectedLimit = read.limit;
+            if (read.limit) {
+                QSettings settings;
+                storeLimit(settings, read.serial, *read.limit);
+            }
+            // The meter shown is the one on the link: its limit is known now.
+            if (!m_reading && !m_runs.empty() && m_serial == read.serial) {
+                showMeter(m_serial);
+            }
+            emit meterRead();
+        });
+}
+
+void Form_ZCHK_History::Check_Add_Log_Click() {
+    auto& prompt = m_services.prompt;
+    const QString preset = m_logs.isEmpty() ? QString() : m_logs.first();
+    m_services.conversations.run(
+        this,
+        [&prompt, preset] {
+            return prompt.openFile(preset, QStringLiteral("Add a Z-Test log"),
+                                   {QStringLiteral("Z-Test logs (*.txt)")});
+        },
+        [this](const std::optional<QString>& chosen) {
+            if (chosen && !chosen->isEmpty()) {
+                addLog(*chosen);
+            }
+        });
+}
+
+void Form_ZCHK_History::exportTo(const QString& title, const QString& suffix, const QString& filter,
+                                 bool (Form_ZCHK_History::*write)(const QString&)) {
+    auto& prompt = m_services.prompt;
+    const QString preset = tables::documentsFile(tables::fileNamePart(serialText(m_serial)) +
+                                                 QStringLiteral("_Z-Test_history") + suffix);
+    m_services.conversations.run(
+        this, [&prompt, preset, title, filter] { return prompt.saveFile(preset, title, {filter}); },
+        [this, write](const std::optional<QString>& chosen) {
+            if (chosen && !chosen->isEmpty()) {
+                (void)(this->*write)(*chosen);
+            }
+        });
+}
+
+} // namespace validation

@@ -1,0 +1,264 @@
+// The Z-Test history window against the software meter: opened from the Z-Test window and from
+// the log viewer, a log added from another laptop, the connected meter's limit, the exports,
+// and a large log read without holding up the window.
+
+#include "../shell/MeterFixture.h"
+
+#include "validation/Form_ZCHK.h"
+#include "validation/Form_ZCHK_History.h"
+#include "validation/ValidationLog.h"
+
+#include <QAbstractItemModel>
+#include <QChart>
+#include <QChartView>
+#include <QLabel>
+#include <QScreen>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using validation::Form_ZCHK_History;
+
+class ZTestHistoryWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void opensFromTheZTestWindowWithTheMetersLimit();
+    void addLogExportsAndTheLogViewer();
+    void largeLogKeepsTheWindowAnswering();
+};
+
+namespace {
+
+const QString kMeter = QStringLiteral("KR-004217"); // the software meter's serial number
+
+QStringList record(const QString& serial, const QDate& date, double value,
+                   const QString& verdict = QStringLiteral("Z-Test PASS "),
+                   const QString& comments = QStringLiteral(" ")) {
+    return {serial,
+            QLocale::c().toString(date, QStringLiteral("MMMM dd yyyy")),
+            QStringLiteral("10:15:00"),
+            QString::number(value, 'f', 2),
+            verdict,
+            QStringLiteral(" 21.3 C"),
+            QStringLiteral("QA"),
+            QStringLiteral("FT-101"),
+            comments};
+}
+
+// The software meter drifting +0.15 a year from 0.1 over four years, and another meter.
+bool writeLog(const QString& path) {
+    bool ok = true;
+    for (int i = 0; i < 5; ++i) {
+        ok = ok && validation::appendRecord(
+                       path, record(kMeter, QDate(2020, 6, 1).addYears(i), 0.1 + 0.15 * i));
+    }
+    return ok && validation::appendRecord(
+                     path, record("B7000", QDate(2021, 2, 3), -0.9, "Z-Test WARNING "));
+}
+
+struct OpenHistory {
+    explicit OpenHistory(const QString& logPath) {
+        QSettings().setValue("Z-Test/Filename", logPath);
+    }
+    // Opens the Z-Test window and presses History…; the window once its logs are read and the
+    // meter's limit is known.
+    Form_ZCHK_History* open() {
+        zTest = f.startUp() ? f.openZTest() : nullptr;
+        if (zTest == nullptr) {
+            return nullptr;
+        }
+        zTest->findChild<QPushButton*>("Check_History")->click();
+        Form_ZCHK_History* w = zTest->historyWindow();
+        if (w == nullptr) {
+            return nullptr;
+        }
+        QSignalSpy meterRead(w, &Form_ZCHK_History::meterRead);
+        QSignalSpy loaded(w, &Form_ZCHK_History::loaded);
+        if ((w->reading() && !loaded.wait(10000)) ||
+            (meterRead.isEmpty() && !meterRead.wait(10000))) {
+            return nullptr;
+        }
+        QTest::qWait(0); // the refresh that follows the meter's limit
+        return w;
+    }
+
+    MeterFixture f;
+    validation::Form_ZCHK* zTest = nullptr;
+};
+
+QAbstractItemModel* model(const QWidget* w, const char* table) {
+    return w->findChild<QTableView*>(QLatin1String(table))->model();
+}
+
+QString cell(const QWidget* w, const char* table, int row, int column) {
+    QAbstractItemModel* m = model(w, table);
+    return m->data(m->index(row, column)).toString();
+}
+
+QByteArray head(const QString& path, int n) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.read(n) : QByteArray();
+}
+
+} // namespace
+
+void ZTestHistoryWindowTest::opensFromTheZTestWindowWithTheMetersLimit() {
+    QTemporaryDir dir;
+    const QString log = dir.filePath("Z-Test_log.txt");
+    QVERIFY(writeLog(log));
+    OpenHistory h(log);
+    Form_ZCHK_History* w = h.open();
+    QVERIFY(w != nullptr);
+    QVERIFY(w->isVisible());
+
+    // The meters, and the one on the link chosen, with its limit read from the meter.
+    QCOMPARE(model(w, "Table_meters")->rowCount(), 2);
+    QCOMPARE(cell(w, "Table_meters", 0, 0), QString("B7000")); // by serial
+    QCOMPARE(cell(w, "Table_meters", 1, 0), kMeter);
+    QCOMPARE(cell(w, "Table_meters", 1, 1), QString("5"));
+    QCOMPARE(cell(w, "Table_meters", 1, 2), QString("2024-06-01"));
+    QCOMPARE(w->findChild<QTableView*>("Table_meters")->currentIndex().row(), 1);
+    QCOMPARE(w->serial(), kMeter);
+    QVERIFY(w->limit() == 2.0);
+    QCOMPARE(model(w, "Table_runs")->rowCount(), 5);
+    QCOMPARE(cell(w, "Table_runs", 0, 0), QString("2024-06-01 10:15:00"));
+    QCOMPARE(cell(w, "Table_runs", 4, 0), QString("2020-06-01 10:15:00"));
+    QCOMPARE(cell(w, "Table_runs", 0, 2), QString("Z-Test PASS"));
+    const QString trend = w->findChild<QLabel*>("Label_trend")->text();
+    QVERIFY2(trend.contains("failure limit 2.00") && trend.contains("Drift +0.150 per year") &&
+                 trend.contains("reaches the warning band edge 0.8 around 2025-"),
+             qPrintable(trend));
+    // The chart: the band, the limit on both sides, the line, the trend and the marks.
+    QChart* chart = w->findChild<QChartView*>("ChartView_history")->chart();
+    QCOMPARE(chart->series().size(), 6);
+
+    // Another meter of the list: no limit known for it, a warning mark.
+    QVERIFY(w->selectMeter("B7000"));
+    QCOMPARE(model(w, "Table_runs")->rowCount(), 1);
+    QVERIFY(!w->limit());
+    QVERIFY(w->findChild<QLabel*>("Label_trend")->text().contains("Not enough runs for a trend"));
+
+    // On a laptop screen, and every control named.
+    const QRect screen = w->screen()->availableGeometry();
+    QVERIFY2(screen.contains(w->frameGeometry()),
+             qPrintable(QString("%1,%2 %3x%4")
+                            .arg(w->frameGeometry().x())
+                            .arg(w->frameGeometry().y())
+                            .arg(w->frameGeometry().width())
+                            .arg(w->frameGeometry().height())));
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+        if (qobject_cast<QPushButton*>(c) != nullptr || qobject_cast<QTableView*>(c) != nullptr ||
+            qobject_cast<QLabel*>(c) != nullptr || qobject_cast<QChartView*>(c) != nullptr) {
+            QVERIFY2(!c->objectName().isEmpty(), c->metaObject()->className());
+        }
+    }
+
+    // The limit read stays known for the meter when it is not connected.
+    QSettings settings;
+    QVERIFY(validation::storedLimit(settings, kMeter) == 2.0);
+    // History… again brings the same window to the front.
+    h.zTest->findChild<QPushButton*>("Check_History")->click();
+    QCOMPARE(h.zTest->historyWindow(), w);
+}
+
+void ZTestHistoryWindowTest::addLogExportsAndTheLogViewer() {
+    QTemporaryDir dir;
+    const QString log = dir.filePath("Z-Test_log.txt");
+    QVERIFY(writeLog(log));
+    // Another laptop's log: a copy of one record, a run of its own with a comment that a
+    // spreadsheet would run, and a line that is no record.
+    const QString other = dir.filePath("laptop-b.txt");
+    QVERIFY(validation::appendRecord(other, record(kMeter, QDate(2020, 6, 1), 0.1)));
+    QVERIFY(validation::appendRecord(
+        other, record(kMeter, QDate(2024, 12, 1), 0.85, "Z-Test WARNING ", "=1+2")));
+    QVERIFY(validation::appendRecord(
+        other, {kMeter, "Smarch 01 2024", "10:15:00", "0.1", "x", "", "", "", ""}));
+    OpenHistory h(log);
+    Form_ZCHK_History* w = h.open();
+    QVERIFY(w != nullptr);
+
+    h.f.prompt.push({true, other});
+    QSignalSpy loaded(w, &Form_ZCHK_History::loaded);
+    QTest::mouseClick(w->findChild<QPushButton*>("Check_Add_Log"), Qt::LeftButton);
+    QVERIFY(loaded.wait(10000));
+    QCOMPARE(w->logs(), (QStringList{log, other}));
+    QCOMPARE(w->history().duplicates, 1);
+    QCOMPARE(model(w, "Table_runs")->rowCount(), 6);
+    QCOMPARE(cell(w, "Table_runs", 0, 2), QString("Z-Test WARNING"));
+    QCOMPARE(w->findChild<QLabel*>("Label_unread")->text(),
+             QString("1 line could not be read: laptop-b.txt line 6"));
+
+    // The exports, each through the file dialog.
+    const struct {
+        const char* button;
+        const char* file;
+        QByteArray start;
+    } exports[] = {
+        {"Check_Export_CSV", "history.csv", "Serial,Date,Time,Z-Test value,Verdict"},
+        {"Check_Export_PNG", "history.png", "\x89PNG"},
+        {"Check_Export_PDF", "history.pdf", "%PDF"},
+    };
+    for (const auto& e : exports) {
+        const QString path = dir.filePath(e.file);
+        h.f.prompt.push({true, path});
+        QSignalSpy exported(w, &Form_ZCHK_History::exported);
+        w->findChild<QPushButton*>(e.button)->click();
+        QVERIFY2(exported.wait(10000), e.button);
+        QCOMPARE(exported.first().at(1).toBool(), true);
+        QCOMPARE(head(path, static_cast<int>(e.start.size())), e.start);
+    }
+    QFile csv(dir.filePath("history.csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = csv.readAll().split('\n');
+    QCOMPARE(rows.at(1), QByteArray("KR-004217,2024-12-01,10:15:00,0.85,Z-Test WARNING,21.3 C,QA,"
+                                    "FT-101,\"'=1+2\"\r"));
+
+    // From the log viewer: the same window comes to the front.
+    h.zTest->findChild<QPushButton*>("Check_Log")->click();
+    QTRY_VERIFY(h.zTest->logWindow() != nullptr && h.zTest->logWindow()->isVisible());
+    w->close();
+    QTRY_VERIFY(h.zTest->historyWindow() == nullptr);
+    h.zTest->logWindow()->findChild<QPushButton*>("Check_History")->click();
+    Form_ZCHK_History* again = h.zTest->historyWindow();
+    QVERIFY(again != nullptr);
+    QTRY_VERIFY(!again->reading());
+    QCOMPARE(again->logs(), QStringList{log});
+}
+
+void ZTestHistoryWindowTest::largeLogKeepsTheWindowAnswering() {
+    QTemporaryDir dir;
+    const QString log = dir.filePath("big.txt");
+    {
+        // 100,000 records of 200 meters, written as a run writes them.
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QByteArray bytes = validation::toWindows1252(
+            validation::scramble(validation::headerText() + QStringLiteral("\r\n")));
+        for (int i = 0; i < 100000; ++i) {
+            const QStringList r = record(QStringLiteral("M%1").arg(i % 200),
+                                         QDate(2015, 1, 1).addDays(i / 40), (i % 160) / 100.0);
+            bytes += validation::toWindows1252(validation::scramble(r.join('\t'))) + "\r\n";
+        }
+        QVERIFY(f.write(bytes) == bytes.size());
+    }
+    OpenHistory h(log);
+    h.zTest = h.f.startUp() ? h.f.openZTest() : nullptr;
+    QVERIFY(h.zTest != nullptr);
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(5);
+    h.zTest->findChild<QPushButton*>("Check_History")->click();
+    Form_ZCHK_History* w = h.zTest->historyWindow();
+    QVERIFY(w != nullptr);
+    // The click returned before the log was read; the event loop kept running meanwhile.
+    QVERIFY(w->reading());
+    QSignalSpy loaded(w, &Form_ZCHK_History::loaded);
+    QVERIFY(loaded.wait(60000));
+    QVERIFY(ticks > 0);
+    QCOMPARE(model(w, "Table_meters")->rowCount(), 200);
+    QCOMPARE(model(w, "Table_runs")->rowCount(), 500);
+}
+
+QTEST_MAIN(ZTestHistoryWindowTest)
+#include "ZTestHistoryWindowTest.moc"
