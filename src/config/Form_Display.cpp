@@ -7,6 +7,7 @@
 #include "tables/NumberFormat.h"
 #include "ui/ChoiceList.h"
 #include "ui/WindowLayout.h"
+#include "ui/WindowPlaces.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -68,7 +69,7 @@ void Form_Display::buildWindow() {
 }
 
 void Form_Display::load() {
-    setWindowTitle(app::AppTitle());
+    ui::setUpWindow(this, QStringLiteral("Display Settings"));
     auto& link = m_services.link;
     m_services.conversations.run(
         this,
@@ -112,7 +113,7 @@ void Form_Display::chosen(int list, int index) {
 
 bool Form_Display::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) {
-        setWindowTitle(app::AppTitle());
+        setWindowTitle(ui::windowTitle(QStringLiteral("Display Settings")));
         setFocus();
     }
     return QWidget::event(event);

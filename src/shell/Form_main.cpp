@@ -15,6 +15,7 @@
 #include "ui/AlarmLines.h"
 #include "ui/StatusLine.h"
 #include "ui/WindowLayout.h"
+#include "ui/WindowPlaces.h"
 
 #include <algorithm>
 
@@ -263,7 +264,10 @@ void Form_main::onPortOpened() {
     // the opened port. The main window takes its place under the port window.
     m_config = new config::Form_Configure(m_services);
     const QRect port = m_comSelect->frameGeometry();
-    ui::moveOnScreen(this, {port.left() + port.width() / 2 - m_config->width() / 2, port.top()});
+    ui::placeWindow(this, [&] {
+        ui::moveOnScreen(this,
+                         {port.left() + port.width() / 2 - m_config->width() / 2, port.top()});
+    });
     connect(m_config, &config::Form_Configure::loaded, this, &Form_main::continueStartup,
             Qt::SingleShotConnection);
     m_config->load(this);
@@ -448,18 +452,7 @@ void Form_main::sampleCharts(charts::DueTime::Clock::time_point now) {
 }
 
 void Form_main::Check_chart_Click() {
-    // The main window goes to the bottom-left corner, the windows side by side above it.
-    if (const QScreen* screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        const QPoint corner(area.left(), area.bottom() - frameGeometry().height() - ui::twips(300));
-        if (frameGeometry().left() != corner.x() && frameGeometry().top() != corner.y()) {
-            ui::moveOnScreen(this, corner);
-        }
-    }
-    QPoint next;
-    if (const QScreen* screen = this->screen()) {
-        next = screen->availableGeometry().topLeft();
-    }
+    QList<charts::Form_Chart*> windows;
     for (int i = 0; i < 2; ++i) {
         QPointer<charts::Form_Chart>& window = m_chartWindows.at(i);
         if (!window) {
@@ -467,13 +460,55 @@ void Form_main::Check_chart_Click() {
             connect(window, &charts::Form_Chart::scheduleChanged, this, &Form_main::scheduleTick);
             window->initChart();
         }
-        // Placed before it is shown, where the window system may not have framed it yet: the
-        // next window goes beside the frame the window will have.
-        ui::moveOnScreen(window, next);
-        const QRect frame(window->pos(), window->size().grownBy(ui::frameMargins(window)));
-        next = QPoint(frame.right() + 1, frame.top());
+        windows << window.data();
+    }
+    // Windows that are open stay where they are; closed ones come back where they were last, or,
+    // the first time on this screen, side by side clear of this window's readings.
+    QList<charts::Form_Chart*> unplaced;
+    for (charts::Form_Chart* window : windows) {
+        if (!window->isVisible() && !ui::placeWindow(window, [] {})) {
+            unplaced << window;
+        }
+    }
+    if (!unplaced.isEmpty()) {
+        placeChartsFirst(windows);
+    }
+    for (charts::Form_Chart* window : windows) {
         window->show();
         window->raise();
+    }
+}
+
+void Form_main::placeChartsFirst(const QList<charts::Form_Chart*>& windows) {
+    const QScreen* screen = this->screen();
+    if (screen == nullptr) {
+        return;
+    }
+    // Placed before they are shown, where the window system may not have framed them yet: each
+    // goes beside the frame it will have.
+    const QMargins margins = ui::frameMargins(this);
+    const QPoint client(margins.left(), margins.top());
+    const QRect readings =
+        m_txtFlow->parentWidget()->geometry().united(m_txtElapsedTime->parentWidget()->geometry());
+    const QRect readingsRow(m_txtFlow->mapTo(this, QPoint()),
+                            m_txtElapsedTime->mapTo(this, QPoint(m_txtElapsedTime->width() - 1,
+                                                                 m_txtElapsedTime->height() - 1)));
+    QList<QSize> frames;
+    for (const charts::Form_Chart* window : windows) {
+        frames << window->size().grownBy(ui::frameMargins(window));
+    }
+    const QSize frame = size().grownBy(margins);
+    const ui::ChartPlaces places = ui::chartPlaces(
+        screen->availableGeometry(), frame,
+        {QRect(QPoint(), frame), readings.translated(client), readingsRow.translated(client)},
+        frames);
+    if (frameGeometry().topLeft() != places.main) {
+        ui::moveOnScreen(this, places.main);
+    }
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        if (!windows.at(i)->isVisible()) {
+            ui::moveOnScreen(windows.at(i), places.charts.at(i));
+        }
     }
 }
 

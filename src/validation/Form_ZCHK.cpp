@@ -11,6 +11,7 @@
 #include "tables/NumberFormat.h"
 #include "ui/ChoiceList.h"
 #include "ui/WindowLayout.h"
+#include "ui/WindowPlaces.h"
 #include "validation/Form_ZCHK_Log.h"
 #include "validation/ValidationLog.h"
 #include "validation/ZTest.h"
@@ -196,8 +197,8 @@ RecordTexts Form_ZCHK::recordTexts() const {
 }
 
 void Form_ZCHK::load(QWidget* mainWindow) {
-    setWindowTitle(app::AppTitle());
-    ui::centreOver(this, mainWindow);
+    ui::setUpWindow(this, QStringLiteral("Z-Test"));
+    ui::placeWindow(this, [&] { ui::centreOver(this, mainWindow); });
     QSettings settings;
     m_logFile->setText(loadValidationLogPath(settings));
     show();
@@ -380,7 +381,7 @@ void Form_ZCHK::Check_Log_Click() {
     }
     m_logWindow = new Form_ZCHK_Log();
     m_logWindow->load(m_logFile->text());
-    ui::centreOver(m_logWindow, this);
+    ui::placeWindow(m_logWindow, [this] { ui::centreOver(m_logWindow, this); });
     m_logWindow->show();
 }
 
