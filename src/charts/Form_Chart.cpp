@@ -6,6 +6,7 @@
 #include "tables/NumberFormat.h"
 #include "ui/ChoiceList.h"
 #include "ui/WindowLayout.h"
+#include "ui/WindowPlaces.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -137,7 +138,7 @@ void Form_Chart::resizeEvent(QResizeEvent* event) {
 }
 
 void Form_Chart::initChart() {
-    setWindowTitle(app::AppTitle());
+    ui::setUpWindow(this, m_index == 0 ? QStringLiteral("Chart 1") : QStringLiteral("Chart 2"));
     const ChartSettings& main = m_main.settings;
     const double sampleTime = m_main.windowSampleTime; // kept from the window's last entry
     m_copy = main;

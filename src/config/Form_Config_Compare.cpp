@@ -5,6 +5,7 @@
 #include "app/Prompt.h"
 #include "link/ParameterAccess.h"
 #include "ui/WindowLayout.h"
+#include "ui/WindowPlaces.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -53,7 +54,7 @@ void fillGrid(QTableWidget* grid, const QStringList& headers, const std::vector<
             grid->setItem(static_cast<int>(i), static_cast<int>(c), cell(row.texts.at(c), marked));
         }
     }
-    grid->resizeColumnsToContents();
+    ui::fitColumns(grid);
 }
 
 } // namespace
@@ -63,7 +64,7 @@ Form_Config_Compare::Form_Config_Compare(app::Services& services, QWidget* paren
       m_services(services) {
     setObjectName(QStringLiteral("Form_Config_Compare"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(app::AppTitle());
+    ui::setUpWindow(this, QStringLiteral("Compare with File"));
     buildWindow();
 }
 
@@ -143,6 +144,7 @@ void Form_Config_Compare::fillComparison() {
 }
 
 void Form_Config_Compare::showPlan(const MeterConfig& file, const MeterConfig& meter) {
+    setWindowTitle(ui::windowTitle(QStringLiteral("Restore from File")));
     m_left = file;
     m_right = meter;
     m_leftTitle = QStringLiteral("File");

@@ -17,6 +17,7 @@
 #include "ui/AlarmLines.h"
 #include "ui/WindowLayout.h"
 #include "ui/WindowModality.h"
+#include "ui/WindowPlaces.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -59,11 +60,13 @@ void Form_Configure::placeOn(QWidget* mainWindow) {
         return;
     }
     const QRect main = mainWindow->frameGeometry();
-    ui::moveOnScreen(this, {main.center().x() - width() / 2, main.top()});
+    ui::placeWindow(this, [&] {
+        ui::moveOnScreen(this, {main.center().x() - width() / 2, main.top()});
+    });
 }
 
 void Form_Configure::load(QWidget* mainWindow) {
-    setWindowTitle(app::AppTitle());
+    ui::setUpWindow(this, QStringLiteral("Configuration"));
     m_firstActivation = true;
     placeOn(mainWindow);
 
@@ -339,7 +342,7 @@ void Form_Configure::openSubWindow(QWidget* window) {
     // Over this window (left and top), on top of all others; this one waits until it closes.
     // It is not disabled for that: a box its refresh asks for meanwhile must stay answerable.
     m_subWindow = window;
-    ui::centreOver(window, this);
+    ui::placeWindow(window, [&] { ui::centreOver(window, this); });
     window->show();
     window->raise();
     window->activateWindow();
@@ -387,6 +390,13 @@ void Form_Configure::Check_save_config_Click() {
 void Form_Configure::openConfigFile(bool restore) {
     if (m_editorRunning) {
         return;
+    }
+    // One window of each kind: the button brings the open one to the front.
+    for (const QPointer<Form_Config_Compare>& open : m_fileWindows) {
+        if (open && open->isVisible() && open->property("kr420Restore").toBool() == restore) {
+            ui::bringToFront(open);
+            return;
+        }
     }
     m_editorRunning = true;
     auto& params = m_services.params;
@@ -441,7 +451,8 @@ void Form_Configure::openConfigFile(bool restore) {
                                            QStringLiteral("Meter ") + opened->meter.serial,
                                            opened->meter);
                 }
-                ui::centreOver(window, this);
+                window->setProperty("kr420Restore", restore);
+                ui::placeWindow(window, [&] { ui::centreOver(window, this); });
                 window->show();
                 window->raise();
                 std::erase_if(m_fileWindows, [](const QPointer<Form_Config_Compare>& gone) {
@@ -771,6 +782,7 @@ void Form_Configure::Check_Normalize_Gas_Pct_Click() {
     // A component the meter did not give shows 0 like a real 0: scaling the mix around it
     // would write that 0 into the meter.
     if (const QStringList unread = unansweredComponents(m_mixAnswered); !unread.isEmpty()) {
+        const app::PromptOwner owner(this); // the box stands over this window, not the main one
         m_services.prompt.notify(
             QStringLiteral("The meter has not given the percentage of %1.\nThe mix cannot be "
                            "scaled without it; nothing was written to the meter. The mix is "

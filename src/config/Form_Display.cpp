@@ -9,6 +9,7 @@
 #include "tables/NumberFormat.h"
 #include "ui/ChoiceList.h"
 #include "ui/WindowLayout.h"
+#include "ui/WindowPlaces.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -70,7 +71,7 @@ void Form_Display::buildWindow() {
 }
 
 void Form_Display::load() {
-    setWindowTitle(app::AppTitle());
+    ui::setUpWindow(this, QStringLiteral("Display Settings"));
     auto& link = m_services.link;
     m_services.conversations.run(
         this,
@@ -132,7 +133,7 @@ void Form_Display::chosen(int list, int index) {
 
 bool Form_Display::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) {
-        setWindowTitle(app::AppTitle());
+        setWindowTitle(ui::windowTitle(QStringLiteral("Display Settings")));
         setFocus();
     }
     return QWidget::event(event);

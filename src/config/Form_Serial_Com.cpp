@@ -10,6 +10,7 @@
 #include "tables/NumberFormat.h"
 #include "ui/ChoiceList.h"
 #include "ui/WindowLayout.h"
+#include "ui/WindowPlaces.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -205,7 +206,7 @@ void Form_Serial_Com::selectBaudCode(int code) {
 }
 
 void Form_Serial_Com::load() {
-    setWindowTitle(app::AppTitle());
+    ui::setUpWindow(this, QStringLiteral("Serial COM Settings"));
     m_busy = true;
     // Until the meter's settings are shown, a choice would start from entries it never had.
     for (QComboBox* choice : {m_busTypeList, m_baud, m_parity}) {

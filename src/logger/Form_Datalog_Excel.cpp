@@ -10,6 +10,7 @@
 #include "tables/NumberFormat.h"
 #include "ui/ChoiceList.h"
 #include "ui/WindowLayout.h"
+#include "ui/WindowPlaces.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -188,8 +189,8 @@ void Form_Datalog_Excel::buildWindow() {
 
 void Form_Datalog_Excel::load(QWidget* mainWindow) {
     m_loading = true;
-    setWindowTitle(app::AppTitle());
-    ui::centreOver(this, mainWindow);
+    ui::setUpWindow(this, QStringLiteral("Data Logger"));
+    ui::placeWindow(this, [&] { ui::centreOver(this, mainWindow); });
     QSettings settings;
     m_fileName = loadLogFileName(settings);
     m_txtFileName->setText(m_fileName);

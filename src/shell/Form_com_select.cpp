@@ -9,6 +9,7 @@
 #include "shell/PortTrouble.h"
 #include "tables/NumberFormat.h"
 #include "ui/WindowLayout.h"
+#include "ui/WindowPlaces.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -89,8 +90,9 @@ Form_com_select::Form_com_select(app::Services& services, QWidget* parent)
 }
 
 void Form_com_select::load() {
-    setWindowTitle(app::AppTitle());
-    ui::centreOver(this, nullptr);
+    // Closing this window at start-up ends the program: no Escape for it, only its name.
+    setWindowTitle(ui::windowTitle(QStringLiteral("Port")));
+    ui::placeWindow(this, [this] { ui::centreOver(this, nullptr); });
     show();
 
     // OK waits for the search: the link must not open a port the search is still using.

@@ -15,6 +15,7 @@
 #include "ui/AlarmLines.h"
 #include "ui/StatusLine.h"
 #include "ui/WindowLayout.h"
+#include "ui/WindowPlaces.h"
 
 #include <algorithm>
 
@@ -267,7 +268,10 @@ void Form_main::onPortOpened() {
     // the opened port. The main window takes its place under the port window.
     m_config = new config::Form_Configure(m_services);
     const QRect port = m_comSelect->frameGeometry();
-    ui::moveOnScreen(this, {port.left() + port.width() / 2 - m_config->width() / 2, port.top()});
+    ui::placeWindow(this, [&] {
+        ui::moveOnScreen(this,
+                         {port.left() + port.width() / 2 - m_config->width() / 2, port.top()});
+    });
     connect(m_config, &config::Form_Configure::loaded, this, &Form_main::continueStartup,
             Qt::SingleShotConnection);
     m_config->load(this);
@@ -412,83 +416,6 @@ void Form_main::openSimulation() {
     }
     m_simulation->load(this);
     emit windowRequested(kActionSimulation);
-}
-
-void Form_main::sampleCharts(charts::DueTime::Clock::time_point now) {
-    // A due time advances even while the configuration window is open; the sample is skipped.
-    const bool reading = !m_services.state.ConfigActive;
-    auto& params = m_services.params;
-    // Each read carries the quantity it was made for: a chart whose quantity changed while the
-    // read was on its way drops it.
-    for (auto& chart : m_charts) {
-        if (chart->due.due(now) && reading && !chart->sampling) {
-            chart->sampling = true;
-            const int dataType = chart->settings.DataType;
-            charts::MainChart* target = chart.get();
-            m_services.conversations.run(
-                this,
-                [&params, dataType] {
-                    // A value the meter did not give is no sample: the chart leaves a gap.
-                    return params.readValue(charts::parameterOf(dataType))
-                        .number()
-                        .value_or(charts::kGap);
-                },
-                [target, dataType](double value) {
-                    target->sampling = false;
-                    target->takeSample(dataType, value);
-                });
-        }
-    }
-    for (QPointer<charts::Form_Chart>& window : m_chartWindows) {
-        if (window && window->due.due(now) && reading && window->isVisible() && !window->sampling) {
-            window->sampling = true;
-            const int dataType = window->copy().DataType;
-            // A window closed while its sample is read gets no result.
-            charts::Form_Chart* target = window.data();
-            m_services.conversations.run(
-                target,
-                [&params, dataType] {
-                    // A value the meter did not give is no sample: the chart leaves a gap.
-                    return params.readValue(charts::parameterOf(dataType))
-                        .number()
-                        .value_or(charts::kGap);
-                },
-                [target, dataType](double value) {
-                    target->sampling = false;
-                    target->takeSample(dataType, value);
-                });
-        }
-    }
-}
-
-void Form_main::Check_chart_Click() {
-    // The main window goes to the bottom-left corner, the windows side by side above it.
-    if (const QScreen* screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        const QPoint corner(area.left(), area.bottom() - frameGeometry().height() - ui::twips(300));
-        if (frameGeometry().left() != corner.x() && frameGeometry().top() != corner.y()) {
-            ui::moveOnScreen(this, corner);
-        }
-    }
-    QPoint next;
-    if (const QScreen* screen = this->screen()) {
-        next = screen->availableGeometry().topLeft();
-    }
-    for (int i = 0; i < 2; ++i) {
-        QPointer<charts::Form_Chart>& window = m_chartWindows.at(i);
-        if (!window) {
-            window = new charts::Form_Chart(*m_charts.at(i));
-            connect(window, &charts::Form_Chart::scheduleChanged, this, &Form_main::scheduleTick);
-            window->initChart();
-        }
-        // Placed before it is shown, where the window system may not have framed it yet: the
-        // next window goes beside the frame the window will have.
-        ui::moveOnScreen(window, next);
-        const QRect frame(window->pos(), window->size().grownBy(ui::frameMargins(window)));
-        next = QPoint(frame.right() + 1, frame.top());
-        window->show();
-        window->raise();
-    }
 }
 
 void Form_main::showReadings(const app::LiveReadings& readings) {

@@ -98,6 +98,8 @@ public:
 
     // "Charts": opens both chart windows side by side, or places them again.
     void Check_chart_Click();
+    // The chart windows' places the first time on a screen layout: clear of the readings.
+    void placeChartsFirst(const QList<charts::Form_Chart*>& windows);
     // The logged-on user, read each time the window is activated.
     [[nodiscard]] QString userName() const {
         return m_userName.isEmpty() ? app::WindowsUserName() : m_userName;

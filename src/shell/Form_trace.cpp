@@ -6,6 +6,7 @@
 #include "app/Prompt.h"
 #include "tables/FileHelpers.h"
 #include "ui/WindowLayout.h"
+#include "ui/WindowPlaces.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -41,7 +42,7 @@ protected:
 Form_trace::Form_trace(app::Services& services, app::LinkMonitor& monitor, QWidget* parent)
     : QWidget(parent, Qt::Window), m_services(services), m_model(monitor) {
     setObjectName(QStringLiteral("Form_trace"));
-    setWindowTitle(app::AppTitle());
+    ui::setUpWindow(this, QStringLiteral("Trace"));
 
     auto* title = ui::boldLabel(QStringLiteral("Protocol Trace"), this);
     m_count = new QLabel(this);
@@ -112,7 +113,7 @@ Form_trace::Form_trace(app::Services& services, app::LinkMonitor& monitor, QWidg
 void Form_trace::showOver(QWidget* owner) {
     if (!isVisible()) {
         show();
-        ui::centreOver(this, owner);
+        ui::placeWindow(this, [&] { ui::centreOver(this, owner); });
         m_grid->scrollToBottom();
     }
     raise();

@@ -8,6 +8,7 @@
 #include "link/SerialLink.h"
 #include "tables/NumberFormat.h"
 #include "ui/WindowLayout.h"
+#include "ui/WindowPlaces.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -88,8 +89,8 @@ void Form_simulation::buildWindow() {
 }
 
 void Form_simulation::load(QWidget* mainWindow) {
-    setWindowTitle(app::AppTitle());
-    ui::centreOver(this, mainWindow);
+    ui::setUpWindow(this, QStringLiteral("Simulation"));
+    ui::placeWindow(this, [&] { ui::centreOver(this, mainWindow); });
     show();
     raise();
     activateWindow();
@@ -154,6 +155,7 @@ void Form_simulation::startSimulation() {
         }
         const std::optional<tables::TypedNumber> number = tables::readTypedNumber(box->text());
         if (!number) {
+            const app::PromptOwner owner(this); // the box stands over this window
             m_services.prompt.notify(tables::notANumberText(box->text()) +
                                          QStringLiteral("\nNothing was sent to the meter."),
                                      app::PromptIcon::Warning);

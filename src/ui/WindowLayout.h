@@ -65,6 +65,7 @@ inline QPushButton* mainButton(const char* name, const QString& caption, const c
                                QWidget* parent) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(true); // Enter presses a focused button, as Space does
     button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; "
                                          "font-weight: bold; font-size: 9.75pt; }")
                               .arg(QLatin1String(background)));

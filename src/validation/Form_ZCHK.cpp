@@ -11,6 +11,7 @@
 #include "tables/NumberFormat.h"
 #include "ui/ChoiceList.h"
 #include "ui/WindowLayout.h"
+#include "ui/WindowPlaces.h"
 #include "validation/Form_ZCHK_Log.h"
 #include "validation/ValidationLog.h"
 #include "validation/ZTest.h"
@@ -202,8 +203,8 @@ RecordTexts Form_ZCHK::recordTexts() const {
 }
 
 void Form_ZCHK::load(QWidget* mainWindow) {
-    setWindowTitle(app::AppTitle());
-    ui::centreOver(this, mainWindow);
+    ui::setUpWindow(this, QStringLiteral("Z-Test"));
+    ui::placeWindow(this, [&] { ui::centreOver(this, mainWindow); });
     QSettings settings;
     m_logFile->setText(loadValidationLogPath(settings));
     show();
@@ -424,7 +425,7 @@ void Form_ZCHK::Check_Log_Click() {
     m_logWindow = new Form_ZCHK_Log();
     connect(m_logWindow, &Form_ZCHK_Log::historyRequested, this, &Form_ZCHK::Check_History_Click);
     m_logWindow->load(m_logFile->text());
-    ui::centreOver(m_logWindow, this);
+    ui::placeWindow(m_logWindow, [this] { ui::centreOver(m_logWindow, this); });
     m_logWindow->show();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/AppInfo.h"
 #include "ui/WindowLayout.h"
+#include "ui/WindowPlaces.h"
 #include "validation/ValidationLog.h"
 
 #include <QFontDatabase>
@@ -33,7 +34,7 @@ Form_ZCHK_Log::Form_ZCHK_Log(QWidget* parent)
 }
 
 void Form_ZCHK_Log::load(const QString& logPath) {
-    setWindowTitle(app::AppTitle());
+    ui::setUpWindow(this, QStringLiteral("Z-Test Log"));
     QString text = viewerText(logPath);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (text.endsWith(u'\n')) {

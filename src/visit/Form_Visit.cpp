@@ -9,6 +9,7 @@
 #include "link/SerialLink.h"
 #include "tables/FileHelpers.h"
 #include "ui/WindowLayout.h"
+#include "ui/WindowPlaces.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -197,10 +198,10 @@ void Form_Visit::buildWindow() {
 }
 
 void Form_Visit::load(QWidget* over) {
-    setWindowTitle(app::AppTitle() + QStringLiteral(" - Service Visit"));
+    ui::setUpWindow(this, QStringLiteral("Service Visit"));
     if (!isVisible()) {
         adjustSize();
-        ui::centreOver(this, over);
+        ui::placeWindow(this, [&] { ui::centreOver(this, over); });
     }
     show();
     raise();

@@ -175,10 +175,11 @@ void ChartWindowTest::chartsOpensBothWindowsSideBySide() {
     QVERIFY(one->isVisible() && two->isVisible());
     QCOMPARE(one->objectName(), QString("Form_Chart_1"));
     QCOMPARE(two->objectName(), QString("Form_Chart_2"));
-    QCOMPARE(one->windowTitle(), f.main->windowTitle());
-    // Side by side from the top-left corner, as far as the screen allows; never off it.
+    QCOMPARE(one->windowTitle(), f.main->windowTitle() + " - Chart 1");
+    QCOMPARE(two->windowTitle(), f.main->windowTitle() + " - Chart 2");
+    // Side by side from the left edge, as far as the screen allows; never off it.
     const QRect screen = one->screen()->availableGeometry();
-    QCOMPARE(one->frameGeometry().topLeft(), screen.topLeft());
+    QCOMPARE(one->frameGeometry().left(), screen.left());
     QVERIFY(two->frameGeometry().left() > one->frameGeometry().left());
     QCOMPARE(two->frameGeometry().top(), one->frameGeometry().top());
     for (QWidget* w : {static_cast<QWidget*>(one), static_cast<QWidget*>(two)}) {

@@ -119,7 +119,7 @@ void BusWindowsTest::optionFlagsAndBusType() {
     b.f.meter.setValue(279, hart);
     b.f.meter.setValue(125, busType);
     QVERIFY(b.open());
-    QCOMPARE(b.window->windowTitle(), app::AppTitle());
+    QCOMPARE(b.window->windowTitle(), app::AppTitle() + " - Serial COM Settings");
     auto* list = b.child<QComboBox>("Combo_bus_type");
     QStringList shown;
     for (int i = 0; i < list->count(); ++i) {

@@ -154,7 +154,7 @@ void StartupTest::identityAndOptionFlags() {
     QVERIFY(config->findChild<QWidget*>("Check_Normalize_Gas_Pct")->isHidden());
     QVERIFY(config->findChild<QFrame*>("Frame_feq_settings")->isHidden());
     QVERIFY(config->findChild<QFrame*>("Frame_dig_out_select")->isHidden());
-    QCOMPARE(config->windowTitle(), f.main->windowTitle());
+    QCOMPARE(config->windowTitle(), f.main->windowTitle() + " - Configuration");
 
     MeterFixture g;
     g.meter.setValue(247, "1");

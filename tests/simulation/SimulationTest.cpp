@@ -77,7 +77,7 @@ void SimulationTest::loadLogsInAndReads() {
     s.f.meter.setValue(45, "100.5");
     s.f.meter.setValue(46, "68");
     QVERIFY(s.open());
-    QCOMPARE(s.window->windowTitle(), app::AppTitle());
+    QCOMPARE(s.window->windowTitle(), app::AppTitle() + " - Simulation");
     QCOMPARE(s.simulationRequests(),
              QStringList({"S 024 5093", "R 045", "R 058", "R 046", "R 100"}));
     QCOMPARE(s.child<QLineEdit>("txtFlow")->text(), QString("100.5"));

@@ -5,6 +5,7 @@
 #include "OpenBox.h"
 #include "TextFits.h"
 
+#include "app/AppInfo.h"
 #include "charts/Form_Chart.h"
 #include "config/Form_Configure.h"
 #include "config/Form_Serial_Com.h"
@@ -174,15 +175,21 @@ void WindowsTest::everyWindowOpensOnTheScreen() {
     opened << f.main->chartWindow(0) << f.main->chartWindow(1);
     opened << f.main.get(); // moved to the bottom left corner by "Charts"
 
+    QSet<QString> titles;
     for (QWidget* window : opened) {
         QVERIFY(window != nullptr);
         QVERIFY2(window->isVisible(), qPrintable(window->objectName()));
         QVERIFY2(onScreen(window), qPrintable(where(window)));
+        // Each named after the program, each by its own name in the task bar.
+        QVERIFY2(window->windowTitle().startsWith(app::AppTitle()), qPrintable(where(window)));
+        titles << window->windowTitle();
     }
+    QCOMPARE(titles.size(), opened.size());
+    QCOMPARE(f.main->chartWindow(0)->windowTitle(), app::AppTitle() + " - Chart 1");
     // The chart windows stand side by side, the second beside the first's frame.
     const QRect one = f.main->chartWindow(0)->frameGeometry();
     const QRect two = f.main->chartWindow(1)->frameGeometry();
-    QCOMPARE(one.topLeft(), screenArea().topLeft());
+    QCOMPARE(one.left(), screenArea().left());
     QCOMPARE(two.top(), one.top());
     QVERIFY2(two.left() > one.right(), qPrintable(where(f.main->chartWindow(1))));
 }

@@ -85,7 +85,7 @@ void ZTestWindowTest::runRecordsOneLine() {
     z.f.meter.setValue(23, "KR420 V8.29");
     z.f.meter.setValue(38, "1");
     QVERIFY(z.open());
-    QCOMPARE(z.window->windowTitle(), app::AppTitle());
+    QCOMPARE(z.window->windowTitle(), app::AppTitle() + " - Z-Test");
     QCOMPARE(z.text("Text_log_filename"), log);
     QCOMPARE(clippedTexts(z.window), QStringList());
 
