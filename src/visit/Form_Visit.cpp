@@ -27,7 +27,7 @@ namespace visit {
 
 namespace {
 
-// While a new port's meter does not answer, it is asked again this often.
+// While the meter being checked does not answer, it is asked again this often.
 constexpr auto kMeterCheckAgain = std::chrono::seconds(2);
 
 QString readSerial(meterlink::SerialLink& link) {
@@ -49,7 +49,7 @@ Form_Visit::Form_Visit(app::Services& services, QWidget* parent)
     buildWindow();
     showStage();
     connect(&m_watch, &LinkWatch::alarmsRead, this, &Form_Visit::noteAlarms);
-    connect(&m_watch, &LinkWatch::portChanged, this, [this] {
+    connect(&m_watch, &LinkWatch::meterMayHaveChanged, this, [this] {
         if (takingNotes()) {
             m_meter = Meter::Checking;
             showStage();
@@ -489,8 +489,8 @@ void Form_Visit::showStage() {
         text = m_otherMeter + QStringLiteral(" The visit takes no notes and keeps no trace until "
                                              "its meter is connected again.");
     } else if (takingNotes() && m_meter == Meter::Checking) {
-        text = QStringLiteral("The port changed: asking its meter whether it is the visit's meter "
-                              "%1. Notes wait until it answers.")
+        text = QStringLiteral("The port changed or the meter answers again: asking whether it is "
+                              "the visit's meter %1. Notes wait until it answers.")
                    .arg(m_state.serial);
     } else if (open && m_state.stage == Stage::Finished) {
         text = QStringLiteral("Visit ended %1, but its report was not made. Make the report again.")

@@ -24,7 +24,8 @@ namespace visit {
 // The service visit window: who visits which site, the visit's folder, and the three steps (as
 // found, as left, report). The window lives as long as the main window, so a visit goes on
 // taking notes of Z-Tests, certificates, workbooks and alarms while it is closed. A visit
-// belongs to one meter: after a change of port to another meter it takes no notes and keeps no
+// belongs to one meter: once another meter is found on the link (after a change of port, or a
+// link that answers again after it went silent) it takes no notes and keeps no
 // trace until its own meter is back.
 class Form_Visit : public QWidget {
     Q_OBJECT
@@ -78,7 +79,7 @@ private:
     // A note is taken when the connected meter is the visit's; while that is being checked it
     // waits, and another meter's is dropped.
     void takeNote(std::function<void()> note);
-    // Asks the meter on a new port for its serial number.
+    // Asks the meter on a new port, or one that answers again, for its serial number.
     void checkMeter();
     // Reads the meter on a conversation thread; `then` gets the record on this window's thread.
     void readMeter(std::function<void(const MeterRecord&)> then);

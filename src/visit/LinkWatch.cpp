@@ -17,14 +17,28 @@ bool readsAlarmWord(const meterlink::LinkEvent& event) {
            meterlink::requestParameter(event.request.toLatin1()) == kAlarmWordParameter;
 }
 
+// No meter answered: the cable may be on its way to another one.
+bool goesUnanswered(const meterlink::LinkEvent& event) {
+    using Result = meterlink::LinkEvent::Result;
+    return event.result == Result::Timeout || event.result == Result::DeviceGone;
+}
+
 } // namespace
 
 void LinkWatch::linkEvent(const meterlink::LinkEvent& event) {
     using Kind = meterlink::LinkEvent::Kind;
     const bool newPort = event.kind == Kind::PortOpened || event.kind == Kind::PortFollowed;
+    bool answersAgain = false;
     {
         std::lock_guard lock(m_mutex);
-        if (newPort && m_trace != nullptr) {
+        if (event.kind == Kind::PortLost ||
+            (event.kind == Kind::Exchange && goesUnanswered(event))) {
+            m_silent = true;
+        } else if (event.kind == Kind::Exchange && event.ok() && m_silent) {
+            m_silent = false;
+            answersAgain = true; // this very reply may come from another meter
+        }
+        if ((newPort || answersAgain) && m_trace != nullptr) {
             m_holding = true; // the meter on this port may be another one
         }
         if (m_holding) {
@@ -35,8 +49,8 @@ void LinkWatch::linkEvent(const meterlink::LinkEvent& event) {
             m_trace->linkEvent(event);
         }
     }
-    if (newPort) {
-        emit portChanged();
+    if (newPort || answersAgain) {
+        emit meterMayHaveChanged();
     }
     if (readsAlarmWord(event)) {
         QStringList alarms;

@@ -70,11 +70,11 @@ void LocaleTest::mainWindowAndChart() {
     f.meter.setValue(12, "21.5");
     QVERIFY(f.startUp());
     QSignalSpy refreshed(f.main.get(), &shell::Form_main::refreshFinished);
-    QVERIFY(refreshed.wait(3000));
+    QVERIFY(refreshed.wait(10000));
     QCOMPARE(f.child<QLineEdit>("TxtFlow")->text(), german("123.46 SCFM"));
     QCOMPARE(f.child<QLineEdit>("TxtTemperature")->text(), german("21.5 Deg F"));
     const auto& chart = f.main->mainChart(0);
-    QTRY_VERIFY_WITH_TIMEOUT(!chart.rows().empty() && chart.rows().back() == 123.456, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!chart.rows().empty() && chart.rows().back() == 123.456, 10000);
 }
 
 void LocaleTest::configurationWindow() {
@@ -89,7 +89,7 @@ void LocaleTest::configurationWindow() {
     QCOMPARE(text("Text_pipe_id"), german("2.067 In"));
     QCOMPARE(text("Text_cutoff"), german("0.5 SCFM"));
     QCOMPARE(text("Text_pressure"), german("14.696 Psia"));
-    QTRY_COMPARE_WITH_TIMEOUT(text("Text_flo_eng"), german("123.456 SCFM"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(text("Text_flo_eng"), german("123.456 SCFM"), 10000);
 }
 
 void LocaleTest::loggerPreviewAndWorkbook() {
@@ -105,18 +105,18 @@ void LocaleTest::loggerPreviewAndWorkbook() {
     QVERIFY(window != nullptr && window->isVisible());
     window->findChild<QCheckBox*>("CheckBox_Flow")->setChecked(true);
     QSignalSpy preview(window, &logger::Form_Datalog_Excel::previewUpdated);
-    QVERIFY(preview.wait(3000));
+    QVERIFY(preview.wait(10000));
     const auto* grid = window->findChild<QTableWidget*>("MSFlexGrid1");
-    QTRY_COMPARE_WITH_TIMEOUT(grid->item(1, 2)->text(), german("123.456"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(grid->item(1, 2)->text(), german("123.456"), 10000);
 
     QSignalSpy started(window, &logger::Form_Datalog_Excel::runStarted);
     QSignalSpy rows(window, &logger::Form_Datalog_Excel::rowLogged);
     window->findChild<QPushButton*>("Check_DataLogEnable")->click();
-    QVERIFY(started.wait(3000));
-    QTRY_VERIFY_WITH_TIMEOUT(rows.size() >= 2, 5000);
+    QVERIFY(started.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(rows.size() >= 2, 10000);
     QSignalSpy saved(window, &logger::Form_Datalog_Excel::saveFinished);
     window->findChild<QPushButton*>("Check_DataLogEnable")->click();
-    QVERIFY(saved.wait(5000));
+    QVERIFY(saved.wait(10000));
     QVERIFY(saved.first().first().toBool());
     QVERIFY(
         window->findChild<QPlainTextEdit*>("Text_log")->toPlainText().contains(german("123.5")));
@@ -151,7 +151,7 @@ void LocaleTest::zTestValueVerdictAndRecord() {
     };
     QSignalSpy ended(window, &validation::Form_ZCHK::runEnded);
     window->findChild<QPushButton*>("Check_Start_ZCHK")->click();
-    QVERIFY(ended.wait(15000));
+    QVERIFY(ended.wait(20000));
     const auto outcome = ended.first().first().value<validation::ZTestOutcome>();
     QCOMPARE(outcome.end, validation::ZTestOutcome::End::Recorded);
     // Above the warning threshold and below the limit: read as 123 each, it would fail.

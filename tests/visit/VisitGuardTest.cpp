@@ -21,6 +21,7 @@ private slots:
     void endOnAnotherMeterTouchesNothing();
     void notesStopOnAnotherMeter();
     void zTestOfAnotherMeterOnTheSamePort();
+    void meterSwappedBehindTheSameAdapter();
     void alarmSeenWhileConfiguring();
     void finishWithoutTheMeter();
     void finishWithoutTheMeterInTheWindow();
@@ -199,6 +200,41 @@ void VisitGuardTest::zTestOfAnotherMeterOnTheSamePort() {
     QTRY_VERIFY_WITH_TIMEOUT(
         !notes->findItems("Z-Test of meter KR-555555 not noted", Qt::MatchContains).isEmpty(),
         5000);
+}
+
+void VisitGuardTest::meterSwappedBehindTheSameAdapter() {
+    // The cable is moved to another meter behind the same adapter: no port event, only a
+    // silence. The meter that answers after it is asked who it is before anything is noted.
+    QTemporaryDir dir;
+    MeterFixture f;
+    QVERIFY(f.startUp());
+    const QString folder = dir.filePath("swapped");
+    auto* window = visitFoundIn(f, folder);
+    QVERIFY(window != nullptr);
+    const QString serial = f.meter.value(34).trimmed();
+    auto* stage = window->findChild<QLabel*>("lblVisitStage");
+    QSignalSpy refreshed(f.main.get(), &shell::Form_main::refreshFinished);
+
+    f.meter.injectFault(virtualmeter::Fault::NoReply, -1);
+    // The refresh under way ends; the next one goes unanswered from its start.
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed.size() >= 2, 20000);
+    f.meter.setValue(34, "KR-444444");
+    f.meter.setValue(106, "2");
+    f.meter.clearFaults();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->onVisitMeter() && stage->text().contains("KR-444444"), 10000);
+    // Its alarm is no part of the visit.
+    refreshed.clear();
+    QVERIFY(refreshed.wait(10000));
+    QVERIFY(window->state().alarms.empty());
+
+    // The visit's meter back behind the adapter: its alarm is noted.
+    refreshed.clear();
+    f.meter.injectFault(virtualmeter::Fault::NoReply, -1);
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed.size() >= 2, 20000);
+    f.meter.setValue(34, serial);
+    f.meter.clearFaults();
+    QTRY_VERIFY_WITH_TIMEOUT(window->onVisitMeter(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->state().alarms.empty(), 10000);
 }
 
 void VisitGuardTest::alarmSeenWhileConfiguring() {
