@@ -49,11 +49,23 @@ struct MeterSession {
         if (!startTrace(options, link, trace, err)) {
             return false;
         }
+        // A meter set up to answer without checksums is talked to as the window talks to it.
+        link.setChecksumDisabled(storedChecksumDisabled());
         if (!link.openPort(device)) {
             err << "kr420-view: cannot open " << device << Qt::endl;
             return false;
         }
         return true;
+    }
+
+    // The exit code of the run: a trace of --trace that stopped makes any run an error.
+    [[nodiscard]] int finish(int rc, QTextStream& err) {
+        // The link reports an exchange just after its caller has the reply: it ends first, so
+        // the last exchange is in the trace too.
+        link.shutdown();
+        link.detach(trace);
+        trace.close(); // the rows still waiting are written, or fail, first
+        return traceComplete(trace, err) ? rc : 2;
     }
 
     meterlink::TraceFile trace; // the trace files outlive the link that writes to them
@@ -119,7 +131,7 @@ int runBatch(const CommandLine& options, const QString& device, QTextStream& out
             }
         }
     }
-    return rc;
+    return session.finish(rc, err);
 }
 
 int runVisit(const CommandLine& options, const QString& device, QTextStream& out,
@@ -197,7 +209,11 @@ int runVisit(const CommandLine& options, const QString& device, QTextStream& out
         }
         rc = step.ok ? 0 : fail(step.error);
     }
-    return rc;
+    // The visit's trace.txt is one of its records: one with a hole fails the step.
+    if (!visitTrace.error().isEmpty()) {
+        rc = fail(QStringLiteral("the visit's trace stopped: ") + visitTrace.error());
+    }
+    return session.finish(rc, err);
 }
 
 } // namespace shell
