@@ -114,6 +114,8 @@ TEST(Reopen, TheLostPortOrNothing) {
          false,
          {{usb1, twin}},
          std::nullopt},
+        // The same name and the same identity: nothing in the port list tells the twin apart;
+        // the meter's serial number, read before anything else, does.
         {"shared identity, the old name taken by the twin",
          {usb0, twin, false},
          true,
