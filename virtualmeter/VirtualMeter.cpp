@@ -272,9 +272,12 @@ void VirtualMeter::run(int masterFd, int wakeFd) {
             firstByte = Clock::now();
         }
         pending.append(buf.data(), n);
-        {
+        if (m_options.keepLog) {
             std::lock_guard lock(m_mutex);
             m_received.append(buf.data(), n);
+            if (m_received.size() > kLogBytes) { // the older half goes, now and then
+                m_received.remove(0, m_received.size() - kLogBytes / 2);
+            }
         }
         for (;;) {
             bool checksum = false;
@@ -388,9 +391,12 @@ void VirtualMeter::sendReply(int masterFd, QByteArray reply, Clock::time_point s
 }
 
 QByteArray VirtualMeter::answer(const QByteArray& line) {
-    {
+    if (m_options.keepLog) {
         std::lock_guard lock(m_mutex);
         m_requests << QString::fromLatin1(line);
+        if (m_requests.size() > kLogRequests) {
+            m_requests.remove(0, m_requests.size() - kLogRequests / 2);
+        }
     }
     if (line.size() < 3 || line.indexOf(' ') != 1) {
         return {};

@@ -32,6 +32,10 @@ enum class Fault {
 struct MeterOptions {
     QString factoryPassword;
     QString level1Password;
+    // Keep the requests and bytes received for requests() and receivedBytes(). A meter left
+    // running for days (the program's demo) keeps none; otherwise the log holds the latest
+    // kLogRequests requests and kLogBytes bytes.
+    bool keepLog = true;
 };
 
 // A software KR420 behind a pseudo-terminal. It answers the meter protocol the way the
@@ -89,6 +93,9 @@ public:
     };
     void recordTimings(bool on);
     [[nodiscard]] std::vector<ReplyTiming> timings() const;
+
+    static constexpr qsizetype kLogRequests = 20000;
+    static constexpr qsizetype kLogBytes = 1 << 20;
 
     // Request lines received so far (without CR and checksum), and the raw bytes.
     [[nodiscard]] QStringList requests() const;

@@ -37,7 +37,13 @@ void LinkMonitor::linkEvent(const meterlink::LinkEvent& event) {
     }
     m_trace.linkEvent(event);
     m_unshown = true;
-    if ((urgent || !m_sweeping) && !m_woken.exchange(true)) {
+    if (urgent || !m_sweeping) {
+        wake();
+    }
+}
+
+void LinkMonitor::wake() {
+    if (!m_woken.exchange(true)) {
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -47,6 +53,20 @@ void LinkMonitor::linkEvent(const meterlink::LinkEvent& event) {
             },
             Qt::QueuedConnection);
     }
+}
+
+void LinkMonitor::traceStopped(const QString& why) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_traceError = why;
+    }
+    m_unshown = true;
+    wake();
+}
+
+QString LinkMonitor::traceError() const {
+    std::lock_guard lock(m_mutex);
+    return m_traceError;
 }
 
 void LinkMonitor::beforeSleep() {

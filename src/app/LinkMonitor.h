@@ -36,6 +36,11 @@ public:
     void linkEvent(const meterlink::LinkEvent& event) override;
 
     [[nodiscard]] meterlink::LinkHealthSnapshot health() const;
+    // The trace file of the run stopped on a write error (from any thread); shown with the
+    // link's health from the next batch on.
+    void traceStopped(const QString& why);
+    // Why the trace file stopped; empty while it writes, or when there is none.
+    [[nodiscard]] QString traceError() const;
     [[nodiscard]] meterlink::TraceRing& trace() { return m_trace; }
 
 signals:
@@ -43,10 +48,12 @@ signals:
 
 private:
     void beforeSleep();
+    void wake();
     void show();
 
     mutable std::mutex m_mutex;
     meterlink::LinkHealth m_health;
+    QString m_traceError;
     meterlink::TraceRing m_trace;
     std::atomic<bool> m_unshown{false};  // events since `changed` was last emitted
     std::atomic<bool> m_woken{false};    // a wake-up for the batch is on its way

@@ -206,7 +206,8 @@ void ScriptedPrompt::clear() {
 
 meterlink::UserDialogs userDialogs(Prompt& prompt) {
     return {[&prompt](const QString& text) { return prompt.question(text); },
-            [&prompt](const QString& text) { prompt.message(text); }};
+            [&prompt](const QString& text) { prompt.message(text); },
+            [&prompt](const QString& text) { prompt.notify(text); }};
 }
 
 } // namespace app

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,9 @@ public:
         std::chrono::milliseconds wait{0};
         int attempt = 0;
         OutcomePromise done;
+        // The link's own check of the meter after a reopen: it goes out while others wait.
+        bool check = false;
+        std::function<void(const Outcome&)> then; // on the link's thread, after the event
     };
 
     LinkEngine();
@@ -69,6 +73,10 @@ public:
     void attach(LinkEventSink* sink);
     void detach(LinkEventSink* sink);
     void setPortLister(PortLister lister) { m_lister = std::move(lister); }
+    // The meter a reopened port must lead to; an empty identity checks nothing.
+    void setExpectedMeter(MeterIdentity meter) { m_expected = std::move(meter); }
+    // The user takes the meter behind the port as it is: requests go out again.
+    void acceptMeter();
 
 private:
     void next();
@@ -91,6 +99,17 @@ private:
     void portLost();
     void watchLostPort();
     void reportReopenFailure();
+    // Opens the lost port again where it may be found (its old name, or where its unique
+    // identity is now); the meter behind it is checked before any other request.
+    bool reopenLost();
+    // Puts the check of the meter at the head of the queue, when one is due.
+    void startCheck();
+    void checkRead(const Outcome& outcome, bool serial);
+    [[nodiscard]] bool checkQueued() const;
+    // Another meter, or none that answers: nothing goes out until the user chooses.
+    void stopForOtherMeter(const QString& serial);
+    // A command that is not let on the wire while the link is stopped.
+    void refuseCurrent();
 
     void startProbe();
     void onProbeReadyRead();
@@ -109,11 +128,17 @@ private:
     bool m_aborted = false;
     QString m_device; // reopened by the next request after the port was lost
     PortLister m_lister = systemPorts;
-    PortIdentity m_identity; // of m_device, when it has one
-    bool m_lost = false;     // the open port went away; m_watchTimer waits for it
-    bool m_gone = false;     // the port of the attempt in progress went away under it
-    QString m_openError;     // why the last open failed
-    QString m_reopenError;   // the failed reopen of a lost device last reported
+    PortIdentity m_identity;       // of m_device, when it has one
+    bool m_identityUnique = false; // no other port had m_identity when m_device was opened
+    MeterIdentity m_expected;
+    bool m_checkDue = false; // reopened: the meter is checked before any other request
+    QString m_checkedSerial; // read by the check under way
+    bool m_checkedSerialOk = false;
+    bool m_stopped = false; // another meter: no request goes out until the user chooses
+    bool m_lost = false;    // the open port went away; m_watchTimer waits for it
+    bool m_gone = false;    // the port of the attempt in progress went away under it
+    QString m_openError;    // why the last open failed
+    QString m_reopenError;  // the failed reopen of a lost device last reported
 
     QByteArray m_rxAssembly;
     QByteArray m_lastReply;

@@ -43,6 +43,12 @@ QString portText(const LinkEvent& event) {
         return event.previous + QStringLiteral(" is back as ") + event.device;
     case K::PortClosed:
         return QStringLiteral("port closed: ") + event.device;
+    case K::OtherMeter:
+        return QStringLiteral("another meter on ") + event.device + QStringLiteral(" (serial ") +
+               (event.reply.isEmpty() ? QStringLiteral("not read") : event.reply) +
+               QStringLiteral("): requests stopped");
+    case K::MeterAccepted:
+        return QStringLiteral("meter taken on ") + event.device;
     case K::Exchange:
         break;
     }

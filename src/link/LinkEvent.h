@@ -19,6 +19,11 @@ struct LinkEvent {
         PortLost,
         PortFollowed, // the lost device came back under another name and is used there
         PortClosed,
+        // After a reopen the meter's serial number or identity was not the one of the start (or
+        // could not be read): the link takes no requests until the user chooses. `reply` holds
+        // the serial number read, empty when none was.
+        OtherMeter,
+        MeterAccepted, // the user took the meter behind the port: requests go out again
     };
     // How an exchange ended; a failed one gives the reason of its last attempt.
     enum class Result {

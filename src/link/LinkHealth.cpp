@@ -44,10 +44,21 @@ void LinkHealth::apply(const LinkEvent& event) {
         }
         break;
     case K::PortLost:
-        h.state = State::PortLost;
         h.device = event.device;
         h.reopenFailed.clear();
         h.reopenError.clear();
+        if (h.state != State::OtherMeter) { // stopped stays stopped until the user chooses
+            h.state = State::PortLost;
+        }
+        break;
+    case K::OtherMeter:
+        h.state = State::OtherMeter;
+        h.device = event.device;
+        h.otherSerial = event.reply;
+        break;
+    case K::MeterAccepted:
+        h.state = State::Open;
+        h.failedSince = 0;
         break;
     case K::PortFollowed:
         h.followedFrom = event.previous;
@@ -70,6 +81,9 @@ void LinkHealth::exchangeEnded(const LinkEvent& event) {
         return;
     }
     ++h.failures;
+    if (h.state == State::OtherMeter) {
+        return; // stopped stays stopped until the user chooses
+    }
     switch (event.result) {
     case R::NotSent:
         return; // the meter never saw it: it says nothing about the link
@@ -110,6 +124,9 @@ QString stateText(const LinkHealthSnapshot& h) {
                 .arg(shortName(h.reopenFailed));
         }
         return QStringLiteral("Port lost: waiting for ") + shortName(h.device);
+    case State::OtherMeter:
+        return QStringLiteral("Another meter is connected (serial %1); readings stopped")
+            .arg(h.otherSerial.isEmpty() ? QStringLiteral("not read") : h.otherSerial);
     }
     return {};
 }

@@ -14,6 +14,9 @@ struct LinkHealthSnapshot {
         Connected, // the last exchange was answered
         NoAnswer,  // exchanges fail on an open port
         PortLost,  // the device is gone; it is reopened as soon as it is back
+        // The reopened port leads to another meter, or to none that answers: nothing is asked
+        // until the user chooses.
+        OtherMeter,
     };
     State state = State::NotOpen;
     QString device;          // the device in use, or waited for
@@ -24,6 +27,7 @@ struct LinkHealthSnapshot {
     QString reopenError;
     qint64 noAnswerSinceMs = 0; // NoAnswer: when the first failed exchange began
     int failedSince = 0;        // NoAnswer: failed exchanges since the last answered one
+    QString otherSerial;        // OtherMeter: the serial number read, empty when none was
 
     // Since the start.
     long long exchanges = 0;

@@ -180,13 +180,18 @@ void ParameterAccess::RefreshUnitNames() {
     SerialLink::PauseMs(std::chrono::milliseconds(100));
     QString reply;
     if (!m_link.SendCommand(QStringLiteral("R 022\r"), reply)) {
-        // A meter that stopped answering would otherwise stack up one box per refresh.
-        if (m_dialogs.message && !m_unitErrorOpen.exchange(true)) {
-            m_dialogs.message(QStringLiteral("Error in updating unit string"));
-            m_unitErrorOpen = false;
+        // One box when an outage starts, none again until the meter has answered; the readings
+        // go on without waiting for it to be closed.
+        if (!m_unitErrorShown.exchange(true)) {
+            if (m_dialogs.notice) {
+                m_dialogs.notice(QStringLiteral("Error in updating unit string"));
+            } else if (m_dialogs.message) {
+                m_dialogs.message(QStringLiteral("Error in updating unit string"));
+            }
         }
         return;
     }
+    m_unitErrorShown = false;
     const int flowCode = unitCode(reply);
     (void)m_link.SendCommand(QStringLiteral("R 038\r"), reply);
     const int tempCode = unitCode(reply);

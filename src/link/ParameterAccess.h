@@ -101,7 +101,7 @@ private:
     tables::DisplayRows m_displayRows;
     std::atomic<bool> m_nanDetectOff{false};
     std::mutex m_nanQuestion;
-    std::atomic<bool> m_unitErrorOpen{false};
+    std::atomic<bool> m_unitErrorShown{false}; // in this outage; cleared by an answer
     mutable std::mutex m_unitsMutex;
     tables::CurrentUnits m_units;
 };

@@ -56,4 +56,26 @@ std::optional<QString> deviceWithIdentity(const PortIdentity& identity,
     return found;
 }
 
+bool identityUnique(const PortIdentity& identity, const std::vector<SystemPort>& ports) {
+    return deviceWithIdentity(identity, ports).has_value();
+}
+
+std::optional<QString> reopenTarget(const LostPort& lost, bool oldNamePresent,
+                                    const std::vector<SystemPort>& ports) {
+    if (lost.device.isEmpty()) {
+        return std::nullopt;
+    }
+    if (oldNamePresent && identityOf(lost.device, ports) == lost.identity) {
+        return lost.device;
+    }
+    if (!lost.identityWasUnique) {
+        return std::nullopt;
+    }
+    const auto back = deviceWithIdentity(lost.identity, ports);
+    if (!back || resolved(*back) == resolved(lost.device)) {
+        return std::nullopt; // the old name, with another identity behind it now
+    }
+    return back;
+}
+
 } // namespace meterlink

@@ -23,6 +23,15 @@ struct PortIdentity {
     friend bool operator==(const PortIdentity&, const PortIdentity&) = default;
 };
 
+// The meter behind a port, as read at start-up: its serial number (parameter 34) and its model
+// and firmware (parameter 23), the value fields of the replies. A field left empty is not
+// compared.
+struct MeterIdentity {
+    QString serial;
+    QString version;
+    [[nodiscard]] bool known() const { return !serial.isEmpty() || !version.isEmpty(); }
+};
+
 struct SystemPort {
     QString device; // the device path ("/dev/ttyUSB0")
     PortIdentity identity;
@@ -39,5 +48,25 @@ using PortLister = std::function<std::vector<SystemPort>()>;
 // or when more than one device claims it.
 [[nodiscard]] std::optional<QString> deviceWithIdentity(const PortIdentity& identity,
                                                         const std::vector<SystemPort>& ports);
+
+// True when exactly one port of the list has this identity, and the identity is one to follow a
+// device by at all.
+[[nodiscard]] bool identityUnique(const PortIdentity& identity,
+                                  const std::vector<SystemPort>& ports);
+
+// A port the link had open and lost, as it knew it when it opened it.
+struct LostPort {
+    QString device;
+    PortIdentity identity;
+    bool identityWasUnique = false; // no other port of the system had its identity then
+};
+
+// Where the lost port may be opened again now, if anywhere: its old name, when that name is
+// present and the identity behind it is the one it had (or neither has one); otherwise the one
+// port that has its identity, when the identity was unique when the port was opened and is
+// unique now. Two adapters that share an identity (clones, or a chip with a fixed serial
+// number) are never told apart by it.
+[[nodiscard]] std::optional<QString> reopenTarget(const LostPort& lost, bool oldNamePresent,
+                                                  const std::vector<SystemPort>& ports);
 
 } // namespace meterlink

@@ -97,6 +97,7 @@ void LinkEngine::abortAll() {
     m_probeTimer.stop();
     m_watchTimer.stop();
     m_lost = false;
+    m_checkDue = false;
     if (m_heldWaiter) {
         m_heldWaiter->set_value({});
         m_heldWaiter.reset();
@@ -122,9 +123,13 @@ void LinkEngine::next() {
         m_hasCurrent = true;
         switch (m_current.kind) {
         case Job::Kind::Open: {
-            // The user's choice replaces a lost device that was waited for.
+            // The user's choice replaces a lost device that was waited for, and whatever meter
+            // is behind it is the one to use.
             m_lost = false;
             m_watchTimer.stop();
+            m_stopped = false;
+            m_checkDue = false;
+            std::erase_if(m_queue, [](const Job& job) { return job.check; });
             const bool opened = openLinkPort(m_current.device);
             if (!opened) {
                 publishPort(LinkEvent::Kind::PortOpenFailed, m_current.device);
@@ -149,6 +154,10 @@ void LinkEngine::next() {
             m_current.done.reset();
             return;
         case Job::Kind::Command:
+            if (m_stopped && !m_current.check) {
+                refuseCurrent();
+                break;
+            }
             busy = true;
             m_current.attempt = 0;
             startAttempt();
@@ -166,6 +175,8 @@ void LinkEngine::finish(Outcome outcome) {
                  : LinkEvent{};
     // The link is free before the caller hears the result.
     const OutcomePromise done = std::move(m_current.done);
+    const auto then = std::move(m_current.then);
+    const Outcome result = then ? outcome : Outcome{};
     m_current = Job{};
     m_hasCurrent = false;
     m_state = State::Idle;
@@ -176,6 +187,9 @@ void LinkEngine::finish(Outcome outcome) {
     // Reported after the caller has its result, so the consumers never hold up a conversation.
     if (exchange) {
         publish(event);
+    }
+    if (then) {
+        then(result);
     }
     next();
 }
@@ -204,7 +218,7 @@ void LinkEngine::publishPort(LinkEvent::Kind kind, const QString& device) {
     event.kind = kind;
     event.wallMs = QDateTime::currentMSecsSinceEpoch();
     event.device = device;
-    event.followable = kind == LinkEvent::Kind::PortOpened && m_identity.known();
+    event.followable = kind == LinkEvent::Kind::PortOpened && m_identityUnique;
     if (kind == LinkEvent::Kind::PortOpenFailed) {
         event.error = m_openError;
     }
@@ -241,28 +255,11 @@ void LinkEngine::watchLostPort() {
         m_watchTimer.stop();
         return;
     }
-    if (m_state == State::Probing) {
+    if (m_state == State::Probing || m_stopped) {
         return; // the port search may be talking to that very device
     }
-    if (!platform::serialDeviceMissing(m_device) && openLinkPort(m_device)) {
-        return;
-    }
-    reportReopenFailure();
-    // A USB adapter whose old name is still held comes back under a new one.
-    if (!m_identity.known()) {
-        return;
-    }
-    const auto back = deviceWithIdentity(m_identity, m_lister());
-    if (!back || *back == m_device) {
-        return;
-    }
-    LinkEvent event;
-    event.kind = LinkEvent::Kind::PortFollowed;
-    event.wallMs = QDateTime::currentMSecsSinceEpoch();
-    event.previous = m_device;
-    event.device = *back;
-    publish(event);
-    (void)openLinkPort(*back);
+    // The meter behind it is checked with the next request, before that request goes out.
+    (void)reopenLost();
 }
 
 void LinkEngine::reportReopenFailure() {
@@ -318,7 +315,9 @@ bool LinkEngine::openLinkPort(const QString& device) {
     // A pseudo-terminal or a bare UART may not have modem lines; that is not an error here.
     m_port.setRequestToSend(false);
     m_port.clearError();
-    m_identity = identityOf(device, m_lister());
+    const std::vector<SystemPort> ports = m_lister();
+    m_identity = identityOf(device, ports);
+    m_identityUnique = identityUnique(m_identity, ports);
     m_lost = false;
     m_reopenError.clear();
     m_watchTimer.stop();
@@ -365,7 +364,7 @@ bool LinkEngine::sendRequest(const QByteArray& request) {
     m_rxAssembly.clear();
     m_lastReply.clear();
     m_received.clear();
-    if (!m_port.isOpen() && !openLinkPort(m_device)) {
+    if (!m_port.isOpen()) {
         m_replyTimer.stop();
         if (platform::serialDeviceMissing(m_device)) {
             m_attemptResult = LinkEvent::Result::DeviceGone;
@@ -414,6 +413,27 @@ bool LinkEngine::writeToPort(const QByteArray& out) {
 }
 
 void LinkEngine::startAttempt() {
+    if (!m_current.check) {
+        if (!m_port.isOpen() && !m_device.isEmpty()) {
+            (void)reopenLost();
+        }
+        if (m_checkDue && m_port.isOpen()) {
+            // The meter behind a reopened port is checked before this request goes out: the
+            // request waits behind the check.
+            Job job = std::move(m_current);
+            job.attempt = 0;
+            m_current = Job{};
+            m_hasCurrent = false;
+            m_state = State::Idle;
+            busy = false;
+            m_queue.insert(std::find_if(m_queue.begin(), m_queue.end(),
+                                        [](const Job& queued) { return !queued.check; }),
+                           std::move(job));
+            startCheck();
+            next();
+            return;
+        }
+    }
     if (++m_current.attempt == 1) {
         m_exchangeStart = Clock::now();
         m_exchangeWallMs = QDateTime::currentMSecsSinceEpoch();
@@ -530,6 +550,12 @@ void LinkEngine::heldSend(const QByteArray& request) {
     m_exchangeStart = Clock::now();
     m_exchangeWallMs = QDateTime::currentMSecsSinceEpoch();
     m_attemptResult = LinkEvent::Result::Ok;
+    if (m_stopped || m_checkDue) {
+        // A meter that is not known to be the one of the start gets nothing.
+        m_attemptResult = LinkEvent::Result::NotSent;
+        receiveReply();
+        return;
+    }
     if (!sendRequest(request)) {
         receiveReply();
     }

@@ -87,6 +87,14 @@ public:
     // another name; tests give their own list.
     void setPortLister(PortLister lister);
 
+    // The meter a reopened port must lead to. After every reopen the meter's serial number and
+    // identity are read again before any other request; another meter, or none that answers,
+    // stops the link (an OtherMeter event): every exchange fails without reaching the wire until
+    // useThisMeter or an openPort. An empty identity checks nothing.
+    void setExpectedMeter(MeterIdentity meter);
+    // The user takes the meter behind the port as it is: exchanges go out again.
+    void useThisMeter();
+
     // Number of bytes written and read by the link; used by benchmarks.
     [[nodiscard]] long long bytesOnWire() const;
     // Exchanges so far that ended with a valid reply (for measurements).

@@ -1,5 +1,7 @@
 #include "link/TraceFile.h"
 
+#include <QFileInfo>
+
 #include <utility>
 #include <vector>
 
@@ -21,14 +23,23 @@ bool TraceFile::open(const QString& path, QString* error, Start start) {
         return false;
     }
     if (m_file.size() == 0) {
-        m_file.write(traceHeaderLine().toUtf8() + '\n');
-        m_file.flush();
+        const QByteArray header = traceHeaderLine().toUtf8() + '\n';
+        // A full disk or device refuses the first line already: say so now, not at the end.
+        if (m_file.write(header) != header.size() || !m_file.flush()) {
+            if (error != nullptr) {
+                *error = m_file.errorString();
+            }
+            m_file.close();
+            return false;
+        }
     }
     {
         std::lock_guard lock(m_mutex);
         m_open = true;
         m_stopping = false;
         m_leftOut = 0;
+        m_error.clear();
+        m_path = QFileInfo(path).absoluteFilePath();
     }
     m_writer = std::thread([this] { writeRows(); });
     return true;
@@ -54,10 +65,33 @@ bool TraceFile::isOpen() const {
     return m_open;
 }
 
+QString TraceFile::error() const {
+    std::lock_guard lock(m_mutex);
+    return m_error;
+}
+
+void TraceFile::setErrorHandler(std::function<void(const QString&)> handler) {
+    std::lock_guard lock(m_mutex);
+    m_onError = std::move(handler);
+}
+
+void TraceFile::failed(const QString& why) {
+    // Told under the lock, so a handler taken away is never called afterwards.
+    std::lock_guard lock(m_mutex);
+    if (!m_error.isEmpty()) {
+        return;
+    }
+    m_error = why;
+    m_waiting.clear();
+    if (m_onError) {
+        m_onError(why);
+    }
+}
+
 void TraceFile::linkEvent(const LinkEvent& event) {
     {
         std::lock_guard lock(m_mutex);
-        if (!m_open || m_stopping) {
+        if (!m_open || m_stopping || !m_error.isEmpty()) {
             return;
         }
         if (m_waiting.size() >= kMaxWaiting) {
@@ -91,9 +125,13 @@ void TraceFile::writeRows() {
         for (const LinkEvent& row : rows) {
             text += traceLine(row).toUtf8() + '\n';
         }
-        if (!text.isEmpty()) {
-            m_file.write(text);
-            m_file.flush();
+        if (!text.isEmpty() && error().isEmpty()) {
+            if (m_file.write(text) != text.size() || !m_file.flush()) {
+                failed(m_file.errorString());
+            } else if (!QFileInfo::exists(m_path)) {
+                // Still written, but to a file no one can find any more.
+                failed(QStringLiteral("%1 was removed").arg(m_path));
+            }
         }
         if (stopping) {
             return;

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -38,10 +39,20 @@ public:
     void close();
     [[nodiscard]] bool isOpen() const;
 
+    // The first write error since the file was opened ("No space left on device", a file whose
+    // folder was removed); empty while every row is written. Nothing more is written after it:
+    // a trace with a hole would pass for a whole one.
+    [[nodiscard]] QString error() const;
+    // Called once, on the writer's thread, when the first write error happens; it must return
+    // quickly and must not call back into this file. Once a new handler (or none) is set, the
+    // old one is not called again.
+    void setErrorHandler(std::function<void(const QString&)> handler);
+
     void linkEvent(const LinkEvent& event) override;
 
 private:
     void writeRows();
+    void failed(const QString& why);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -49,6 +60,9 @@ private:
     std::size_t m_leftOut = 0;
     bool m_stopping = false;
     bool m_open = false;
+    QString m_error;
+    std::function<void(const QString&)> m_onError;
+    QString m_path;
     QFile m_file; // the writer's own while the file is open
     std::thread m_writer;
 };

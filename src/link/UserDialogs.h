@@ -11,6 +11,8 @@ namespace meterlink {
 struct UserDialogs {
     std::function<bool(const QString&)> question;
     std::function<void(const QString&)> message;
+    // A message the read does not wait for; unset: `message` is used.
+    std::function<void(const QString&)> notice = {};
 };
 
 } // namespace meterlink

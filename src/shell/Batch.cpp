@@ -64,12 +64,24 @@ struct MeterSession {
         if (!startTrace(options, link, trace, err)) {
             return false;
         }
+        // A meter set up to answer without checksums is talked to as the window talks to it.
+        link.setChecksumDisabled(storedChecksumDisabled());
         QString error;
         if (!link.openPort(device, &error)) {
             reportOpenFailure(device, error, err);
             return false;
         }
         return true;
+    }
+
+    // The exit code of the run: a trace of --trace that stopped makes any run an error.
+    [[nodiscard]] int finish(int rc, QTextStream& err) {
+        // The link reports an exchange just after its caller has the reply: it ends first, so
+        // the last exchange is in the trace too.
+        link.shutdown();
+        link.detach(trace);
+        trace.close(); // the rows still waiting are written, or fail, first
+        return traceComplete(trace, err) ? rc : 2;
     }
 
     meterlink::TraceFile trace; // the trace files outlive the link that writes to them
@@ -135,7 +147,7 @@ int runBatch(const CommandLine& options, const QString& device, QTextStream& out
             }
         }
     }
-    return rc;
+    return session.finish(rc, err);
 }
 
 int runVisit(const CommandLine& options, const QString& device, QTextStream& out,
@@ -208,23 +220,30 @@ int runVisit(const CommandLine& options, const QString& device, QTextStream& out
             err << "kr420-view: no trace: " << error << Qt::endl;
         }
     };
+    // The visit's trace.txt is one of its records: one with a hole fails the step.
+    const auto done = [&](int rc) {
+        if (!visitTrace.error().isEmpty()) {
+            rc = fail(QStringLiteral("the visit's trace stopped: ") + visitTrace.error());
+        }
+        return session.finish(rc, err);
+    };
     if (options.visitStep == CommandLine::VisitStep::Begin) {
         const visit::StepResult begun = visit::beginVisit(
             folder, visit::readMeterRecord(params),
             options.technician.isEmpty() ? app::WindowsUserName() : options.technician,
             options.site);
         if (!begun.ok) {
-            return fail(begun.error);
+            return done(fail(begun.error));
         }
         visit::VisitState begunState = begun.state;
         traceVisit(begunState);
         visit::closeTrace(visitTrace, link);
-        return 0;
+        return done(0);
     }
     // Another meter's exchanges never reach the visit's trace: its serial number is read first.
     if (const QString other = visit::otherMeter(visit::readMeterSerial(link), *state);
         !other.isEmpty()) {
-        return fail(folder + QStringLiteral(": ") + other);
+        return done(fail(folder + QStringLiteral(": ") + other));
     }
     traceVisit(*state);
     visit::StepResult step = visit::recordAsLeft(folder, *state, visit::readMeterRecord(params));
@@ -233,10 +252,10 @@ int runVisit(const CommandLine& options, const QString& device, QTextStream& out
         step = visit::finishVisit(folder, step.state);
     }
     if (!step.ok) {
-        return fail(step.error);
+        return done(fail(step.error));
     }
     out << report << Qt::endl;
-    return 0;
+    return done(0);
 }
 
 } // namespace shell

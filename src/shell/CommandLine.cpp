@@ -4,9 +4,11 @@
 #include "link/PortCatalog.h"
 #include "link/SerialLink.h"
 #include "link/TraceFile.h"
+#include "tables/NumberFormat.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QSettings>
 
 #include <initializer_list>
 #include <utility>
@@ -293,6 +295,23 @@ bool startTrace(const CommandLine& options, meterlink::SerialLink& link, meterli
     }
     link.attach(file);
     return true;
+}
+
+bool traceComplete(const meterlink::TraceFile& file, QTextStream& err) {
+    const QString error = file.error();
+    if (error.isEmpty()) {
+        return true;
+    }
+    err << "kr420-view: the trace stopped: " << error << Qt::endl;
+    return false;
+}
+
+bool storedChecksumDisabled() {
+    const QString disabled =
+        QSettings()
+            .value(QStringLiteral("Comm Settings/checksum_disabled"), QStringLiteral("0"))
+            .toString();
+    return tables::LeadingNumber(disabled) != 0;
 }
 
 } // namespace shell

@@ -60,5 +60,12 @@ struct CommandLine {
 // `err`, when the file cannot be written: a trace asked for is not silently missing.
 [[nodiscard]] bool startTrace(const CommandLine& options, meterlink::SerialLink& link,
                               meterlink::TraceFile& file, QTextStream& err);
+// The trace of --trace that stopped on a write error says so on `err`; false then. A trace
+// that was asked for and is missing rows is an error of the run, whatever else went well.
+[[nodiscard]] bool traceComplete(const meterlink::TraceFile& file, QTextStream& err);
+
+// The stored setting `checksum_disabled` ("Comm Settings"): any whole number but 0 turns the
+// checksums off. The port window and the window-less modes apply it alike.
+[[nodiscard]] bool storedChecksumDisabled();
 
 } // namespace shell

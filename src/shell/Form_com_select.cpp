@@ -6,6 +6,7 @@
 #include "app/Prompt.h"
 #include "link/SerialLink.h"
 #include "platform/SerialFacts.h"
+#include "shell/CommandLine.h"
 #include "shell/PortTrouble.h"
 #include "tables/NumberFormat.h"
 #include "ui/WindowLayout.h"
@@ -135,12 +136,7 @@ void Form_com_select::load() {
             if (found >= 0 && found <= 255) {
                 m_combo->setCurrentIndex(found < m_combo->count() ? found : 0);
             }
-            QSettings settings;
-            const QString disabled =
-                settings
-                    .value(QStringLiteral("Comm Settings/checksum_disabled"), QStringLiteral("0"))
-                    .toString();
-            m_services.link.setChecksumDisabled(tables::LeadingNumber(disabled) != 0);
+            m_services.link.setChecksumDisabled(storedChecksumDisabled());
             m_searching = false;
             describePort();
             m_ok->setEnabled(true);

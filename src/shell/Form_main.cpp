@@ -15,6 +15,7 @@
 #include "ui/AlarmLines.h"
 #include "ui/StatusLine.h"
 #include "ui/WindowLayout.h"
+#include "ui/WindowModality.h"
 #include "ui/WindowPlaces.h"
 
 #include <algorithm>
@@ -162,6 +163,9 @@ void Form_main::buildStatusLine() {
     m_lblPort = label("lblPort");
     m_lblLinkState = label("lblLinkState");
     m_lblLinkCounters = label("lblLinkCounters");
+    m_lblTraceState = label("lblTraceState"); // only when the trace file stopped
+    m_lblTraceState->setStyleSheet(QStringLiteral("QLabel { color: #c00000; }"));
+    m_lblTraceState->hide();
     m_checkChoosePort = new QPushButton(QStringLiteral("Choose Port…"), m_statusLine);
     m_checkChoosePort->setObjectName(QStringLiteral("Check_choose_port"));
     m_checkChoosePort->hide();
@@ -173,11 +177,19 @@ void Form_main::buildStatusLine() {
     connect(m_checkTrace, &QPushButton::clicked, this, &Form_main::openTrace);
     m_statusLine->addWidget(m_lblPort);
     m_statusLine->addWidget(m_lblLinkState, 1);
+    m_statusLine->addWidget(m_lblTraceState);
     m_statusLine->addPermanentWidget(m_lblLinkCounters);
     m_statusLine->addPermanentWidget(m_checkChoosePort);
+    buildUseMeterEntry();
     m_statusLine->addPermanentWidget(m_checkTrace);
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
+    // From any window of the program, a box in front included: the trace is where a person
+    // looks when something goes wrong, and a box is often in front then.
+    shortcut->setContext(Qt::ApplicationShortcut);
     connect(shortcut, &QShortcut::activated, this, &Form_main::openTrace);
+    // A box of this window (a unit-string error in an outage) must not lock the way out.
+    ui::usableUnderBoxes(m_statusLine);
+    ui::usableUnderBoxes(shortcut);
 
     const int top = height();
     const int lineHeight = m_statusLine->sizeHint().height();
@@ -217,7 +229,14 @@ void Form_main::showLinkHealth() {
     // whole, whenever a narrower digit comes up.
     m_lblLinkCounters->setMinimumWidth(
         std::max(m_lblLinkCounters->minimumWidth(), m_lblLinkCounters->sizeHint().width()));
-    m_checkChoosePort->setVisible(health.state == State::PortLost);
+    m_checkChoosePort->setVisible(health.state == State::PortLost ||
+                                  health.state == State::OtherMeter);
+    m_checkUseMeter->setVisible(health.state == State::OtherMeter);
+    followLinkState(health.state);
+    if (const QString error = m_monitor->traceError(); !error.isEmpty()) {
+        show(m_lblTraceState, QStringLiteral("Trace stopped: ") + error);
+        m_lblTraceState->show();
+    }
 }
 
 void Form_main::openTrace() {
@@ -279,28 +298,13 @@ void Form_main::onPortOpened() {
 
 void Form_main::continueStartup() {
     m_services.state.PasswordAccepted = false;
-    struct Identity {
-        bool hideSimulation = false;
-        double firmware = 0;
-    };
     auto& link = m_services.link;
+    // A port chosen later ("Choose Port…") carries on with whatever meter is behind it.
+    connect(m_comSelect, &Form_com_select::portOpened, this, [this] { takeMeter(false); });
     m_services.conversations.run(
-        this,
-        [&link] {
-            Identity id;
-            QString reply;
-            (void)link.SendCommand(QStringLiteral("R 124\r"), reply);
-            id.hideSimulation = tables::LeadingInteger(QStringView(reply).mid(5)) > 0;
-            (void)link.SendCommand(QStringLiteral("R 23\r"), reply);
-            const auto v = reply.indexOf(u'V');
-            id.firmware = v < 0 ? 0 : tables::LeadingNumber(QStringView(reply).mid(v + 1));
-            return id;
-        },
-        [this](Identity id) {
-            if (id.hideSimulation) {
-                m_checkSim->hide();
-            }
-            m_services.state.FirmwareVersion = id.firmware;
+        this, [&link] { return readIdentity(link); },
+        [this](const MeterIdentityReads& id) {
+            applyIdentity(id);
             // The unit tables, catalogue and display rows are built with the parameter access
             // before the window starts.
             QSettings store;
@@ -427,6 +431,7 @@ void Form_main::showReadings(const app::LiveReadings& readings) {
     m_staleMarks.show(m_txtTemperature, readings.temperature, now);
     m_staleMarks.show(m_txtTotal, readings.total, now);
     m_staleMarks.show(m_txtElapsedTime, readings.elapsed, now);
+    unmuteAlarmLines();
     // An open visit notes alarms from the link itself, whichever window reads them.
     ui::showAlarmLines(m_lblAlarms, readings.alarms);
     if (readings.alarms.clearAll || !readings.alarms.lines.isEmpty()) {

@@ -6,6 +6,8 @@
 #include "charts/Form_Chart.h"
 #include "charts/MainChart.h"
 #include "config/Form_Configure.h"
+#include "link/LinkHealth.h"
+#include "link/PortIdentity.h"
 #include "logger/Form_Datalog_Excel.h"
 #include "shell/Dialog_Password_Entry.h"
 #include "shell/Form_com_select.h"
@@ -66,6 +68,9 @@ public:
     [[nodiscard]] Form_trace* traceWindow() const { return m_trace; }
     // "Choose Port…": the port window again, to put the link on another port.
     void Check_choose_port_Click();
+    // "Use This Meter": after a reopen led to another meter, the link carries on with it; its
+    // identity is read as at start-up and every open window is told.
+    void Check_use_meter_Click();
 
     // Runs `action` once access is granted: at once when a password was already accepted,
     // otherwise after the password dialog.
@@ -107,6 +112,9 @@ public:
 
 signals:
     void startupFinished();
+    // The meter's identity was read again after the user took another meter (its serial
+    // number as read).
+    void meterTaken(const QString& serial);
     void refreshFinished();
     void actionFinished(int action);
     // A window whose subsystem is not part of this build was asked for.
@@ -140,6 +148,22 @@ private:
     // Arms the live timer for the first tick at which something falls due.
     void scheduleTick();
     void buildVisitEntry();
+    void buildUseMeterEntry();
+    // What the start-up reads of the meter, and the link's record of it.
+    struct MeterIdentityReads {
+        bool hideSimulation = false;
+        double firmware = 0;
+        meterlink::MeterIdentity meter;
+    };
+    [[nodiscard]] static MeterIdentityReads readIdentity(meterlink::SerialLink& link);
+    void applyIdentity(const MeterIdentityReads& id);
+    // The meter behind the port is the one to use from now on: read as at start-up, and every
+    // open window told when `tell`.
+    void takeMeter(bool tell);
+    // Draws the readings and alarm lines stale as soon as the link is down, whatever box is
+    // open; a good refresh draws them normally again.
+    void followLinkState(meterlink::LinkHealthSnapshot::State state);
+    void unmuteAlarmLines();
     // After start-up: an unfinished visit of this meter is offered to be continued.
     void offerUnfinishedVisit();
     // A visit notes the Z-Tests, certificates and workbooks these windows make.
@@ -192,7 +216,10 @@ private:
     QLabel* m_lblLinkState = nullptr;
     ReopenCause m_reopenCause; // why a lost port that is back will not open
     QLabel* m_lblLinkCounters = nullptr;
+    QLabel* m_lblTraceState = nullptr;
     QPushButton* m_checkChoosePort = nullptr;
+    QPushButton* m_checkUseMeter = nullptr;
+    bool m_linkDown = false; // as the status line last showed it
     QPushButton* m_checkTrace = nullptr;
 };
 

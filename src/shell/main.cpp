@@ -112,8 +112,10 @@ int main(int argc, char** argv) {
         std::unique_ptr<virtualmeter::VirtualMeter> demoMeter;
         if (device.isEmpty() && options.demo) {
             const app::AccessSettings access = app::AccessSettings::load();
-            demoMeter = std::make_unique<virtualmeter::VirtualMeter>(
-                virtualmeter::MeterOptions{access.factoryPassword, access.level1Password});
+            demoMeter = std::make_unique<virtualmeter::VirtualMeter>(virtualmeter::MeterOptions{
+                access.factoryPassword, access.level1Password, /*keepLog=*/false});
+            // The software meter answers the way the program is set up to talk.
+            demoMeter->setChecksumMode(!shell::storedChecksumDisabled());
             if (!demoMeter->start()) {
                 err << "kr420-view: cannot start the demo meter" << Qt::endl;
                 return 2;
@@ -130,7 +132,7 @@ int main(int argc, char** argv) {
             << "kr420-view: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
                "Start it from a desktop session, or on a virtual display, for example:\n"
                "  xvfb-run -a kr420-view --demo\n";
-        return 1;
+        return 2;
     }
 
     QApplication app(argc, argv);
@@ -149,6 +151,7 @@ int main(int argc, char** argv) {
         if (!shell::startTrace(options, link, traceFile, err)) {
             return 2;
         }
+        traceFile.setErrorHandler([&monitor](const QString& why) { monitor.traceStopped(why); });
     }
     ui::WidgetPrompt prompt;
     meterlink::ParameterAccess params(link, app::userDialogs(prompt));
@@ -160,11 +163,12 @@ int main(int argc, char** argv) {
 #ifdef KR420_HAS_VIRTUAL_METER
     std::unique_ptr<virtualmeter::VirtualMeter> demoMeter;
     if (options.demo) {
-        demoMeter = std::make_unique<virtualmeter::VirtualMeter>(
-            virtualmeter::MeterOptions{access.factoryPassword, access.level1Password});
+        demoMeter = std::make_unique<virtualmeter::VirtualMeter>(virtualmeter::MeterOptions{
+            access.factoryPassword, access.level1Password, /*keepLog=*/false});
+        demoMeter->setChecksumMode(!shell::storedChecksumDisabled());
         if (!demoMeter->start()) {
             QTextStream(stderr) << "kr420-view: cannot start the demo meter\n";
-            return 1;
+            return 2;
         }
         sessionDevices << demoMeter->devicePath();
     }
@@ -206,5 +210,6 @@ int main(int argc, char** argv) {
         prompt.closeAll();
         conversations.waitForDone();
     }
+    traceFile.setErrorHandler({}); // the monitor goes before the file
     return rc;
 }

@@ -194,6 +194,11 @@ void WidgetPrompt::present(const app::PromptRequest& request, bool owned,
             break;
         }
     }
+    // A box asked for while its window is behind others comes up with that window in front, so
+    // it is not left under another window (the main window, the visit window).
+    if (window != nullptr && !window->isActiveWindow()) {
+        bringToFront(window);
+    }
     dialog->show();
     centreOver(dialog, window);
     dialog->raise();

@@ -1,14 +1,43 @@
 #include "ui/WindowModality.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPointer>
+#include <QShortcut>
 #include <QTimer>
 #include <QWidget>
 
 namespace ui {
 
 namespace {
+
+constexpr auto kUsable = "kr420UsableUnderBoxes";
+
+// An event for a part of the window that stays usable under its boxes, or a key of one of its
+// shortcuts that does.
+bool passes(QObject* watched, QEvent* event, const QWidget* window) {
+    for (QObject* o = watched; o != nullptr && o != window; o = o->parent()) {
+        if (o->property(kUsable).toBool()) {
+            return true;
+        }
+    }
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress &&
+        event->type() != QEvent::KeyRelease) {
+        return false;
+    }
+    // Shortcuts of the whole program count (the trace's key works from any window).
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    for (const QWidget* top : QApplication::topLevelWidgets()) {
+        for (const QShortcut* shortcut : top->findChildren<QShortcut*>()) {
+            if (shortcut->property(kUsable).toBool() && shortcut->key() == pressed) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 // Lives as a child of the standing window: it goes when that window goes, and stops blocking
 // when that window is hidden.
@@ -32,11 +61,20 @@ protected:
             static_cast<QWidget*>(watched)->window() != m_window) {
             return false;
         }
+        if (passes(watched, event, m_window)) {
+            return false;
+        }
         switch (event->type()) {
         case QEvent::WindowActivate:
             if (watched == m_window) {
                 // As with a modal box: the window comes up with its box, which takes the keys.
-                QTimer::singleShot(0, m_stand, [stand = m_stand] { frontOf(stand); });
+                // Unless a part that stays usable took the window in front elsewhere meanwhile
+                // (the trace, the port window).
+                QTimer::singleShot(0, m_stand, [stand = m_stand, window = m_window] {
+                    if (window && QApplication::activeWindow() == window) {
+                        frontOf(stand);
+                    }
+                });
             }
             return false;
         case QEvent::MouseButtonPress:
@@ -82,6 +120,12 @@ private:
 void modalFor(QWidget* stand, QWidget* window) {
     if (stand != nullptr && window != nullptr && stand != window) {
         new InputBlock(stand, window);
+    }
+}
+
+void usableUnderBoxes(QObject* part) {
+    if (part != nullptr) {
+        part->setProperty(kUsable, true);
     }
 }
 

@@ -302,6 +302,99 @@ TEST_F(SerialLinkTest, AdapterBackUnderAnotherNameIsFollowedByItsIdentity) {
     EXPECT_EQ(command("R 059\r"), "R 59 KR420");
 }
 
+// The meter as the start-up read it; a reopened port must lead to it again.
+meterlink::MeterIdentity startedWith(VirtualMeter& meter) {
+    return {meter.value(34), meter.value(23)};
+}
+
+// After a reopen the meter is read again before anything else goes out; the same meter carries
+// on as before.
+TEST_F(SerialLinkTest, ReopenChecksTheMeterFirst) {
+    link.setExpectedMeter(startedWith(meter));
+    ASSERT_EQ(command("R 059\r"), "R 59 KR420");
+    meter.unplug();
+    ASSERT_EQ(events.waitFor(LinkEvent::Kind::PortLost).size(), 1u);
+    meter.clearLog();
+    ASSERT_TRUE(meter.replug());
+    ASSERT_EQ(events.waitFor(LinkEvent::Kind::PortOpened, 2).size(), 2u);
+    EXPECT_EQ(command("R 000\r").left(4), "R 0 ");
+    EXPECT_EQ(meter.requests(), QStringList({"R 034", "R 023", "R 000"}));
+    EXPECT_TRUE(events.waitFor(LinkEvent::Kind::OtherMeter, 0).empty());
+}
+
+// Another meter behind the reopened port (the old name, or the one adapter with the lost one's
+// identity) gets nothing but the check until the user chooses.
+TEST_F(SerialLinkTest, ReopenOntoAnotherMeterStopsTheLink) {
+    struct Ports {
+        std::mutex mutex;
+        std::vector<meterlink::SystemPort> list;
+    };
+    auto ports = std::make_shared<Ports>();
+    const meterlink::PortIdentity adapter{0x0403, 0x6001, QStringLiteral("A50285BI")};
+    ports->list = {{meter.devicePath(), adapter}};
+    link.setPortLister([ports] {
+        std::lock_guard lock(ports->mutex);
+        return ports->list;
+    });
+    ASSERT_TRUE(link.openPort(meter.devicePath()));
+    link.setExpectedMeter(startedWith(meter));
+    ASSERT_EQ(command("R 059\r"), "R 59 KR420");
+
+    // An adapter with the same identity (a clone) comes up elsewhere with another meter.
+    VirtualMeter other;
+    other.setValue(34, QStringLiteral("KR-009999"));
+    ASSERT_TRUE(other.start());
+    meter.unplug();
+    {
+        std::lock_guard lock(ports->mutex);
+        ports->list = {{other.devicePath(), adapter}};
+    }
+    ASSERT_EQ(events.waitFor(LinkEvent::Kind::PortFollowed).size(), 1u);
+    // The next request finds the other meter first, and does not go out.
+    bool ok = true;
+    EXPECT_TRUE(command("S 057 2\r", &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    const auto stopped = events.waitFor(LinkEvent::Kind::OtherMeter);
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_EQ(stopped.front().reply, "KR-009999");
+    EXPECT_EQ(other.requests(), QStringList({"R 034", "R 023"})); // nothing but the check
+
+    link.useThisMeter();
+    ASSERT_EQ(events.waitFor(LinkEvent::Kind::MeterAccepted).size(), 1u);
+    EXPECT_EQ(command("R 034\r"), "R 34 KR-009999");
+}
+
+// The old name comes back with another meter behind it, or with one that does not answer.
+TEST_F(SerialLinkTest, SameNameWithAnotherOrSilentMeterStopsTheLink) {
+    link.setExpectedMeter(startedWith(meter));
+    for (const bool silent : {false, true}) {
+        events.clear();
+        meter.unplug();
+        ASSERT_EQ(events.waitFor(LinkEvent::Kind::PortLost).size(), 1u);
+        if (silent) {
+            meter.injectFault(Fault::NoReply, -1);
+        } else {
+            meter.setValue(34, QStringLiteral("KR-000001"));
+        }
+        meter.clearLog();
+        ASSERT_TRUE(meter.replug());
+        bool ok = true;
+        (void)command("R 000\r", &ok);
+        EXPECT_FALSE(ok);
+        const auto stopped = events.waitFor(LinkEvent::Kind::OtherMeter);
+        ASSERT_EQ(stopped.size(), 1u) << silent;
+        EXPECT_EQ(stopped.front().reply, silent ? QString() : QStringLiteral("KR-000001"));
+        (void)command("R 000\r", &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_FALSE(meter.requests().contains("R 000"));
+        meter.clearFaults();
+        // The user's choice of a port lifts the stop as "Use This Meter" does.
+        ASSERT_TRUE(link.openPort(meter.devicePath()));
+        link.setExpectedMeter(startedWith(meter));
+        EXPECT_TRUE(command("R 000\r", &ok).startsWith("R 0 "));
+    }
+}
+
 TEST_F(SerialLinkTest, UnplugInTheMiddleOfExchangesFromSeveralThreads) {
     std::atomic<bool> stop{false};
     std::atomic<int> answered{0};

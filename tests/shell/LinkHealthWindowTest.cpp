@@ -2,12 +2,14 @@
 // trace window and the --trace file, against the software meter with its cable pulled and put
 // back.
 
+#include "../ui/OpenBox.h"
 #include "../ui/TextFits.h"
 #include "MeterFixture.h"
 
 #include "app/TraceModel.h"
 #include "config/Form_Configure.h"
 #include "link/Protocol.h"
+#include "link/TraceFile.h"
 #include "shell/Batch.h"
 #include "shell/Form_trace.h"
 #include "ui/StaleMarks.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableView>
@@ -63,12 +66,15 @@ private slots:
     void statusLineTellsAMeterThatStopsAnswering();
     void adapterBackUnderAnotherNameIsFollowed();
     void choosePortCarriesOnWithoutARestart();
+    void anotherMeterStopsTheReadingsUntilTheUserChooses();
+    void outageBoxIsShownOnceAndBlocksNothing();
     void staleReadingsAreMarkedAndUnmarked();
     void configurationProcessValuesAreMarkedToo();
     void traceWindowShowsTheExchangesMasked();
     void traceModelKeepsTheLastRowsOnly();
     void answersAreShownWithoutWakingTheWindows();
     void commandLineTraceFile();
+    void traceFileThatStopsIsShown();
 };
 
 void LinkHealthWindowTest::statusLineFollowsAPulledCable() {
@@ -200,6 +206,116 @@ void LinkHealthWindowTest::choosePortCarriesOnWithoutARestart() {
     QVERIFY(f.main->isVisible());
 }
 
+// The port comes back with another meter behind it: nothing but the check of the meter reaches
+// it until the user takes it, and then every open window hears of it.
+void LinkHealthWindowTest::anotherMeterStopsTheReadingsUntilTheUserChooses() {
+    MeterFixture f;
+    QVERIFY(f.startUp());
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(f), QString("Connected"), 3000);
+    auto* config = f.openConfig();
+    QVERIFY(config != nullptr);
+    f.meter.unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(stateOf(f).startsWith("Port lost"), 3000);
+    f.meter.setValue(34, "KR-000777");
+    f.meter.clearLog();
+    QVERIFY(f.meter.replug());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        stateOf(f), QString("Another meter is connected (serial KR-000777); readings stopped"),
+        5000);
+    QVERIFY(f.child<QPushButton>("Check_use_meter")->isVisible());
+    QVERIFY(f.child<QPushButton>("Check_choose_port")->isVisible());
+    // The configuration window's refresh keeps asking; nothing goes out.
+    QTest::qWait(1600);
+    QCOMPARE(f.meter.requests(), QStringList({"R 034", "R 023"}));
+    QVERIFY(f.meter.requests().filter(QRegularExpression("^S ")).isEmpty());
+
+    QSignalSpy taken(f.main.get(), &shell::Form_main::meterTaken);
+    f.prompt.clear();
+    f.child<QPushButton>("Check_use_meter")->click();
+    QVERIFY(taken.wait(5000));
+    QCOMPARE(taken.first().first().toString(), QString("KR-000777"));
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(f), QString("Connected"), 3000);
+    QVERIFY(!f.child<QPushButton>("Check_use_meter")->isVisible());
+    // The identity reads of the start, again; the configuration window is told.
+    const QStringList asked = f.meter.requests();
+    QVERIFY2(asked.contains("R 124") && asked.contains("R 23"), qPrintable(asked.join(',')));
+    bool told = false;
+    for (const app::PromptRequest& r : f.prompt.asked()) {
+        told = told || (r.owner == config && r.text.contains("serial KR-000777"));
+    }
+    QVERIFY(told);
+    // The meter taken is the one a later reopen must lead to.
+    f.meter.unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(stateOf(f).startsWith("Port lost"), 3000);
+    QVERIFY(f.meter.replug());
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(f), QString("Connected"), 5000);
+}
+
+// An outage that begins with a box of the main window, held open (nobody answers it): the box
+// is not shown again, the readings go stale at once and go on without waiting for it, and the
+// status line's ways out stay usable.
+void LinkHealthWindowTest::outageBoxIsShownOnceAndBlocksNothing() {
+    MeterFixture f{OnScreen{}};
+    QVERIFY(f.startUp());
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(f), QString("Connected"), 3000);
+    const auto boxes = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            n += qobject_cast<QMessageBox*>(w) != nullptr && w->isVisible() ? 1 : 0;
+        }
+        return n;
+    };
+    auto* flow = f.child<QLineEdit>("TxtFlow");
+    f.meter.unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(openBox<QMessageBox>() != nullptr, 5000);
+    auto* box = openBox<QMessageBox>();
+    QCOMPARE(box->text(), QString("Error in updating unit string"));
+    QVERIFY(ui::StaleMarks::isStale(flow));
+    QSignalSpy refreshed(f.main.get(), &shell::Form_main::refreshFinished);
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= 3, 5000);
+    QCOMPARE(boxes(), 1);
+
+    // The trace by its key with the box in front, and "Choose Port…" by the mouse.
+    QVERIFY(QTest::qWaitForWindowActive(box));
+    QTest::keyClick(box, Qt::Key_T, Qt::ControlModifier);
+    QVERIFY(f.main->traceWindow() != nullptr && f.main->traceWindow()->isVisible());
+    f.main->traceWindow()->close();
+    auto* choose = f.child<QPushButton>("Check_choose_port");
+    QTRY_VERIFY_WITH_TIMEOUT(choose->isVisible(), 3000);
+    QSignalSpy probed(f.main->portWindow(), &shell::Form_com_select::probeFinished);
+    QTest::mouseClick(choose, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(f.main->portWindow()->isVisible(), 3000);
+    // The search finds nothing while the cable is out, and says so over the port window.
+    const auto notFound = [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* other = qobject_cast<QMessageBox*>(w);
+            if (other != nullptr && other->isVisible() &&
+                other->text() == QLatin1String("KR420 USB Port was not found")) {
+                return other;
+            }
+        }
+        return static_cast<QMessageBox*>(nullptr);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(notFound() != nullptr, 10000);
+    notFound()->button(QMessageBox::Ok)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(probed.count(), 1, 10000);
+    f.main->portWindow()->close();
+
+    // The meter is back: the readings go on, the box still stands until it is answered late.
+    QVERIFY(f.meter.replug());
+    QTRY_VERIFY_WITH_TIMEOUT(!ui::StaleMarks::isStale(flow), 5000);
+    QCOMPARE(boxes(), 1);
+    box->button(QMessageBox::Ok)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes(), 0, 2000);
+    // A new outage has a box of its own.
+    f.meter.unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes(), 1, 5000);
+    refreshed.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= 3, 5000);
+    QCOMPARE(boxes(), 1);
+    QVERIFY(f.meter.replug());
+}
+
 void LinkHealthWindowTest::staleReadingsAreMarkedAndUnmarked() {
     // The tooltip carries the box's text as shown, here with a decimal comma.
     struct Locale {
@@ -220,8 +336,9 @@ void LinkHealthWindowTest::staleReadingsAreMarkedAndUnmarked() {
 
     const QTime goodAt = QTime::currentTime();
     f.meter.injectFault(Fault::NoReply, -1);
+    // Drawn stale as soon as the link is down, then with the failed refresh's own text.
     QTRY_VERIFY_WITH_TIMEOUT(ui::StaleMarks::isStale(flow), 10000);
-    QCOMPARE(flow->text(), QString("----")); // not read, never a 0
+    QTRY_COMPARE_WITH_TIMEOUT(flow->text(), QString("----"), 10000); // not read, never a 0
     // Why, then the last good value and when it was read.
     const QStringList tip = flow->toolTip().split(u'\n');
     QCOMPARE(tip.size(), 2);
@@ -432,6 +549,29 @@ void LinkHealthWindowTest::commandLineTraceFile() {
     QVERIFY(lines.at(1).endsWith("\tport opened: " + meter.devicePath()));
     QVERIFY(lines.at(2).contains("\tR 000\tR 0 "));
     QVERIFY(lines.at(3).contains("\tR 024\tR 24 ****\t"));
+}
+
+// A --trace file whose folder is removed while the program runs: the rows that follow would be
+// lost without a word; the status line says the trace stopped, and why.
+void LinkHealthWindowTest::traceFileThatStopsIsShown() {
+    MeterFixture f;
+    QVERIFY(f.startUp());
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("support"));
+    const QString path = dir.filePath("support/trace.txt");
+    meterlink::TraceFile file;
+    QVERIFY(file.open(path));
+    file.setErrorHandler([&f](const QString& why) { f.monitor.traceStopped(why); });
+    f.link.attach(file);
+    auto* label = f.child<QLabel>("lblTraceState");
+    QTest::qWait(700);
+    QVERIFY(!label->isVisible());
+    QVERIFY(QDir(dir.filePath("support")).removeRecursively());
+    QTRY_VERIFY_WITH_TIMEOUT(label->isVisible(), 5000);
+    QCOMPARE(label->text(), "Trace stopped: " + path + " was removed");
+    QCOMPARE(file.error(), path + " was removed");
+    f.link.detach(file);
+    file.setErrorHandler({});
 }
 
 QTEST_MAIN(LinkHealthWindowTest)
