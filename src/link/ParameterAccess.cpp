@@ -19,9 +19,14 @@ qsizetype secondSpace(const QString& reply) {
     return reply.indexOf(u' ', first + 1);
 }
 
-// The unit code the meter writes right after its echo "R 22 ".
-int unitCode(const QString& reply) {
-    return static_cast<int>(tables::LeadingInteger(QStringView(reply).mid(5, 2)));
+// The unit code the meter writes right after its echo "R 22 "; nothing when the reply holds
+// none, so that a lost reply never turns into the first unit of the list.
+std::optional<int> unitCode(const QString& reply) {
+    const std::optional<double> code = tables::LeadingNumberIfAny(QStringView(reply).mid(5, 2));
+    if (!code || !std::isfinite(*code)) {
+        return std::nullopt;
+    }
+    return static_cast<int>(tables::RoundHalfEven(*code));
 }
 
 } // namespace
@@ -192,16 +197,23 @@ void ParameterAccess::RefreshUnitNames() {
         return;
     }
     m_unitErrorShown = false;
-    const int flowCode = unitCode(reply);
-    (void)m_link.SendCommand(QStringLiteral("R 038\r"), reply);
-    const int tempCode = unitCode(reply);
-    (void)m_link.SendCommand(QStringLiteral("R 036\r"), reply);
-    const int pressCode = unitCode(reply);
+    const std::optional<int> flowCode = unitCode(reply);
+    // A unit the meter did not tell keeps the one it told last.
+    const std::optional<int> tempCode =
+        m_link.SendCommand(QStringLiteral("R 038\r"), reply) ? unitCode(reply) : std::nullopt;
+    const std::optional<int> pressCode =
+        m_link.SendCommand(QStringLiteral("R 036\r"), reply) ? unitCode(reply) : std::nullopt;
 
     std::lock_guard lock(m_unitsMutex);
-    m_units.applyFlowCode(flowCode);
-    m_units.applyTempCode(tempCode);
-    m_units.applyPressCode(pressCode);
+    if (flowCode) {
+        m_units.applyFlowCode(*flowCode);
+    }
+    if (tempCode) {
+        m_units.applyTempCode(*tempCode);
+    }
+    if (pressCode) {
+        m_units.applyPressCode(*pressCode);
+    }
 }
 
 tables::CurrentUnits ParameterAccess::units() const {

@@ -6,8 +6,11 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <map>
+#include <optional>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
@@ -46,16 +49,50 @@ quint16 hexNumber(const QString& text) {
     return ok ? static_cast<quint16>(n) : 0;
 }
 
+// The facts are gathered on worker threads, several at once when a user runs down the port
+// list: the group and account look-ups use the reentrant calls, never the shared buffer of
+// getgrgid and getpwuid.
+std::vector<char> lookupBuffer() {
+    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    return std::vector<char>(static_cast<size_t>(std::max(size, 16384L)));
+}
+
 QString groupName(gid_t gid) {
-    if (const group* g = ::getgrgid(gid); g != nullptr && g->gr_name != nullptr) {
-        return QString::fromLocal8Bit(g->gr_name);
+    std::vector<char> buffer = lookupBuffer();
+    group g{};
+    group* found = nullptr;
+    while (::getgrgid_r(gid, &g, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < (1U << 20)) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (found != nullptr && found->gr_name != nullptr) {
+        return QString::fromLocal8Bit(found->gr_name);
     }
     return QString::number(gid);
 }
 
+// The account's name and primary group, or nothing when the account database does not know it.
+struct AccountEntry {
+    QByteArray name;
+    gid_t group = 0;
+};
+std::optional<AccountEntry> accountEntry(uid_t uid) {
+    std::vector<char> buffer = lookupBuffer();
+    passwd pw{};
+    passwd* found = nullptr;
+    while (::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < (1U << 20)) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (found == nullptr || found->pw_name == nullptr) {
+        return std::nullopt;
+    }
+    return AccountEntry{QByteArray(found->pw_name), found->pw_gid};
+}
+
 QString userNameOf(uid_t uid) {
-    if (const passwd* pw = ::getpwuid(uid); pw != nullptr && pw->pw_name != nullptr) {
-        return QString::fromLocal8Bit(pw->pw_name);
+    if (const auto entry = accountEntry(uid)) {
+        return QString::fromLocal8Bit(entry->name);
     }
     return QString::number(uid);
 }
@@ -126,12 +163,13 @@ AccountFacts accountFacts() {
         }
     }
     seen.clear();
-    if (const passwd* pw = ::getpwuid(uid); pw != nullptr && pw->pw_name != nullptr) {
+    if (const std::optional<AccountEntry> entry = accountEntry(uid)) {
         int n = 64;
         std::vector<gid_t> granted(static_cast<size_t>(n));
-        if (::getgrouplist(pw->pw_name, pw->pw_gid, granted.data(), &n) < 0 && n > 0) {
+        if (::getgrouplist(entry->name.constData(), entry->group, granted.data(), &n) < 0 &&
+            n > 0) {
             granted.resize(static_cast<size_t>(n));
-            (void)::getgrouplist(pw->pw_name, pw->pw_gid, granted.data(), &n);
+            (void)::getgrouplist(entry->name.constData(), entry->group, granted.data(), &n);
         }
         granted.resize(static_cast<size_t>(std::max(n, 0)));
         for (const gid_t gid : granted) {

@@ -220,7 +220,20 @@ void Form_main::showLinkHealth() {
     };
     show(m_lblPort, health.device.isEmpty() ? QString() : meterlink::portText(number, health));
     // A lost port that is back but will not open says why; the remedy is in the tooltip.
-    const meterlink::Diagnosis& why = m_reopenCause.of(health, m_services.ports);
+    if (m_reopenCause.follow(health)) {
+        m_services.conversations.run(
+            this,
+            [device = health.reopenFailed, error = health.reopenError, ports = m_services.ports] {
+                return openDiagnosis(device, error, ports);
+            },
+            [this, device = health.reopenFailed,
+             error = health.reopenError](const meterlink::Diagnosis& diagnosis) {
+                if (m_reopenCause.set(device, error, diagnosis)) {
+                    showLinkHealth();
+                }
+            });
+    }
+    const meterlink::Diagnosis& why = m_reopenCause.current();
     show(m_lblLinkState, meterlink::stateText(health) +
                              (why.cause.isEmpty() ? QString() : QStringLiteral(": ") + why.cause));
     m_lblLinkState->setToolTip(why.text());

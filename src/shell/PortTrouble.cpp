@@ -49,15 +49,22 @@ meterlink::Diagnosis openDiagnosis(const QString& device, const QString& error,
         device, {meterlink::PortFailure::Kind::OpenFailed, error, kProbeWait}, presentPorts(ports));
 }
 
-const meterlink::Diagnosis& ReopenCause::of(const meterlink::LinkHealthSnapshot& health,
-                                            const meterlink::PortCatalog& ports) {
-    if (health.reopenFailed != m_device || health.reopenError != m_error) {
-        m_device = health.reopenFailed;
-        m_error = health.reopenError;
-        m_diagnosis =
-            m_device.isEmpty() ? meterlink::Diagnosis{} : openDiagnosis(m_device, m_error, ports);
+bool ReopenCause::follow(const meterlink::LinkHealthSnapshot& health) {
+    if (health.reopenFailed == m_device && health.reopenError == m_error) {
+        return false;
     }
-    return m_diagnosis;
+    m_device = health.reopenFailed;
+    m_error = health.reopenError;
+    m_diagnosis = {};
+    return !m_device.isEmpty();
+}
+
+bool ReopenCause::set(const QString& device, const QString& error, meterlink::Diagnosis diagnosis) {
+    if (device != m_device || error != m_error) {
+        return false;
+    }
+    m_diagnosis = std::move(diagnosis);
+    return true;
 }
 
 std::optional<QString> deviceOfPortOption(const QString& value, const meterlink::PortCatalog& ports,

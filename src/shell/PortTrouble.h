@@ -23,11 +23,18 @@ namespace shell {
                                                  const meterlink::PortCatalog& ports);
 
 // The status line's diagnosis of a lost device that is back but will not open. It is worked
-// out once for each device and reason, not at every redraw.
+// out once for each device and reason, not at every redraw, and off the screen's thread: the
+// process table can take a while to read.
 class ReopenCause {
 public:
-    [[nodiscard]] const meterlink::Diagnosis& of(const meterlink::LinkHealthSnapshot& health,
-                                                 const meterlink::PortCatalog& ports);
+    // Follows the health's failed reopen; true when it names another device or reason than the
+    // one before, and a device: the caller then works out its diagnosis and hands it to `set`.
+    // Until then, and once the reopen no longer fails, there is no diagnosis.
+    [[nodiscard]] bool follow(const meterlink::LinkHealthSnapshot& health);
+    // The diagnosis of `device` and `error`; dropped when the health has moved on meanwhile.
+    // True when it was taken.
+    bool set(const QString& device, const QString& error, meterlink::Diagnosis diagnosis);
+    [[nodiscard]] const meterlink::Diagnosis& current() const { return m_diagnosis; }
 
 private:
     QString m_device;

@@ -185,6 +185,16 @@ TEST_F(ParameterAccessTest, RefreshUnitNamesReadsTheThreeCodes) {
     EXPECT_EQ(units.FlowUnit, "MMSCFD");
     EXPECT_EQ(units.TempUnitCode, 2);
     EXPECT_EQ(units.TempUnit, "Deg C");
+
+    // A unit the meter did not tell (no answer, NaN) keeps the one it told last, never the
+    // list's first entry.
+    meter.setUnanswered(38, true);
+    meter.setNaN(36, true);
+    params.RefreshUnitNames();
+    units = params.units();
+    EXPECT_EQ(units.TempUnitCode, 2);
+    EXPECT_EQ(units.PressUnitCode, 2);
+    EXPECT_EQ(units.PressUnit, "Bara");
 }
 
 // A message box that stays open until the test lets go.

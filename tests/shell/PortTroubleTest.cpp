@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -175,6 +176,8 @@ void PortTroubleTest::lostPortTakenByAnotherProgramNamesIt() {
                        .arg(QSysInfo::machineHostName())
                        .toUtf8());
     }
+    // A run that fails half way must not leave the lock behind for the next one.
+    const auto removeLock = qScopeGuard([&lock] { QFile::remove(lock); });
     QVERIFY(f.meter.replug());
     QTRY_COMPARE_WITH_TIMEOUT(state(),
                               QString("Port lost: ttyKR420 is back but cannot be opened: %1 is in "
@@ -188,7 +191,6 @@ void PortTroubleTest::lostPortTakenByAnotherProgramNamesIt() {
     other.kill();
     other.waitForFinished();
     QTRY_VERIFY_WITH_TIMEOUT(state() == "Port open" || state() == "Connected", 3000);
-    QFile::remove(lock);
 }
 
 void PortTroubleTest::listPortsSaysWhoHoldsAPortAndWhereAMeterAnswers() {
