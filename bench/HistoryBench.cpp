@@ -2,7 +2,8 @@
 // and showing one meter's history (records read, meters listed, the meter's runs and trend), as
 // the logic does and as the window does (read off the UI thread, meter list, runs table and
 // chart), beside reading the same file through the log viewer's reader, and the log viewer
-// window itself. Target: at most 1.5 times the reader.
+// window itself. Target: at most 1.5 times the reader. The window's round ends when the meter's
+// chart and runs have been painted.
 
 #include "app/AppState.h"
 #include "app/Conversation.h"
@@ -16,9 +17,11 @@
 #include "validation/ZTestTrend.h"
 
 #include <QApplication>
+#include <QChartView>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -69,6 +72,23 @@ struct Times {
     }
 };
 
+// Counts the paints of the widgets it watches: a round of the window ends once the chosen
+// meter's chart and runs are on the screen, not when they are merely set.
+class PaintWatch : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+double msSince(const QElapsedTimer& t) {
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
 double timedMs(const std::function<void()>& work) {
     QElapsedTimer t;
     t.start();
@@ -114,6 +134,11 @@ int main(int argc, char** argv) {
     Times logic;
     Times window;
     Times viewer;
+    Times built; // the window's steps
+    Times opened;
+    Times selected;
+    Times painted;
+    Times closed;
     for (int round = 0; round < runs; ++round) {
         reader.add(timedMs([&] { lines = validation::readLogLines(log)->size(); }));
         logic.add(timedMs([&] {
@@ -124,14 +149,36 @@ int main(int argc, char** argv) {
             shown = list.size() + meterRuns.size() + static_cast<std::size_t>(trend.runs);
         }));
         window.add(timedMs([&] {
+            QElapsedTimer step;
+            step.start();
             auto* w = new validation::Form_ZCHK_History(services);
+            built.add(msSince(step));
+            step.restart();
             QSignalSpy loaded(w, &validation::Form_ZCHK_History::loaded);
             w->open({log}, nullptr);
             loaded.wait(60000);
+            opened.add(msSince(step));
+            step.restart();
+            PaintWatch chart;
+            PaintWatch table;
+            w->findChild<QChartView*>(QStringLiteral("ChartView_history"))
+                ->viewport()
+                ->installEventFilter(&chart);
+            w->findChild<QTableView*>(QStringLiteral("Table_runs"))
+                ->viewport()
+                ->installEventFilter(&table);
             w->selectMeter(serial);
-            QCoreApplication::processEvents();
-            windowRuns = static_cast<int>(w->runs().size());
+            selected.add(msSince(step));
+            step.restart();
+            while ((chart.paints == 0 || table.paints == 0) && step.elapsed() < 10000) {
+                QCoreApplication::processEvents();
+            }
+            painted.add(msSince(step));
+            windowRuns =
+                chart.paints > 0 && table.paints > 0 ? static_cast<int>(w->runs().size()) : -1;
+            step.restart();
             delete w;
+            closed.add(msSince(step));
         }));
         viewer.add(timedMs([&] {
             validation::Form_ZCHK_Log v;
@@ -157,6 +204,11 @@ int main(int argc, char** argv) {
     line(QStringLiteral("history logic (read, meters, runs, trend):"), logic);
     line(QStringLiteral("history window (%1 runs shown):").arg(windowRuns), window);
     line(QStringLiteral("log viewer window, same file:"), viewer);
+    out << "history window steps (medians): built " << QString::number(built.median(), 'f', 1)
+        << " ms, read and the first meter shown " << QString::number(opened.median(), 'f', 1)
+        << " ms, meter chosen " << QString::number(selected.median(), 'f', 1) << " ms, painted "
+        << QString::number(painted.median(), 'f', 1) << " ms, closed "
+        << QString::number(closed.median(), 'f', 1) << " ms" << Qt::endl;
     const auto verdict = [&](const Times& t) {
         return t.best() <= 1.5 * reader.best() ? "met" : "NOT met";
     };

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -65,6 +66,27 @@ QLineSeries* level(const QString& name, double value, qint64 from, qint64 to, co
     s->append(static_cast<double>(to), value);
     s->setPen(pen);
     return s;
+}
+
+constexpr int kMarkSize = 9;
+
+// A run's mark: a circle for a pass, a square for any other verdict, in the verdict's colour.
+QImage markImage(VerdictKind kind, qreal ratio) {
+    const int side = static_cast<int>(std::ceil(kMarkSize * ratio));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(verdictColour(kind).darker(130), ratio));
+    painter.setBrush(verdictColour(kind));
+    const QRectF mark =
+        QRectF(0, 0, side, side).adjusted(ratio / 2, ratio / 2, -ratio / 2, -ratio / 2);
+    if (kind == VerdictKind::Pass) {
+        painter.drawEllipse(mark);
+    } else {
+        painter.drawRect(mark);
+    }
+    return image;
 }
 
 QString verdictName(VerdictKind kind) {
@@ -140,6 +162,7 @@ void Form_ZCHK_History::buildWindow() {
     m_runTable = tableView("Table_runs", this);
     m_runTable->setModel(m_runsModel);
     m_runTable->horizontalHeader()->setStretchLastSection(true);
+    m_runTable->horizontalHeader()->setResizeContentsPrecision(40);
 
     auto* right = new QWidget(this);
     right->setObjectName(QStringLiteral("Frame_meter_history"));
@@ -241,24 +264,35 @@ void Form_ZCHK_History::readLogs() {
     MonthNames months = MonthNames::usual();
     // A log of many thousand records takes a moment: read off the UI thread, so the window
     // keeps drawing and answering meanwhile.
+    // The meters are listed there too, with where each one's records lie, so this thread never
+    // goes over all the records. Shared, so handing them over copies no records.
+    struct Read {
+        std::shared_ptr<const History> history;
+        std::shared_ptr<const MeterIndex> index;
+    };
     m_services.conversations.run(
-        // Shared, so handing a large history over to this thread copies no records.
         this,
-        [paths, months] { return std::make_shared<const History>(readHistory(paths, months)); },
-        [this, generation](std::shared_ptr<const History> history) {
+        [paths, months] {
+            auto history = std::make_shared<const History>(readHistory(paths, months));
+            auto index = std::make_shared<const MeterIndex>(indexMeters(*history));
+            return Read{std::move(history), std::move(index)};
+        },
+        [this, generation](const Read& read) {
             if (generation == m_generation) {
-                showHistory(std::move(history));
+                showHistory(read.history, read.index);
             }
         });
 }
 
-void Form_ZCHK_History::showHistory(std::shared_ptr<const History> history) {
+void Form_ZCHK_History::showHistory(std::shared_ptr<const History> history,
+                                    std::shared_ptr<const MeterIndex> index) {
     m_reading = false;
     m_addLog->setEnabled(true);
     m_runsModel->setRuns(nullptr);
     m_runs.clear();
     m_history = std::move(history);
-    std::vector<MeterSummary> list = meters(*m_history);
+    m_index = std::move(index);
+    std::vector<MeterSummary> list = m_index->meters;
     m_status->setText(
         QStringLiteral("%1 runs of %2 meters")
             .arg(QLocale().toString(static_cast<qlonglong>(m_history->records.size())),
@@ -289,8 +323,11 @@ void Form_ZCHK_History::showHistory(std::shared_ptr<const History> history) {
         }
     }
     if (row >= 0) {
+        const int shows = m_meterShows;
         m_meterTable->setCurrentIndex(m_metersModel->index(row, 0));
-        showMeter(m_metersModel->meter(row)->serial); // also when the row stayed the same
+        if (m_meterShows == shows) { // the row stayed the same: its runs are new all the same
+            showMeter(m_metersModel->meter(row)->serial);
+        }
     } else {
         showMeter(QString());
     }
@@ -318,13 +355,15 @@ std::optional<double> Form_ZCHK_History::knownLimit(const QString& serial) const
 }
 
 void Form_ZCHK_History::showMeter(const QString& serial) {
+    ++m_meterShows;
     m_serial = serial;
     m_runsModel->setRuns(nullptr); // the table lets go of the runs before they change
-    m_runs = runsOf(*m_history, serial);
+    const int row = m_metersModel->rowOf(serial);
+    m_runs = row < 0 ? std::vector<HistoryRecord>()
+                     : runsAt(*m_history, m_index->records.at(static_cast<std::size_t>(row)));
     m_limit = m_runs.empty() ? std::nullopt : knownLimit(serial);
     m_trend = trendOf(m_runs, m_limit);
     m_runsModel->setRuns(&m_runs);
-    m_runTable->resizeColumnsToContents();
     QString text;
     if (!m_runs.empty()) {
         text = QStringLiteral("<b>Meter %1</b>: %2. ")
@@ -338,8 +377,24 @@ void Form_ZCHK_History::showMeter(const QString& serial) {
     for (QPushButton* b : m_exports) {
         b->setEnabled(!m_runs.empty());
     }
-    drawChart();
+    scheduleChart();
     emit meterShown();
+}
+
+void Form_ZCHK_History::scheduleChart() {
+    if (!m_chartPending) {
+        m_chartPending = true;
+        QMetaObject::invokeMethod(this, &Form_ZCHK_History::drawPendingChart, Qt::QueuedConnection);
+    }
+}
+
+void Form_ZCHK_History::drawPendingChart() {
+    if (m_chartPending) {
+        m_chartPending = false;
+        // Fitted to the rows in view and a few either side, not to hundreds of runs.
+        m_runTable->resizeColumnsToContents();
+        drawChart();
+    }
 }
 
 void Form_ZCHK_History::drawChart() {
@@ -349,6 +404,16 @@ void Form_ZCHK_History::drawChart() {
                           : QStringLiteral("Z-Test history of meter %1").arg(serialText(m_serial)));
     if (m_runs.empty()) {
         return;
+    }
+    // Each run's place in time and verdict, worked out once: a local date and time asks the
+    // time zone rules, and the marks go over the runs once per verdict.
+    std::vector<double> xs;
+    std::vector<VerdictKind> kinds;
+    xs.reserve(m_runs.size());
+    kinds.reserve(m_runs.size());
+    for (const HistoryRecord& r : m_runs) {
+        xs.push_back(static_cast<double>(r.when().toMSecsSinceEpoch()));
+        kinds.push_back(verdictKind(r.verdict));
     }
     QDateTime from = m_runs.back().when();
     QDateTime to = m_runs.front().when();
@@ -402,8 +467,8 @@ void Form_ZCHK_History::drawChart() {
     line->setPen(QPen(QColor(0xB0, 0xB0, 0xB0), 1));
     QList<QPointF> points;
     points.reserve(static_cast<qsizetype>(m_runs.size()));
-    for (auto r = m_runs.rbegin(); r != m_runs.rend(); ++r) {
-        points << QPointF(static_cast<double>(r->when().toMSecsSinceEpoch()), r->value);
+    for (std::size_t i = m_runs.size(); i-- > 0;) {
+        points << QPointF(xs[i], m_runs[i].value);
     }
     line->replace(points);
     add(line);
@@ -423,9 +488,9 @@ void Form_ZCHK_History::drawChart() {
     for (const VerdictKind kind : {VerdictKind::Pass, VerdictKind::Warning, VerdictKind::Fail,
                                    VerdictKind::SensorFailure, VerdictKind::Other}) {
         QList<QPointF> marks;
-        for (const HistoryRecord& r : m_runs) {
-            if (verdictKind(r.verdict) == kind) {
-                marks << QPointF(static_cast<double>(r.when().toMSecsSinceEpoch()), r.value);
+        for (std::size_t i = 0; i < m_runs.size(); ++i) {
+            if (kinds[i] == kind) {
+                marks << QPointF(xs[i], m_runs[i].value);
             }
         }
         if (marks.isEmpty()) {
@@ -435,9 +500,11 @@ void Form_ZCHK_History::drawChart() {
         s->setName(verdictName(kind));
         s->setMarkerShape(kind == VerdictKind::Pass ? QScatterSeries::MarkerShapeCircle
                                                     : QScatterSeries::MarkerShapeRectangle);
-        s->setMarkerSize(9);
+        s->setMarkerSize(kMarkSize);
         s->setColor(verdictColour(kind));
         s->setBorderColor(verdictColour(kind).darker(130));
+        // Drawn as one picture per mark rather than an item of the scene per run.
+        s->setLightMarker(markImage(kind, devicePixelRatioF()));
         s->replace(marks);
         add(s);
     }

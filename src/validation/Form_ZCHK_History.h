@@ -65,8 +65,13 @@ signals:
 private:
     void buildWindow();
     void readLogs();
-    void showHistory(std::shared_ptr<const History> history);
+    void showHistory(std::shared_ptr<const History> history,
+                     std::shared_ptr<const MeterIndex> index);
     void showMeter(const QString& serial);
+    // The chart and the runs table's column widths are done once control returns to the event
+    // loop, so a meter chosen before the window got to paint the one before costs them once.
+    void scheduleChart();
+    void drawPendingChart();
     void drawChart();
     void readConnectedMeter();
     void Check_Add_Log_Click();
@@ -79,10 +84,13 @@ private:
     bool m_reading = false;
     int m_generation = 0; // a reading that a newer one replaced is dropped
     std::shared_ptr<const History> m_history = std::make_shared<const History>();
+    std::shared_ptr<const MeterIndex> m_index = std::make_shared<const MeterIndex>();
     QString m_serial;
     std::vector<HistoryRecord> m_runs;
     Trend m_trend;
     std::optional<double> m_limit;
+    bool m_chartPending = false;
+    int m_meterShows = 0;      // counts showMeter, so a list refresh shows its meter once
     QString m_connectedSerial; // the meter on the link when the window opened, and its limit
     std::optional<double> m_connectedLimit;
 

@@ -38,6 +38,7 @@ bool Form_ZCHK_History::exportCsv(const QString& path) {
 }
 
 bool Form_ZCHK_History::exportPng(const QString& path) {
+    drawPendingChart();
     const QPixmap picture = m_chartView->grab();
     const bool written =
         saveWhole(path, [&picture](QIODevice& file) { return picture.save(&file, "PNG"); });
@@ -79,6 +80,7 @@ bool Form_ZCHK_History::exportPdf(const QString& path) {
                          &used);
         below.setTop(used.bottom() + used.height() / 2);
         // The window's chart, drawn again at the printer's resolution.
+        drawPendingChart();
         m_chartView->render(&painter, below, m_chartView->viewport()->rect(), Qt::KeepAspectRatio);
         return painter.end();
     });

@@ -412,6 +412,46 @@ std::vector<HistoryRecord> runsOf(const History& history, const QString& serial)
     return runs;
 }
 
+MeterIndex indexMeters(const History& history) {
+    struct Meter {
+        std::vector<std::size_t> records;
+        QDate date;
+        QTime time;
+    };
+    QHash<QString, Meter> bySerial;
+    for (std::size_t i = 0; i < history.records.size(); ++i) {
+        const HistoryRecord& r = history.records[i];
+        Meter& m = bySerial[r.serial];
+        if (m.records.empty() || r.date > m.date || (r.date == m.date && r.time > m.time)) {
+            m.date = r.date;
+            m.time = r.time;
+        }
+        m.records.push_back(i);
+    }
+    std::vector<QString> serials(bySerial.keyBegin(), bySerial.keyEnd());
+    std::sort(serials.begin(), serials.end());
+    MeterIndex index;
+    index.meters.reserve(serials.size());
+    index.records.reserve(serials.size());
+    for (const QString& serial : serials) {
+        Meter& m = bySerial[serial];
+        index.meters.push_back(
+            {serial, static_cast<int>(m.records.size()), QDateTime(m.date, m.time)});
+        index.records.push_back(std::move(m.records));
+    }
+    return index;
+}
+
+std::vector<HistoryRecord> runsAt(const History& history, const std::vector<std::size_t>& records) {
+    std::vector<HistoryRecord> runs;
+    runs.reserve(records.size());
+    for (const std::size_t i : records) {
+        runs.push_back(history.records.at(i));
+    }
+    std::stable_sort(runs.begin(), runs.end(), newerFirst);
+    return runs;
+}
+
 namespace {
 
 QString limitKey(const QString& serial) {

@@ -102,6 +102,17 @@ struct MeterSummary {
 // One meter's runs, newest first.
 [[nodiscard]] std::vector<HistoryRecord> runsOf(const History& history, const QString& serial);
 
+// The meters, by serial, and where each one's records lie in the history, found in one pass: a
+// window lists the meters and shows any one's runs without going over every record again.
+struct MeterIndex {
+    std::vector<MeterSummary> meters;
+    std::vector<std::vector<std::size_t>> records; // per meter, in the history's order
+};
+[[nodiscard]] MeterIndex indexMeters(const History& history);
+// The runs at `records` (one meter's, from its index), newest first.
+[[nodiscard]] std::vector<HistoryRecord> runsAt(const History& history,
+                                                const std::vector<std::size_t>& records);
+
 // The last failure limit read from a meter, kept by serial in the settings, so its chart and
 // trend keep the limit when that meter is not connected.
 [[nodiscard]] std::optional<double> storedLimit(QSettings& settings, const QString& serial);
