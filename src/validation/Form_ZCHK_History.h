@@ -6,11 +6,13 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class QChart;
+class QIODevice;
 class QChartView;
 class QDateTimeAxis;
 class QLabel;
@@ -72,6 +74,8 @@ private:
     // loop, so a meter chosen before the window got to paint the one before costs them once.
     void scheduleChart();
     void drawPendingChart();
+    // Writes an export whole, says when it could not be written, and tells the result.
+    bool saveExport(const QString& path, const std::function<bool(QIODevice&)>& write);
     void drawChart();
     void readConnectedMeter();
     void Check_Add_Log_Click();

@@ -24,10 +24,9 @@ bool saveWhole(const QString& path, const std::function<bool(QIODevice&)>& write
 
 } // namespace
 
-bool Form_ZCHK_History::exportCsv(const QString& path) {
-    const QByteArray csv = historyCsv(m_runs);
-    const bool written =
-        saveWhole(path, [&csv](QIODevice& file) { return file.write(csv) == csv.size(); });
+bool Form_ZCHK_History::saveExport(const QString& path,
+                                   const std::function<bool(QIODevice&)>& write) {
+    const bool written = saveWhole(path, write);
     if (!written) {
         m_services.prompt.notify(QStringLiteral("The file could not be written:\r") +
                                      QDir::toNativeSeparators(path),
@@ -35,24 +34,21 @@ bool Form_ZCHK_History::exportCsv(const QString& path) {
     }
     emit exported(path, written);
     return written;
+}
+
+bool Form_ZCHK_History::exportCsv(const QString& path) {
+    const QByteArray csv = historyCsv(m_runs);
+    return saveExport(path, [&csv](QIODevice& file) { return file.write(csv) == csv.size(); });
 }
 
 bool Form_ZCHK_History::exportPng(const QString& path) {
     drawPendingChart();
     const QPixmap picture = m_chartView->grab();
-    const bool written =
-        saveWhole(path, [&picture](QIODevice& file) { return picture.save(&file, "PNG"); });
-    if (!written) {
-        m_services.prompt.notify(QStringLiteral("The file could not be written:\r") +
-                                     QDir::toNativeSeparators(path),
-                                 app::PromptIcon::Error, QStringLiteral("Error"));
-    }
-    emit exported(path, written);
-    return written;
+    return saveExport(path, [&picture](QIODevice& file) { return picture.save(&file, "PNG"); });
 }
 
 bool Form_ZCHK_History::exportPdf(const QString& path) {
-    const bool written = saveWhole(path, [this](QIODevice& file) {
+    return saveExport(path, [this](QIODevice& file) {
         QPdfWriter writer(&file);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
                                          QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter));
@@ -84,8 +80,6 @@ bool Form_ZCHK_History::exportPdf(const QString& path) {
         m_chartView->render(&painter, below, m_chartView->viewport()->rect(), Qt::KeepAspectRatio);
         return painter.end();
     });
-    emit exported(path, written);
-    return written;
 }
 
 } // namespace validation
