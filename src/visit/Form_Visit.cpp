@@ -57,6 +57,22 @@ Form_Visit::Form_Visit(app::Services& services, QWidget* parent)
         }
     });
     m_services.link.attach(m_watch);
+    // Called on the trace's writer thread, which the destructor ends before the window goes:
+    // the error only travels to this window's thread.
+    m_trace.setErrorHandler([self = QPointer<Form_Visit>(this)](const QString& error) {
+        if (!self) {
+            return;
+        }
+        const QDateTime at = QDateTime::currentDateTime();
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, error, at] {
+                if (self) {
+                    self->noteTraceStopped(error, at);
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 Form_Visit::~Form_Visit() {
@@ -82,6 +98,17 @@ void Form_Visit::stopTrace() {
     if (m_trace.isOpen()) {
         m_trace.close();
     }
+}
+
+void Form_Visit::noteTraceStopped(const QString& error, const QDateTime& at) {
+    // The first stop marks where the trace's gap begins; a later one adds nothing.
+    if (error.isEmpty() || !takingNotes() || m_state.traceStopped) {
+        return;
+    }
+    m_state.traceStopped = TraceStop{at, error};
+    addNote(QStringLiteral("Trace stopped: %1").arg(error));
+    saveState();
+    showStage();
 }
 
 void Form_Visit::checkMeter() {
@@ -331,8 +358,10 @@ void Form_Visit::Check_report_Click() {
     }
     setBusy(true);
     setCursor(Qt::WaitCursor);
-    // The trace ends before its digest is taken.
+    // The trace ends before its digest is taken; an error still on its way to this thread is
+    // noted now, so the report names it.
     stopTrace();
+    noteTraceStopped(m_trace.error(), QDateTime::currentDateTime());
     const StepResult result = finishVisit(m_folder, m_state);
     unsetCursor();
     const QString report =
@@ -506,6 +535,9 @@ void Form_Visit::showStage() {
         text = QStringLiteral("Visit finished %1.").arg(timeText(m_state.ended));
     } else {
         text = QStringLiteral("No visit open. Record the meter as found to begin one.");
+    }
+    if (m_state.traceStopped) {
+        text += QStringLiteral("\nTrace stopped: %1").arg(m_state.traceStopped->error);
     }
     m_stage->setText(text);
 }

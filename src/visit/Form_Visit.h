@@ -91,6 +91,8 @@ private:
     // The visit's exchanges go to trace.txt in its folder from as found to the report.
     void startTrace();
     void stopTrace();
+    // The trace's first write error, kept in the state and shown until the visit ends.
+    void noteTraceStopped(const QString& error, const QDateTime& at);
 
     app::Services& m_services;
     QLineEdit* m_technician = nullptr;

@@ -206,6 +206,12 @@ QString reportHtml(const ReportData& d) {
             QStringLiteral("<p>The folder's %1 lists the same digests: <i>sha256sum -c %1</i> in "
                            "the folder checks that no file was altered since.</p>")
                 .arg(QLatin1String(kSumsFile));
+    if (s.traceStopped) {
+        html += QStringLiteral("<p>%1 stopped %2: %3. What the meter and the program said after "
+                               "that is not in it.</p>")
+                    .arg(QLatin1String(kTraceFile), esc(timeText(s.traceStopped->time)),
+                         esc(s.traceStopped->error));
+    }
     if (d.history) {
         html += historyPageHtml(*d.history);
     }

@@ -109,7 +109,7 @@ QByteArray toJson(const VisitState& state) {
                                   {QStringLiteral("result"), z.result},
                                   {QStringLiteral("logPath"), z.logPath}});
     }
-    const QJsonObject root{
+    QJsonObject root{
         {QStringLiteral("format"), kFormat},
         {QStringLiteral("version"), kVersion},
         {QStringLiteral("program"), state.program},
@@ -127,6 +127,11 @@ QByteArray toJson(const VisitState& state) {
         {QStringLiteral("zTests"), zTests},
         {QStringLiteral("certificates"), fileNotes(state.certificates)},
         {QStringLiteral("workbooks"), fileNotes(state.workbooks)}};
+    if (state.traceStopped) {
+        root.insert(QStringLiteral("traceStopped"),
+                    QJsonObject{{QStringLiteral("time"), iso(state.traceStopped->time)},
+                                {QStringLiteral("error"), state.traceStopped->error}});
+    }
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -191,6 +196,10 @@ std::optional<VisitState> fromJson(const QByteArray& json, QString& error) {
     if (!fileNotesOf(root.value(QStringLiteral("certificates")), s.certificates, error) ||
         !fileNotesOf(root.value(QStringLiteral("workbooks")), s.workbooks, error)) {
         return std::nullopt;
+    }
+    // Absent from the state files of visits whose trace never stopped.
+    if (const QJsonValue stop = root.value(QStringLiteral("traceStopped")); stop.isObject()) {
+        s.traceStopped = TraceStop{timeOf(stop.toObject(), "time"), text(stop.toObject(), "error")};
     }
     return s;
 }

@@ -58,6 +58,12 @@ struct FileNote {
     QString copy;
 };
 
+// The trace's first write error: nothing the link said after it reached trace.txt.
+struct TraceStop {
+    QDateTime time;
+    QString error;
+};
+
 // The visit as its state file keeps it: written whole after every change, so a visit that a
 // crash interrupted is continued from what it says.
 struct VisitState {
@@ -76,6 +82,7 @@ struct VisitState {
     std::vector<ZTestNote> zTests;
     std::vector<FileNote> certificates;
     std::vector<FileNote> workbooks;
+    std::optional<TraceStop> traceStopped; // the trace has a gap from then on
 };
 
 [[nodiscard]] QByteArray toJson(const VisitState& state);

@@ -108,6 +108,26 @@ TEST(VisitState, RoundTripAndRefusedFiles) {
     }
 }
 
+TEST(VisitState, TraceStopIsKeptAndOlderStateFilesReadWithoutIt) {
+    visit::VisitState s;
+    s.serial = "KR-1";
+    s.started = QDateTime(QDate(2024, 3, 5), QTime(14, 7), QTimeZone(3600));
+    QString error;
+    // Written before the trace could stop, and by the visits of older versions: no such field.
+    const QByteArray older = visit::toJson(s);
+    EXPECT_FALSE(older.contains("traceStopped"));
+    const auto plain = visit::fromJson(older, error);
+    ASSERT_TRUE(plain) << error.toStdString();
+    EXPECT_FALSE(plain->traceStopped);
+
+    s.traceStopped = visit::TraceStop{s.started.addSecs(125), "No space left on device"};
+    const auto back = visit::fromJson(visit::toJson(s), error);
+    ASSERT_TRUE(back) << error.toStdString();
+    ASSERT_TRUE(back->traceStopped);
+    EXPECT_EQ(back->traceStopped->time, s.traceStopped->time);
+    EXPECT_EQ(back->traceStopped->error, "No space left on device");
+}
+
 TEST(VisitState, EveryNameItGivesIsAPlainFileOfTheFolder) {
     // The copies of certificates and workbooks are names of the folder too; their sources are
     // only notes of where they were made.

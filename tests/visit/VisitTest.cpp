@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QJsonArray>
+#include <QLabel>
 #include <QTemporaryDir>
 
 class VisitTest : public QObject {
@@ -19,6 +20,7 @@ private slots:
     void wholeVisit();
     void unfinishedVisitIsOfferedAndFinishes();
     void reportThatFailedCanBeMadeAgain();
+    void traceThatStopsIsShownAndReported();
     void reportAgainNamesWhatIsWrong_data();
     void reportAgainNamesWhatIsWrong();
 };
@@ -204,6 +206,40 @@ void VisitTest::reportThatFailedCanBeMadeAgain() {
     QVERIFY(QFileInfo(QDir(folder).filePath("report.pdf")).size() > 1000);
     QVERIFY(visit::makeReport(folder).ok);
     QVERIFY(!visit::anyOpenVisit());
+}
+
+void VisitTest::traceThatStopsIsShownAndReported() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("stopped");
+    MeterFixture f;
+    QVERIFY(f.startUp());
+    auto* window = visitFoundIn(f, folder);
+    QVERIFY(window != nullptr);
+    auto* stage = window->findChild<QLabel*>("lblVisitStage");
+    QVERIFY(!stage->text().contains("Trace stopped"));
+    // The trace file is moved away under the open visit: its writer finds the file gone after
+    // the next rows and stops for good, which the window learns from the writer's thread.
+    const QString trace = QDir(folder).filePath("trace.txt");
+    const QString moved = dir.filePath("trace-moved.txt");
+    QVERIFY(QFile::rename(trace, moved));
+    QVERIFY(step(window, "Check_as_left", &visit::Form_Visit::asLeftRecorded));
+    QTRY_VERIFY_WITH_TIMEOUT(stage->text().contains("\nTrace stopped: "), 10000);
+    QVERIFY2(stage->text().startsWith("As left recorded") && stage->text().contains("was removed"),
+             qPrintable(stage->text()));
+    const auto stopped = window->state().traceStopped;
+    QVERIFY(stopped && stopped->error.contains("trace.txt was removed"));
+    QString error;
+    const auto kept = visit::readState(folder, error);
+    QVERIFY(kept && kept->traceStopped && kept->traceStopped->error == stopped->error);
+
+    // Back in place, the trace is whole up to the stop; the report says where it ends and why.
+    QVERIFY(QFile::rename(moved, trace));
+    QVERIFY(step(window, "Check_report", &visit::Form_Visit::reportMade));
+    const QString report = pdfText(QDir(folder).filePath("report.pdf")).simplified();
+    QVERIFY2(report.contains("trace.txt stopped " + visit::timeText(stopped->time) + ":"),
+             qPrintable(report));
+    QVERIFY(report.contains("was removed"));
+    QVERIFY(stage->text().contains("Trace stopped: "));
 }
 
 void VisitTest::reportAgainNamesWhatIsWrong_data() {
