@@ -39,7 +39,7 @@ void Form_main::followLinkState(meterlink::LinkHealthSnapshot::State state) {
     const QDateTime now = QDateTime::currentDateTime();
     for (QLineEdit* box : {m_txtFlow, m_txtTemperature, m_txtTotal, m_txtElapsedTime}) {
         if (!ui::StaleMarks::isStale(box)) {
-            m_staleMarks.show(box, app::Reading{box->text(), false}, now);
+            m_staleMarks.show(box, app::Reading{box->text(), false, QString()}, now);
         }
     }
     // The alarm lines keep their texts, muted; the next pass gives them their colour again.
