@@ -285,12 +285,13 @@ void LinkHealthWindowTest::outageBoxIsShownOnceAndBlocksNothing() {
     QSignalSpy probed(f.main->portWindow(), &shell::Form_com_select::probeFinished);
     QTest::mouseClick(choose, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(f.main->portWindow()->isVisible(), 3000);
-    // The search finds nothing while the cable is out, and says so over the port window.
+    // The search finds nothing while the cable is out, and says so over the port window, with
+    // what it tried below.
     const auto notFound = [] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* other = qobject_cast<QMessageBox*>(w);
             if (other != nullptr && other->isVisible() &&
-                other->text() == QLatin1String("KR420 USB Port was not found")) {
+                other->text().startsWith(QLatin1String("KR420 USB Port was not found\n"))) {
                 return other;
             }
         }
