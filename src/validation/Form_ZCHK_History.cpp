@@ -450,6 +450,9 @@ void Form_ZCHK_History::drawChart() {
     auto* upper = level(QString(), kWarningEdge, x0, x1, QPen(amber, 1, Qt::DashLine));
     auto* lower = level(QString(), -kWarningEdge, x0, x1, QPen(amber, 1, Qt::DashLine));
     auto* band = new QAreaSeries(upper, lower);
+    // The area does not own its edges: they go with it when the chart is drawn again.
+    upper->setParent(band);
+    lower->setParent(band);
     band->setName(QStringLiteral("Warning band (±0.8)"));
     band->setBrush(QColor(0xE8, 0xF5, 0xE9));
     band->setPen(QPen(amber, 1, Qt::DashLine));
