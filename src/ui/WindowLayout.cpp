@@ -117,6 +117,12 @@ bool fitInto(QWidget* window, const QRect& area) {
     if (need.width() <= room.width() && need.height() <= room.height()) {
         return scrolls;
     }
+    // A window that lays itself out shrinks with its layout: its parts are not at fixed places,
+    // and it has a layout already, so a scroll area could not be set over them.
+    if (!scrolls && window->layout() != nullptr) {
+        window->resize(need.boundedTo(room).expandedTo(window->minimumSizeHint().boundedTo(room)));
+        return false;
+    }
     if (!scrolls) {
         wrapInScrollArea(window);
     }

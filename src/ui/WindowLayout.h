@@ -30,7 +30,8 @@ inline void placeTwips(QWidget* w, int x, int y, int width, int height) {
 [[nodiscard]] QRect placedFrame(QRect frame, const QRect& area);
 
 // Gives a window whose frame does not fit into `area` a scroll area over its content, and
-// shrinks the window to the area. True when the window scrolls.
+// shrinks the window to the area. True when the window scrolls. A window with a layout of its
+// own is only shrunk to the area (false).
 bool fitInto(QWidget* window, const QRect& area);
 
 // Moves a window's frame to `topLeft`, then inside the available area of the screen it opens

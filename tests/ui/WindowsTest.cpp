@@ -19,8 +19,11 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTableView>
+#include <QVBoxLayout>
 
 class WindowsTest : public QObject {
     Q_OBJECT
@@ -116,6 +119,18 @@ void WindowsTest::windowTallerThanTheScreenScrolls() {
     scroll->ensureWidgetVisible(lastButton);
     QTRY_VERIFY(!lastButton->visibleRegion().isEmpty());
     QCOMPARE(clippedTexts(&window), clippedBefore);
+
+    // A window that lays itself out (the trace window's shape) only shrinks: its layout stays.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("QLayout")));
+    QWidget laidOut(nullptr, Qt::Window);
+    auto* layout = new QVBoxLayout(&laidOut);
+    layout->addWidget(new QTableView(&laidOut));
+    laidOut.resize(1300, 760);
+    QVERIFY(!ui::fitInto(&laidOut, small));
+    QCOMPARE(laidOut.layout(), layout);
+    QVERIFY(laidOut.findChild<QScrollArea*>() == nullptr);
+    QVERIFY2(laidOut.width() <= small.width() && laidOut.height() <= small.height(),
+             qPrintable(where(&laidOut)));
 }
 
 void WindowsTest::everyWindowOpensOnTheScreen() {
