@@ -1,5 +1,6 @@
 #include "MeterBehaviour.h"
 
+#include "link/MeterParameters.h"
 #include "tables/NumberFormat.h"
 
 #include <algorithm>
@@ -10,36 +11,26 @@ namespace virtualmeter {
 
 namespace {
 
-// Parameters with a behaviour of their own.
-constexpr int kAccessLevel = 17;
-constexpr int kPassword = 24;
-constexpr int kCommand = 57;
-constexpr int kStatus = 100;
-constexpr int kAlarmWord = 106;
-constexpr int kBusBaud = 121;
-constexpr int kBusType = 125;
-constexpr int kLevel2Password = 42;
-constexpr int kTotal = 20;
-constexpr int kElapsed = 21;
-
-// Meter commands (values written to the command parameter).
-constexpr int kResetTotal = 2;
-constexpr int kSimulationOn = 3;
-constexpr int kSimulationOff = 4;
+using meterlink::MeterCommand;
+using meterlink::Parameter;
 
 // Bits the meter sets while its outputs are simulated.
 constexpr int kStatusSimulating = 128;
 constexpr long long kAlarmSimulating = 256;
 
+QString& valueOf(MeterMemory memory, Parameter parameter) {
+    return memory.values[meterlink::number(parameter)];
+}
+
 int busType(const std::map<int, QString>& values) {
-    const auto it = values.find(kBusType);
+    const auto it = values.find(meterlink::number(Parameter::BusType));
     return it == values.end() ? 0 : static_cast<int>(tables::LeadingInteger(it->second));
 }
 
 } // namespace
 
 struct MeterBehaviour::Handler {
-    int parameter;
+    Parameter parameter;
     std::optional<QString> (MeterBehaviour::*read)(MeterMemory) const;
     std::optional<QString> (MeterBehaviour::*write)(const QString&, MeterMemory,
                                                     const SettingRules&);
@@ -50,16 +41,17 @@ MeterBehaviour::MeterBehaviour(QString factoryPassword, QString level1Password)
 
 const MeterBehaviour::Handler* MeterBehaviour::handlerOf(int parameter) {
     static constexpr std::array<Handler, 6> kHandlers{{
-        {kAccessLevel, &MeterBehaviour::readAccessLevel, nullptr},
-        {kPassword, &MeterBehaviour::readPassword, &MeterBehaviour::writePassword},
-        {kCommand, nullptr, &MeterBehaviour::writeCommand},
-        {kStatus, &MeterBehaviour::readStatus, nullptr},
-        {kAlarmWord, &MeterBehaviour::readAlarmWord, nullptr},
-        {kBusBaud, &MeterBehaviour::readBusBaud, &MeterBehaviour::writeBusBaud},
+        {Parameter::AccessLevel, &MeterBehaviour::readAccessLevel, nullptr},
+        {Parameter::AccessPassword, &MeterBehaviour::readPassword, &MeterBehaviour::writePassword},
+        {Parameter::Command, nullptr, &MeterBehaviour::writeCommand},
+        {Parameter::SimulationStatus, &MeterBehaviour::readStatus, nullptr},
+        {Parameter::AlarmWord, &MeterBehaviour::readAlarmWord, nullptr},
+        {Parameter::BusBaud, &MeterBehaviour::readBusBaud, &MeterBehaviour::writeBusBaud},
     }};
     const auto* it =
-        std::find_if(kHandlers.begin(), kHandlers.end(),
-                     [parameter](const Handler& h) { return h.parameter == parameter; });
+        std::find_if(kHandlers.begin(), kHandlers.end(), [parameter](const Handler& h) {
+            return meterlink::number(h.parameter) == parameter;
+        });
     return it == kHandlers.end() ? nullptr : it;
 }
 
@@ -89,7 +81,8 @@ std::optional<QString> MeterBehaviour::readPassword(MeterMemory) const {
 }
 
 std::optional<QString> MeterBehaviour::readStatus(MeterMemory memory) const {
-    const auto status = static_cast<int>(tables::LeadingInteger(memory.values[kStatus]));
+    const auto status =
+        static_cast<int>(tables::LeadingInteger(valueOf(memory, Parameter::SimulationStatus)));
     return QString::number(m_simulating ? (status | kStatusSimulating)
                                         : (status & ~kStatusSimulating));
 }
@@ -99,19 +92,20 @@ std::optional<QString> MeterBehaviour::readAlarmWord(MeterMemory memory) const {
         return std::nullopt;
     }
     // The alarm word says so while the outputs are simulated.
-    return QString::number(tables::LeadingInteger(memory.values[kAlarmWord]) | kAlarmSimulating);
+    return QString::number(tables::LeadingInteger(valueOf(memory, Parameter::AlarmWord)) |
+                           kAlarmSimulating);
 }
 
 std::optional<QString> MeterBehaviour::readBusBaud(MeterMemory memory) const {
     // Each bus type keeps a baud rate of its own.
     const auto it = m_busBaud.find(busType(memory.values));
-    return it == m_busBaud.end() ? memory.values[kBusBaud] : it->second;
+    return it == m_busBaud.end() ? valueOf(memory, Parameter::BusBaud) : it->second;
 }
 
 std::optional<QString> MeterBehaviour::writePassword(const QString& value, MeterMemory memory,
                                                      const SettingRules&) {
     const bool factory = !m_factoryPassword.isEmpty() && value == m_factoryPassword;
-    if (factory || value == memory.values[kLevel2Password]) {
+    if (factory || value == valueOf(memory, Parameter::MeterPassword)) {
         m_accessLevel = 2;
     } else if (!m_level1Password.isEmpty() && value == m_level1Password) {
         m_accessLevel = 1;
@@ -123,25 +117,26 @@ std::optional<QString> MeterBehaviour::writePassword(const QString& value, Meter
 
 std::optional<QString> MeterBehaviour::writeCommand(const QString& value, MeterMemory memory,
                                                     const SettingRules&) {
-    const auto code = static_cast<int>(tables::LeadingInteger(value));
-    switch (code) {
-    case kResetTotal:
-        memory.values[kTotal] = QStringLiteral("0");
-        memory.values[kElapsed] = QStringLiteral("0");
-        memory.frozen.erase(kTotal);
-        memory.frozen.erase(kElapsed);
+    const auto command = static_cast<MeterCommand>(tables::LeadingInteger(value));
+    switch (command) {
+    case MeterCommand::ResetTotal:
+        for (const Parameter counter : {Parameter::Total, Parameter::ElapsedTime}) {
+            valueOf(memory, counter) = QStringLiteral("0");
+            memory.frozen.erase(meterlink::number(counter));
+        }
         break;
-    case kSimulationOn:
+    case MeterCommand::StartSimulation:
         m_simulating = true;
         break;
-    case kSimulationOff:
+    case MeterCommand::HaltSimulation:
         m_simulating = false;
         break;
-    case ZTestCountdown::kStart:
-    case ZTestCountdown::kStop:
-        m_zTest.command(code, ZTestCountdown::Clock::now(), memory.values);
+    case MeterCommand::StartZTest:
+    case MeterCommand::StopZTest:
+        m_zTest.command(command, ZTestCountdown::Clock::now(), memory.values);
         break;
-    default: // 159, the critical-data CRC recalculated, has nothing to show
+    case MeterCommand::SetDatabaseCrc: // recalculated: nothing to show
+    default:
         break;
     }
     return value;
@@ -149,12 +144,12 @@ std::optional<QString> MeterBehaviour::writeCommand(const QString& value, MeterM
 
 std::optional<QString> MeterBehaviour::writeBusBaud(const QString& value, MeterMemory memory,
                                                     const SettingRules& rules) {
-    if (!rules.accepts(kBusBaud, value)) {
+    if (!rules.accepts(meterlink::number(Parameter::BusBaud), value)) {
         return std::nullopt; // refused like any setting: the meter keeps its value
     }
     const QString code = QString::number(tables::LeadingInteger(value));
     m_busBaud[busType(memory.values)] = code;
-    memory.values[kBusBaud] = code;
+    valueOf(memory, Parameter::BusBaud) = code;
     return code;
 }
 

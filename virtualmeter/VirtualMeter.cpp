@@ -24,6 +24,7 @@ namespace virtualmeter {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using meterlink::Parameter;
 
 namespace {
 
@@ -436,26 +437,31 @@ void VirtualMeter::advanceLiveValues() {
     const double jitter = (static_cast<double>((m_noise >> 16) % 1000) / 1000.0) - 0.5;
     double flow = 125.0 + jitter;
     double temp = 70.0 + jitter / 10.0;
+    const auto valueOf = [this](Parameter parameter) -> QString& {
+        return m_values[meterlink::number(parameter)];
+    };
     if (m_behaviour.simulating()) {
-        // The enable bits of 100 say which values are simulated.
-        const long long bits = tables::LeadingInteger(m_values[100]);
+        // The enable bits of the status word say which values are simulated.
+        const long long bits = tables::LeadingInteger(valueOf(Parameter::SimulationStatus));
         if ((bits & 2) != 0) {
-            flow = tables::LeadingNumber(m_values[45]);
+            flow = tables::LeadingNumber(valueOf(Parameter::SimulatedFlow));
         }
         if ((bits & 4) != 0) {
-            temp = tables::LeadingNumber(m_values[46]);
+            temp = tables::LeadingNumber(valueOf(Parameter::SimulatedTemperature));
         }
     }
-    const auto live = [this](int parameter, double value, int decimals) {
-        if (m_frozen.count(parameter) == 0) {
-            m_values[parameter] = QString::number(value, 'f', decimals);
+    const auto live = [this, &valueOf](Parameter parameter, double value, int decimals) {
+        if (m_frozen.count(meterlink::number(parameter)) == 0) {
+            valueOf(parameter) = QString::number(value, 'f', decimals);
         }
     };
-    live(0, flow, 4);
-    live(12, temp, 3);
+    live(Parameter::Flow, flow, 4);
+    live(Parameter::Temperature, temp, 3);
     // The total is kept per minute of flow; the elapsed time counts hours.
-    live(20, tables::LeadingNumber(m_values[20]) + flow * seconds / 60.0, 4);
-    live(21, tables::LeadingNumber(m_values[21]) + seconds / 3600.0, 5);
+    live(Parameter::Total, tables::LeadingNumber(valueOf(Parameter::Total)) + flow * seconds / 60.0,
+         4);
+    live(Parameter::ElapsedTime,
+         tables::LeadingNumber(valueOf(Parameter::ElapsedTime)) + seconds / 3600.0, 5);
     m_behaviour.zTest().advance(now, m_values);
 }
 
@@ -494,7 +500,7 @@ void VirtualMeter::setZTest(int seconds, const QString& result) {
 
 void VirtualMeter::setZTestCommandIgnored(int code, bool ignored) {
     std::lock_guard lock(m_mutex);
-    m_behaviour.zTest().setIgnored(code, ignored);
+    m_behaviour.zTest().setIgnored(static_cast<meterlink::MeterCommand>(code), ignored);
 }
 
 void VirtualMeter::setWriteUnanswered(int parameter, bool on) {

@@ -11,6 +11,7 @@
 #include "config/Form_Display.h"
 #include "config/Form_Serial_Com.h"
 #include "link/ParameterAccess.h"
+#include "link/Protocol.h"
 #include "link/SerialLink.h"
 #include "tables/NumberFormat.h"
 #include "ui/AlarmLines.h"
@@ -74,13 +75,15 @@ void Form_Configure::load(QWidget* mainWindow) {
         [&link] {
             LoadReplies r;
             QString reply;
-            if (link.SendCommand(QStringLiteral("R 109\r"), reply)) {
+            if (link.SendCommand(meterlink::plainReadRequest(meterlink::Parameter::GasLock),
+                                 reply)) {
                 if (const auto lock = meterlink::valueOfText(meterlink::valueField(reply).left(1));
                     lock.read()) {
                     r.gasLock = static_cast<int>(lock.value);
                 }
             }
-            const bool answered = link.SendCommand(QStringLiteral("R 247\r"), reply);
+            const bool answered = link.SendCommand(
+                meterlink::plainReadRequest(meterlink::Parameter::OptionFlags), reply);
             if (const auto flags = meterlink::replyValue(answered, reply); flags.read()) {
                 r.optionFlags = tables::RoundHalfEven(flags.value);
             }

@@ -7,6 +7,7 @@
 #include "app/Prompt.h"
 #include "config/Editors.h"
 #include "link/ParameterAccess.h"
+#include "link/Protocol.h"
 #include "link/SerialLink.h"
 #include "tables/Units.h"
 
@@ -18,6 +19,8 @@
 #include <utility>
 
 namespace config {
+
+using meterlink::Parameter;
 
 bool Form_Configure::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease) {
@@ -86,11 +89,11 @@ void Form_Configure::unitChosen(QComboBox* list, int index) {
     }
     QString request;
     if (list == m_comboFlowUnit) {
-        request = QStringLiteral("S 22 %1\r").arg(tables::UnitCodeOfIndex(index));
+        request = meterlink::plainSetRequest(Parameter::FlowUnit, tables::UnitCodeOfIndex(index));
     } else if (list == m_comboTempUnit) {
-        request = QStringLiteral("S 38 %1\r").arg(index);
+        request = meterlink::plainSetRequest(Parameter::TemperatureUnit, index);
     } else {
-        request = QStringLiteral("S 36 %1\r").arg(index);
+        request = meterlink::plainSetRequest(Parameter::PressureUnit, index);
     }
     auto& params = m_services.params;
     m_services.conversations.run(
@@ -130,11 +133,13 @@ void Form_Configure::unitChosen(QComboBox* list, int index) {
 }
 
 void Form_Configure::Check_reset_total_Click() {
-    sendMeterCommand(QStringLiteral("Check_reset_total"), QStringLiteral("S 57 2\r"), {});
+    sendMeterCommand(QStringLiteral("Check_reset_total"),
+                     meterlink::commandRequest(meterlink::MeterCommand::ResetTotal), {});
 }
 
 void Form_Configure::Check_Set_Database_CRC_Click() {
-    sendMeterCommand(QStringLiteral("Check_Set_Database_CRC"), QStringLiteral("S 57 159\r"),
+    sendMeterCommand(QStringLiteral("Check_Set_Database_CRC"),
+                     meterlink::commandRequest(meterlink::MeterCommand::SetDatabaseCrc),
                      QStringLiteral("You are about to re-calculate and set the CRC for critical "
                                     "data.  OK to proceed ?"));
 }

@@ -8,6 +8,7 @@
 #include "config/Editors.h"
 #include "config/GasMix.h"
 #include "link/ParameterAccess.h"
+#include "link/Protocol.h"
 #include "link/SerialLink.h"
 #include "tables/NumberFormat.h"
 
@@ -21,7 +22,7 @@ void Form_Configure::Combo_gas_select_Click(int index) {
         return;
     }
     const int code = m_comboGas->itemData(index).toInt();
-    outputChosen(m_comboGas, QStringLiteral("S 28 %1\r").arg(code));
+    outputChosen(m_comboGas, meterlink::plainSetRequest(meterlink::Parameter::GasSelect, code));
 }
 
 void Form_Configure::Text_mix_pct_Click(int row) {
@@ -57,7 +58,7 @@ void Form_Configure::Text_mix_pct_Click(int row) {
             e.writeAnswered = link.SendSetting(write.request + u'\r', reply);
             e.written = true;
             reply.clear();
-            const bool answered = link.SendCommand(QStringLiteral("R %1\r").arg(parameter), reply);
+            const bool answered = link.SendCommand(meterlink::plainReadRequest(parameter), reply);
             e.value = meterlink::replyValue(answered, reply);
             e.limit = readMixLimit(link);
             return e;

@@ -6,6 +6,7 @@
 #include "app/AppState.h"
 #include "app/Conversation.h"
 #include "app/Prompt.h"
+#include "link/Protocol.h"
 #include "link/SerialLink.h"
 #include "shell/Dialog_Password_Entry.h"
 #include "ui/WindowLayout.h"
@@ -27,7 +28,8 @@ const Form_main::ActionRow& Form_main::actionRow(Action action) {
                  &main,
                  [&link, &prompt] {
                      QString reply;
-                     (void)link.SendSetting(QStringLiteral("S 57 2\r"), reply);
+                     (void)link.SendSetting(
+                         meterlink::commandRequest(meterlink::MeterCommand::ResetTotal), reply);
                      if (reply.isEmpty()) {
                          prompt.message(QStringLiteral("Reset Total Failed - No Response"));
                      }
