@@ -16,11 +16,28 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 namespace config {
 
 using meterlink::Parameter;
+
+namespace {
+
+struct UnitList {
+    QComboBox* list;
+    Parameter parameter;
+    int (*codeOf)(int position);
+    int tables::CurrentUnits::*shown;
+};
+
+int samePosition(int position) {
+    return position;
+}
+
+} // namespace
 
 bool Form_Configure::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease) {
@@ -87,14 +104,20 @@ void Form_Configure::unitChosen(QComboBox* list, int index) {
     for (QComboBox* unitList : {m_comboFlowUnit, m_comboTempUnit, m_comboPressUnit}) {
         unitList->setEnabled(false);
     }
-    QString request;
-    if (list == m_comboFlowUnit) {
-        request = meterlink::plainSetRequest(Parameter::FlowUnit, tables::UnitCodeOfIndex(index));
-    } else if (list == m_comboTempUnit) {
-        request = meterlink::plainSetRequest(Parameter::TemperatureUnit, index);
-    } else {
-        request = meterlink::plainSetRequest(Parameter::PressureUnit, index);
-    }
+    // A unit list: the parameter a choice writes, the code it writes for a position in the
+    // list, and the position the meter then reports.
+    const std::array<UnitList, 3> unitLists{{
+        {m_comboFlowUnit, Parameter::FlowUnit, &tables::UnitCodeOfIndex,
+         &tables::CurrentUnits::FlowUnitCode},
+        {m_comboTempUnit, Parameter::TemperatureUnit, &samePosition,
+         &tables::CurrentUnits::TempUnitCode},
+        {m_comboPressUnit, Parameter::PressureUnit, &samePosition,
+         &tables::CurrentUnits::PressUnitCode},
+    }};
+    const auto found = std::find_if(unitLists.begin(), unitLists.end(),
+                                    [list](const UnitList& unit) { return unit.list == list; });
+    const UnitList& row = found == unitLists.end() ? unitLists.back() : *found;
+    const QString request = meterlink::plainSetRequest(row.parameter, row.codeOf(index));
     auto& params = m_services.params;
     m_services.conversations.run(
         this,
@@ -104,17 +127,11 @@ void Form_Configure::unitChosen(QComboBox* list, int index) {
             params.RefreshUnitNames();
             return std::make_pair(params.units(), written);
         },
-        [this, list](const std::pair<tables::CurrentUnits, bool>& result) {
+        [this, list, shown = row.shown](const std::pair<tables::CurrentUnits, bool>& result) {
             const tables::CurrentUnits& units = result.first;
             const bool written = result.second;
             // The meter may have refused the choice: the list shows what it reports.
-            if (list == m_comboFlowUnit) {
-                selectFromMeter(list, units.FlowUnitCode);
-            } else if (list == m_comboTempUnit) {
-                selectFromMeter(list, units.TempUnitCode);
-            } else {
-                selectFromMeter(list, units.PressUnitCode);
-            }
+            selectFromMeter(list, units.*shown);
             QTimer::singleShot(std::chrono::milliseconds(100), this, [this, list, written] {
                 UpdateCfgScreen([this, list, written] {
                     if (!written) {
