@@ -3,8 +3,9 @@
 namespace meterlink {
 
 // The meter's parameters that the program and the software meter address by name. The numbers
-// are the ones on the wire and never change; a parameter used through a table of its own (the
-// editors, the configuration file's rows, the display rows) keeps its number there.
+// are the ones on the wire and never change. A parameter reached only through a table of its own
+// (the field editors, the configuration file's settings, the parameter catalogue) keeps its
+// number in that table.
 enum class Parameter : int {
     Flow = 0,
     Temperature = 12,
