@@ -515,11 +515,11 @@ int main(int argc, char** argv) {
 
         // Every window: charts, logger, Z-Test, configuration.
         state.PasswordAccepted = true;
-        main.RunAction(shell::Form_main::kActionLogger);
-        main.RunAction(shell::Form_main::kActionZTest);
+        main.RunAction(shell::Form_main::Action::Logger);
+        main.RunAction(shell::Form_main::Action::ZTest);
         {
             QSignalSpy done(&main, &shell::Form_main::actionFinished);
-            main.RunAction(shell::Form_main::kActionConfigure);
+            main.RunAction(shell::Form_main::Action::Configure);
             done.wait(5000);
         }
         QTimer::singleShot(std::chrono::seconds(3), qApp, [] { QApplication::exit(0); });

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sched.h>
 #include <sys/prctl.h>
@@ -23,6 +24,7 @@ namespace virtualmeter {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using meterlink::Parameter;
 
 namespace {
 
@@ -82,7 +84,8 @@ int requestNumber(const QByteArray& line) {
 } // namespace
 
 VirtualMeter::VirtualMeter(MeterOptions options)
-    : m_options(std::move(options)), m_values(defaultValues()) {
+    : m_options(std::move(options)), m_values(defaultValues()),
+      m_behaviour(m_options.factoryPassword, m_options.level1Password) {
     m_lastTick = Clock::now();
 }
 
@@ -434,27 +437,32 @@ void VirtualMeter::advanceLiveValues() {
     const double jitter = (static_cast<double>((m_noise >> 16) % 1000) / 1000.0) - 0.5;
     double flow = 125.0 + jitter;
     double temp = 70.0 + jitter / 10.0;
-    if (m_simulating) {
-        // The enable bits of 100 say which values are simulated.
-        const long long bits = tables::LeadingInteger(m_values[100]);
+    const auto valueOf = [this](Parameter parameter) -> QString& {
+        return m_values[meterlink::number(parameter)];
+    };
+    if (m_behaviour.simulating()) {
+        // The enable bits of the status word say which values are simulated.
+        const long long bits = tables::LeadingInteger(valueOf(Parameter::SimulationStatus));
         if ((bits & 2) != 0) {
-            flow = tables::LeadingNumber(m_values[45]);
+            flow = tables::LeadingNumber(valueOf(Parameter::SimulatedFlow));
         }
         if ((bits & 4) != 0) {
-            temp = tables::LeadingNumber(m_values[46]);
+            temp = tables::LeadingNumber(valueOf(Parameter::SimulatedTemperature));
         }
     }
-    const auto live = [this](int parameter, double value, int decimals) {
-        if (m_frozen.count(parameter) == 0) {
-            m_values[parameter] = QString::number(value, 'f', decimals);
+    const auto live = [this, &valueOf](Parameter parameter, double value, int decimals) {
+        if (m_frozen.count(meterlink::number(parameter)) == 0) {
+            valueOf(parameter) = QString::number(value, 'f', decimals);
         }
     };
-    live(0, flow, 4);
-    live(12, temp, 3);
+    live(Parameter::Flow, flow, 4);
+    live(Parameter::Temperature, temp, 3);
     // The total is kept per minute of flow; the elapsed time counts hours.
-    live(20, tables::LeadingNumber(m_values[20]) + flow * seconds / 60.0, 4);
-    live(21, tables::LeadingNumber(m_values[21]) + seconds / 3600.0, 5);
-    m_zTest.advance(now, m_values);
+    live(Parameter::Total, tables::LeadingNumber(valueOf(Parameter::Total)) + flow * seconds / 60.0,
+         4);
+    live(Parameter::ElapsedTime,
+         tables::LeadingNumber(valueOf(Parameter::ElapsedTime)) + seconds / 3600.0, 5);
+    m_behaviour.zTest().advance(now, m_values);
 }
 
 QString VirtualMeter::readValue(int parameter) {
@@ -463,52 +471,18 @@ QString VirtualMeter::readValue(int parameter) {
     if (m_nan.count(parameter) != 0) {
         return QStringLiteral("NaN");
     }
-    if (parameter == 17) {
-        return QString::number(m_accessLevel);
-    }
-    if (parameter == 100) {
-        const auto status = static_cast<int>(tables::LeadingInteger(m_values[100]));
-        return QString::number(m_simulating ? (status | 128) : (status & ~128));
-    }
-    if (parameter == 24) {
-        return QStringLiteral("0"); // the access password cannot be read back
-    }
-    if (parameter == 106 && m_simulating) {
-        // The alarm word says so while the outputs are simulated.
-        return QString::number(tables::LeadingInteger(m_values[106]) | 256);
-    }
-    if (parameter == 121) {
-        // Each bus type keeps a baud rate of its own.
-        const auto it = m_busBaud.find(static_cast<int>(tables::LeadingInteger(m_values[125])));
-        return it == m_busBaud.end() ? m_values[121] : it->second;
+    if (std::optional<QString> special = m_behaviour.read(parameter, {m_values, m_frozen})) {
+        return *special;
     }
     const auto it = m_values.find(parameter);
     return it == m_values.end() ? QStringLiteral("0") : it->second;
 }
 
 QString VirtualMeter::writeValue(int parameter, const QString& value) {
-    if (parameter == 57) {
-        meterCommand(static_cast<int>(tables::LeadingInteger(value)));
-        return value;
-    }
     std::lock_guard lock(m_mutex);
-    if (parameter == 24) {
-        const bool factory =
-            !m_options.factoryPassword.isEmpty() && value == m_options.factoryPassword;
-        if (factory || value == m_values[42]) {
-            m_accessLevel = 2;
-        } else if (!m_options.level1Password.isEmpty() && value == m_options.level1Password) {
-            m_accessLevel = 1;
-        } else {
-            m_accessLevel = 0; // "?" and any wrong password log out
-        }
-        return value;
-    }
-    if (parameter == 121 && m_rules.accepts(parameter, value)) {
-        const QString code = QString::number(tables::LeadingInteger(value));
-        m_busBaud[static_cast<int>(tables::LeadingInteger(m_values[125]))] = code;
-        m_values[121] = code;
-        return code;
+    if (std::optional<QString> special =
+            m_behaviour.write(parameter, value, {m_values, m_frozen}, m_rules)) {
+        return *special;
     }
     if (m_rules.accepts(parameter, value)) {
         m_values[parameter] = value;
@@ -521,12 +495,12 @@ QString VirtualMeter::writeValue(int parameter, const QString& value) {
 
 void VirtualMeter::setZTest(int seconds, const QString& result) {
     std::lock_guard lock(m_mutex);
-    m_zTest.configure(seconds, result);
+    m_behaviour.zTest().configure(seconds, result);
 }
 
 void VirtualMeter::setZTestCommandIgnored(int code, bool ignored) {
     std::lock_guard lock(m_mutex);
-    m_zTest.setIgnored(code, ignored);
+    m_behaviour.zTest().setIgnored(static_cast<meterlink::MeterCommand>(code), ignored);
 }
 
 void VirtualMeter::setWriteUnanswered(int parameter, bool on) {
@@ -537,31 +511,6 @@ void VirtualMeter::setWriteUnanswered(int parameter, bool on) {
 void VirtualMeter::setUnanswered(int parameter, bool on) {
     std::lock_guard lock(m_mutex);
     markParameter(m_unanswered, parameter, on);
-}
-
-void VirtualMeter::meterCommand(int code) {
-    std::lock_guard lock(m_mutex);
-    switch (code) {
-    case 2:
-        m_values[20] = QStringLiteral("0");
-        m_values[21] = QStringLiteral("0");
-        m_frozen.erase(20);
-        m_frozen.erase(21);
-        break;
-    case 3:
-        m_simulating = true;
-        break;
-    case 4:
-        m_simulating = false;
-        break;
-    case ZTestCountdown::kStart:
-    case ZTestCountdown::kStop:
-        m_zTest.command(code, Clock::now(), m_values);
-        break;
-    case 159: // critical-data CRC recalculated: nothing to show
-    default:
-        break;
-    }
 }
 
 } // namespace virtualmeter

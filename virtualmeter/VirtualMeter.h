@@ -1,7 +1,7 @@
 #pragma once
 
+#include "MeterBehaviour.h"
 #include "SettingRules.h"
-#include "ZTestCountdown.h"
 
 #include <QByteArray>
 #include <QString>
@@ -108,7 +108,6 @@ private:
     QString readValue(int parameter);
     // Stores a written value; returns the value the reply echoes (the kept one when refused).
     QString writeValue(int parameter, const QString& value);
-    void meterCommand(int code);
     void sendReply(int masterFd, QByteArray reply, std::chrono::steady_clock::time_point seen,
                    std::chrono::steady_clock::time_point lineFree);
     void advanceLiveValues();
@@ -122,8 +121,8 @@ private:
     std::set<int> m_unanswered;
     std::set<int> m_writeUnanswered;
     std::set<int> m_frozen;
-    std::map<int, QString> m_busBaud; // bus type -> its baud code
     SettingRules m_rules;
+    MeterBehaviour m_behaviour;
     Fault m_fault = Fault::None;
     int m_faultCount = 0;
     bool m_paced = false;
@@ -132,10 +131,7 @@ private:
     bool m_recordTimings = false;
     std::vector<ReplyTiming> m_timings;
     QByteArray m_received;
-    int m_accessLevel = 0;
-    bool m_simulating = false;
     std::chrono::steady_clock::time_point m_lastTick;
-    ZTestCountdown m_zTest;
     unsigned m_noise = 12345;
 
     QString m_dir;

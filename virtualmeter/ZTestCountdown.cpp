@@ -7,23 +7,33 @@ void ZTestCountdown::configure(int seconds, const QString& result) {
     m_result = result;
 }
 
-void ZTestCountdown::setIgnored(int command, bool ignored) {
-    if (command == kStart) {
+namespace {
+
+using meterlink::MeterCommand;
+
+const int kResult = meterlink::number(meterlink::Parameter::ZTestResult);
+const int kSecondsLeft = meterlink::number(meterlink::Parameter::ZTestSecondsLeft);
+
+} // namespace
+
+void ZTestCountdown::setIgnored(MeterCommand command, bool ignored) {
+    if (command == MeterCommand::StartZTest) {
         m_ignoreStart = ignored;
-    } else if (command == kStop) {
+    } else if (command == MeterCommand::StopZTest) {
         m_ignoreStop = ignored;
     }
 }
 
-void ZTestCountdown::command(int code, Clock::time_point now, std::map<int, QString>& values) {
-    if (code == kStart && !m_ignoreStart) {
+void ZTestCountdown::command(MeterCommand command, Clock::time_point now,
+                             std::map<int, QString>& values) {
+    if (command == MeterCommand::StartZTest && !m_ignoreStart) {
         m_running = true;
         m_end = now + std::chrono::seconds(m_seconds);
-        values[266] = m_result; // the difference is known early and held
-        values[268] = QString::number(m_seconds);
-    } else if (code == kStop && !m_ignoreStop) {
+        values[kResult] = m_result; // the difference is known early and held
+        values[kSecondsLeft] = QString::number(m_seconds);
+    } else if (command == MeterCommand::StopZTest && !m_ignoreStop) {
         m_running = false;
-        values[268] = QStringLiteral("0");
+        values[kSecondsLeft] = QStringLiteral("0");
     }
 }
 
@@ -35,10 +45,10 @@ void ZTestCountdown::advance(Clock::time_point now, std::map<int, QString>& valu
     const auto left = std::chrono::ceil<std::chrono::seconds>(m_end - now);
     if (left.count() <= 0) {
         m_running = false;
-        values[268] = QStringLiteral("0");
-        values[266] = m_result;
+        values[kSecondsLeft] = QStringLiteral("0");
+        values[kResult] = m_result;
     } else {
-        values[268] = QString::number(left.count());
+        values[kSecondsLeft] = QString::number(left.count());
     }
 }
 

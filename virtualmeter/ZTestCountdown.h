@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/MeterParameters.h"
+
 #include <QString>
 
 #include <chrono>
@@ -13,15 +15,14 @@ namespace virtualmeter {
 class ZTestCountdown {
 public:
     using Clock = std::chrono::steady_clock;
-    static constexpr int kStart = 173;
-    static constexpr int kStop = 174;
 
     // The next test counts down from `seconds` and ends with `result`.
     void configure(int seconds, const QString& result);
-    void setIgnored(int command, bool ignored);
+    void setIgnored(meterlink::MeterCommand command, bool ignored);
 
     // A start or stop command, applied to the meter's parameter values.
-    void command(int code, Clock::time_point now, std::map<int, QString>& values);
+    void command(meterlink::MeterCommand command, Clock::time_point now,
+                 std::map<int, QString>& values);
     // Brings the countdown on 268 (and the result on 266 at its end) up to `now`.
     void advance(Clock::time_point now, std::map<int, QString>& values);
 

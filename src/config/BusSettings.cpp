@@ -1,10 +1,15 @@
 #include "config/BusSettings.h"
 
+#include "link/MeterParameters.h"
+
 #include <array>
 
 namespace config {
 
 namespace {
+
+using meterlink::number;
+using meterlink::Parameter;
 
 constexpr std::array<int, 9> kBaudCodes{4, 3, 2, 1, 0, 5, 6, 7, 8};
 constexpr std::array<const char*, 9> kBaudRates{"1200",  "2400",  "4800",  "9600",  "19200",
@@ -17,17 +22,23 @@ struct BusEditor {
 
 // clang-format off
 constexpr std::array kBusEditors{
-    BusEditor{BusModbus, EditorRow{"Text_Address", "Enter Meter address", "Meter Address", 39,
+    BusEditor{BusModbus, EditorRow{"Text_Address", "Enter Meter address", "Meter Address",
+              number(Parameter::ModbusAddress),
               ValueForm::WholeNumber, ReadBack::Request, Shown::Integer}},
-    BusEditor{BusBacnet, EditorRow{"Text_Address", "Enter MAC address", "BACnet Meter Address", 280,
+    BusEditor{BusBacnet, EditorRow{"Text_Address", "Enter MAC address", "BACnet Meter Address",
+              number(Parameter::BacnetAddress),
               ValueForm::WholeNumber, ReadBack::Request, Shown::Integer}},
-    BusEditor{BusHart, EditorRow{"Text_Address", "Enter HART address", "HART Meter Address", 419,
+    BusEditor{BusHart, EditorRow{"Text_Address", "Enter HART address", "HART Meter Address",
+              number(Parameter::HartAddress),
               ValueForm::WholeNumber, ReadBack::Request, Shown::Integer}},
-    BusEditor{-1, EditorRow{"Text_bacnet_max_master", "Enter Max Master", "BACnet Max Master", 281,
+    BusEditor{-1, EditorRow{"Text_bacnet_max_master", "Enter Max Master", "BACnet Max Master",
+              number(Parameter::BacnetMaxMaster),
               ValueForm::WholeNumber, ReadBack::Request, Shown::Integer}},
-    BusEditor{-1, EditorRow{"Text_bacnet_id", "Enter MAC Address", "BACnet MAC Address", 283,
+    BusEditor{-1, EditorRow{"Text_bacnet_id", "Enter MAC Address", "BACnet MAC Address",
+              number(Parameter::BacnetId),
               ValueForm::WholeNumber, ReadBack::Request, Shown::Integer}},
-    BusEditor{-1, EditorRow{"Text_bacnet_name", "Enter BACnet Name", "BACnet Name", 282,
+    BusEditor{-1, EditorRow{"Text_bacnet_name", "Enter BACnet Name", "BACnet Name",
+              number(Parameter::BacnetName),
               ValueForm::Typed, ReadBack::Request, Shown::ReplyText}},
 };
 // clang-format on
@@ -102,16 +113,9 @@ std::optional<int> baudCodeToWrite(int busType, int chosenCode) {
 }
 
 int addressParameter(int busType) {
-    switch (busType) {
-    case BusModbus:
-        return 39;
-    case BusBacnet:
-        return 280;
-    case BusHart:
-        return 419;
-    default:
-        return 0;
-    }
+    // The address box's editor names the parameter of each bus type that has an address.
+    const EditorRow* row = busEditorRow(QStringLiteral("Text_Address"), busType);
+    return row == nullptr ? 0 : row->parameter;
 }
 
 const EditorRow* busEditorRow(const QString& control, int busType) {

@@ -227,8 +227,7 @@ EditorResult runEditor(const EditorRow& row, EditorContext& context) {
         break;
     case ReadBack::Request:
         reply.clear();
-        readBack = context.link.SendCommand(
-            QStringLiteral("R %1\r").arg(row.parameter, 3, 10, QLatin1Char('0')), reply);
+        readBack = context.link.SendCommand(meterlink::readRequest(row.parameter), reply);
         break;
     }
     // What the meter holds, as the field would show it, or why that is not known.
@@ -237,12 +236,12 @@ EditorResult runEditor(const EditorRow& row, EditorContext& context) {
     if (!readBack) {
         why = meterlink::notReadText(meterlink::NotRead::NoAnswer);
     } else if (row.shown == Shown::ReplyText) {
-        held = reply.mid(5);
+        held = meterlink::valueAtSixth(reply);
     } else if (row.shown == Shown::Masked) {
         held = maskedPassword(meterlink::valueField(reply));
     } else {
         const meterlink::MeterValue v = row.shown == Shown::Integer
-                                            ? meterlink::valueOfText(reply.mid(5))
+                                            ? meterlink::valueOfText(meterlink::valueAtSixth(reply))
                                             : meterlink::replyValue(true, reply);
         if (v.read()) {
             held = row.shown == Shown::Integer

@@ -4,6 +4,7 @@
 #include "config/Editors.h"
 #include "config/Form_Configure.h"
 #include "config/GasMix.h"
+#include "link/Protocol.h"
 #include "ui/ChoiceList.h"
 #include "ui/WindowLayout.h"
 
@@ -207,10 +208,12 @@ void Form_Configure::buildWindow() {
     m_comboNamur->setPlaceholderText(QStringLiteral("Not used"));
     m_comboNamur->setCurrentIndex(-1);
     connect(m_comboDataSelect, &QComboBox::activated, this, [this](int index) {
-        outputChosen(m_comboDataSelect, QStringLiteral("S 31 %1\r").arg(index));
+        outputChosen(m_comboDataSelect,
+                     meterlink::plainSetRequest(meterlink::Parameter::AnalogOutputData, index));
     });
     connect(m_comboNamur, &QComboBox::activated, this, [this](int index) {
-        outputChosen(m_comboNamur, QStringLiteral("S 249 %1\r").arg(index));
+        outputChosen(m_comboNamur,
+                     meterlink::plainSetRequest(meterlink::Parameter::NamurCurrent, index));
     });
 
     auto* alarms = addFrame("Frame11", QStringLiteral("Current Alarms"), 9300, 1800, 4395, 4455);
@@ -236,7 +239,8 @@ void Form_Configure::buildWindow() {
     m_frameFreq = addFrame("Frame_feq_settings", QStringLiteral("Pulse Output Configuration"), 8760,
                            7560, 4935, 2295);
     connect(m_comboOutputSelect, &QComboBox::activated, this, [this](int index) {
-        outputChosen(m_comboOutputSelect, QStringLiteral("S 243 %1\r").arg(index));
+        outputChosen(m_comboOutputSelect,
+                     meterlink::plainSetRequest(meterlink::Parameter::DigitalOutput, index));
     });
     m_comboFrequencyOutput =
         addList(m_frameFreq, "Pulse Option", "cmbFrequencyOutput", 120, 360, 1700, 2900);

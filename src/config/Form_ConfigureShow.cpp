@@ -12,12 +12,62 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <array>
 
 namespace config {
 
 namespace {
 
 const QColor kMixWrong(0xFF, 0xC0, 0xC0); // light red: the mix does not add up
+
+// A field and the reading of a refresh it shows; one table per refresh.
+template <typename Values> struct ShownField {
+    const char* name;
+    app::Reading Values::*reading;
+};
+
+// The settings the full refresh shows in plain fields.
+constexpr std::array<ShownField<CfgScreen>, 19> kSettingFields{{
+    {"Text_cutoff", &CfgScreen::cutoff},        {"Text_pipe_id", &CfgScreen::pipeId},
+    {"Text_pressure", &CfgScreen::refPressure}, {"Text_ref_temp", &CfgScreen::refTemp},
+    {"Text_filter", &CfgScreen::filter},        {"Text_density", &CfgScreen::density},
+    {"Text_serial_nb", &CfgScreen::serial},     {"Text_mb_sn", &CfgScreen::mainSn},
+    {"Text_bb_sn", &CfgScreen::bridgeSn},       {"Text_sns_sn", &CfgScreen::sensorSn},
+    {"Text_hiflolmt", &CfgScreen::hiFlowLimit}, {"Text_loflolmt", &CfgScreen::loFlowLimit},
+    {"Text_hitmplmt", &CfgScreen::hiTempLimit}, {"Text_lotmplmt", &CfgScreen::loTempLimit},
+    {"Text_kfact", &CfgScreen::kFactor},        {"Text_20maFlo", &CfgScreen::value20mA},
+    {"Text_4maFlo", &CfgScreen::value4mA},      {"Text_main_version", &CfgScreen::firmware},
+    {"Text_pswd", &CfgScreen::password},
+}};
+
+// The process variables every periodic refresh shows.
+constexpr std::array<ShownField<ProcessVariables>, 8> kProcessFields{{
+    {"Text_csv", &ProcessVariables::csv},
+    {"Text_elapsed", &ProcessVariables::elapsed},
+    {"Text_vel", &ProcessVariables::massFlow},
+    {"Text_flo_eng", &ProcessVariables::flow},
+    {"Text_total", &ProcessVariables::total},
+    {"Text_temp", &ProcessVariables::temperature},
+    {"Text_GHV", &ProcessVariables::ghv},
+    {"Text_density", &ProcessVariables::density},
+}};
+
+// The pulse output's settings.
+constexpr std::array<ShownField<FreqValues>, 4> kFreqFields{{
+    {"Text_maxfreq", &FreqValues::maxFreq},
+    {"Text_maxflo", &FreqValues::maxFlow},
+    {"Text_pu", &FreqValues::pulsesPerUnit},
+    {"Text_up", &FreqValues::unitsPerPulse},
+}};
+
+template <typename Values, size_t N>
+void showFields(ui::StaleMarks& marks, const QHash<QString, QLineEdit*>& boxes,
+                const std::array<ShownField<Values>, N>& fields, const Values& values) {
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const ShownField<Values>& shown : fields) {
+        marks.show(boxes.value(QLatin1String(shown.name)), values.*shown.reading, now);
+    }
+}
 
 } // namespace
 
@@ -44,38 +94,16 @@ void Form_Configure::applyCfgScreen(const CfgScreen& s) {
     showList(m_comboFlowUnit, {s.units.FlowUnitCode, {}});
     showList(m_comboTempUnit, {s.units.TempUnitCode, {}});
     showList(m_comboPressUnit, {s.units.PressUnitCode, {}});
-    const QDateTime now = QDateTime::currentDateTime();
-    const auto set = [this, &now](const char* name, const app::Reading& reading) {
-        m_staleMarks.show(field(name), reading, now);
-    };
-    set("Text_cutoff", s.cutoff);
-    set("Text_pipe_id", s.pipeId);
-    set("Text_pressure", s.refPressure);
-    set("Text_ref_temp", s.refTemp);
-    set("Text_filter", s.filter);
-    set("Text_density", s.density);
-    set("Text_serial_nb", s.serial);
-    set("Text_mb_sn", s.mainSn);
-    set("Text_bb_sn", s.bridgeSn);
-    set("Text_sns_sn", s.sensorSn);
-    set("Text_hiflolmt", s.hiFlowLimit);
-    set("Text_loflolmt", s.loFlowLimit);
-    set("Text_hitmplmt", s.hiTempLimit);
-    set("Text_lotmplmt", s.loTempLimit);
-    set("Text_kfact", s.kFactor);
+    showFields(m_staleMarks, m_fields, kSettingFields, s);
     showList(m_comboDataSelect, s.dataSelect);
     if (s.dataSelect.index) {
         m_dataSelect = *s.dataSelect.index;
     }
-    set("Text_20maFlo", s.value20mA);
-    set("Text_4maFlo", s.value4mA);
     showList(m_comboNamur, s.namur);
     // The pulse fields follow this selection when it changes, not at every refresh: a refresh
     // after an unrelated edit leaves them as the user set them.
     showList(m_comboOutputSelect, s.digitalOutput);
     applyFreqValues(s.freq);
-    set("Text_main_version", s.firmware);
-    set("Text_pswd", s.password);
     applyGasDisplay(s.gas);
     if (s.optionFlags) {
         const bool pulseOutputs = (*s.optionFlags & 1) != 0;
@@ -90,29 +118,14 @@ void Form_Configure::applyCfgScreen(const CfgScreen& s) {
 
 void Form_Configure::applyProcessVariables(const ProcessVariables& v) {
     // A value the meter did not give keeps its failure text, marked stale.
-    const QDateTime now = QDateTime::currentDateTime();
-    const auto set = [this, &now](const char* name, const app::Reading& reading) {
-        m_staleMarks.show(field(name), reading, now);
-    };
-    set("Text_csv", v.csv);
-    set("Text_elapsed", v.elapsed);
-    set("Text_vel", v.massFlow);
-    set("Text_flo_eng", v.flow);
-    set("Text_total", v.total);
-    set("Text_temp", v.temperature);
-    set("Text_GHV", v.ghv);
-    set("Text_density", v.density);
+    showFields(m_staleMarks, m_fields, kProcessFields, v);
     if (field("Text_alarm")->text() != v.alarmCodes) {
         field("Text_alarm")->setText(v.alarmCodes);
     }
 }
 
 void Form_Configure::applyFreqValues(const FreqValues& f) {
-    const QDateTime now = QDateTime::currentDateTime();
-    m_staleMarks.show(field("Text_maxfreq"), f.maxFreq, now);
-    m_staleMarks.show(field("Text_maxflo"), f.maxFlow, now);
-    m_staleMarks.show(field("Text_pu"), f.pulsesPerUnit, now);
-    m_staleMarks.show(field("Text_up"), f.unitsPerPulse, now);
+    showFields(m_staleMarks, m_fields, kFreqFields, f);
 }
 
 void Form_Configure::showPasswordLevel(const app::Reading& level) {

@@ -26,7 +26,7 @@ constexpr std::array<const char*, 5> kNames{"Combo_dsp1l1", "Combo_dsp1l2", "Com
                                             "Combo_dsp2l2", "Combo_dsp_alt"};
 constexpr std::array<const char*, 4> kLabels{"Display 1 Line 1", "Display 1 Line 2",
                                              "Display 2 Line 1", "Display 2 Line 2"};
-constexpr int kFirstParameter = 52;
+constexpr int kFirstParameter = meterlink::number(meterlink::Parameter::FirstDisplayLine);
 
 } // namespace
 
@@ -82,7 +82,7 @@ void Form_Display::load() {
                 const QString reply = link.replyTo(meterlink::readRequest(kFirstParameter + i));
                 meterlink::MeterValue v = meterlink::replyValue(!reply.isEmpty(), reply);
                 if (v.read()) {
-                    v = meterlink::valueOfText(reply.mid(5, 1));
+                    v = meterlink::valueOfText(meterlink::valueAtSixth(reply, 1));
                 }
                 values.push_back(v);
             }
@@ -116,7 +116,8 @@ void Form_Display::chosen(int list, int index) {
         this,
         [&link, parameter, index] {
             QString reply;
-            return link.SendSetting(QStringLiteral("S %1 %2\r").arg(parameter).arg(index), reply);
+            return link.SendSetting(meterlink::plainSetRequest(parameter, QString::number(index)),
+                                    reply);
         },
         [this, box, parameter, index](bool answered) {
             if (answered) {

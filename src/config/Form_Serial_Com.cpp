@@ -22,6 +22,8 @@
 
 namespace config {
 
+using meterlink::Parameter;
+
 // A code the meter reports: the number formed by one character of the reply, or why there is
 // none (no reply, "NaN", no digit there).
 struct BusCode {
@@ -82,8 +84,9 @@ std::optional<app::Reading> readAddress(meterlink::SerialLink& link, const BusCo
         return std::nullopt;
     }
     const QString reply = link.replyTo(meterlink::readRequest(parameter));
-    const meterlink::MeterValue v = reply.isEmpty() ? meterlink::replyValue(false, reply)
-                                                    : meterlink::valueOfText(reply.mid(5));
+    const meterlink::MeterValue v = reply.isEmpty()
+                                        ? meterlink::replyValue(false, reply)
+                                        : meterlink::valueOfText(meterlink::valueAtSixth(reply));
     if (!v.read()) {
         return notRead(v.why());
     }
@@ -96,7 +99,7 @@ app::Reading replyFrom6th(meterlink::SerialLink& link, const QString& request) {
     if (reply.isEmpty()) {
         return notRead(meterlink::notReadText(meterlink::NotRead::NoAnswer));
     }
-    return {reply.mid(5), true, {}};
+    return {meterlink::valueAtSixth(reply), true, {}};
 }
 
 } // namespace
@@ -217,24 +220,29 @@ void Form_Serial_Com::load() {
         this,
         [&link] {
             BusRead read;
-            read.modbusBacnet = codeAt(link.replyTo(QStringLiteral("R 278\r")), 7);
-            read.hart = codeAt(link.replyTo(QStringLiteral("R 279\r")), 7);
-            read.busType = codeAt(link.replyTo(QStringLiteral("R 125\r")), 7);
+            read.modbusBacnet =
+                codeAt(link.replyTo(meterlink::plainReadRequest(Parameter::ModbusBacnetOption)), 7);
+            read.hart = codeAt(link.replyTo(meterlink::plainReadRequest(Parameter::HartOption)), 7);
+            read.busType = codeAt(link.replyTo(meterlink::plainReadRequest(Parameter::BusType)), 7);
             if (read.modbusBacnet.value == 0 && read.hart.value == 0) {
                 read.busType = {BusNone, {}};
             }
-            const QString baud = link.replyTo(QStringLiteral("R 121\r"));
+            const QString baud = link.replyTo(meterlink::plainReadRequest(Parameter::BusBaud));
             if (baud.isEmpty()) {
                 return read; // the meter stopped answering: the rest is not read
             }
             read.baudAnswered = true;
             read.baudCode = codeAt(baud, 7);
-            read.parity = codeAt(link.replyTo(QStringLiteral("R 122\r")), 7);
+            read.parity =
+                codeAt(link.replyTo(meterlink::plainReadRequest(Parameter::BusParity)), 7);
             read.address = readAddress(link, read.busType);
             if (read.busType.value == BusBacnet) {
-                read.maxMaster = replyFrom6th(link, QStringLiteral("R 281\r"));
-                read.bacnetId = replyFrom6th(link, QStringLiteral("R 283\r"));
-                read.bacnetName = replyFrom6th(link, QStringLiteral("R 282\r"));
+                read.maxMaster =
+                    replyFrom6th(link, meterlink::plainReadRequest(Parameter::BacnetMaxMaster));
+                read.bacnetId =
+                    replyFrom6th(link, meterlink::plainReadRequest(Parameter::BacnetId));
+                read.bacnetName =
+                    replyFrom6th(link, meterlink::plainReadRequest(Parameter::BacnetName));
             }
             return read;
         },

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/MeterParameters.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -47,7 +49,7 @@ struct SettingInfo {
 // The gas mix component (0 to 11) a parameter holds under either firmware generation; -1 when
 // it holds none.
 [[nodiscard]] int mixComponent(int parameter);
-inline constexpr int kPasswordParameter = 42;
+inline constexpr int kPasswordParameter = meterlink::number(meterlink::Parameter::MeterPassword);
 
 // Settings whose value is a text (the BACnet device name): compared and checked as text. Every
 // other setting holds a number.

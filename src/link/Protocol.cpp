@@ -127,6 +127,14 @@ QString setRequest(int parameter, const QString& value) {
     return QStringLiteral("S %1 ").arg(parameter, 3, 10, QLatin1Char('0')) + value + u'\r';
 }
 
+QString plainReadRequest(int parameter) {
+    return QStringLiteral("R ") + QString::number(parameter) + u'\r';
+}
+
+QString plainSetRequest(int parameter, const QString& value) {
+    return QStringLiteral("S ") + QString::number(parameter) + u' ' + value + u'\r';
+}
+
 int maxValueLength(int parameter) {
     return kMaxLineLength - static_cast<int>(setRequest(parameter, QString()).size());
 }
@@ -145,7 +153,8 @@ int digitAt(const QString& replyLine, int position) {
 }
 
 bool isSecretParameter(long long parameter) {
-    return parameter == 24 || parameter == 42;
+    return parameter == number(Parameter::AccessPassword) ||
+           parameter == number(Parameter::MeterPassword);
 }
 
 namespace {

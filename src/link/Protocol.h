@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/MeterParameters.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -49,6 +51,35 @@ void CutAtCR(QString& text);
 [[nodiscard]] QString readRequest(int parameter);
 // "S 029 0.5\r": a write of a value text as it is.
 [[nodiscard]] QString setRequest(int parameter, const QString& value);
+[[nodiscard]] inline QString readRequest(Parameter parameter) {
+    return readRequest(number(parameter));
+}
+[[nodiscard]] inline QString setRequest(Parameter parameter, const QString& value) {
+    return setRequest(number(parameter), value);
+}
+// "R 109\r" and "S 22 3\r": the same with the number written plain, the way most exchanges of
+// the windows have always written it. The meter takes either; the traffic stays as it was.
+[[nodiscard]] QString plainReadRequest(int parameter);
+[[nodiscard]] QString plainSetRequest(int parameter, const QString& value);
+[[nodiscard]] inline QString plainReadRequest(Parameter parameter) {
+    return plainReadRequest(number(parameter));
+}
+[[nodiscard]] inline QString plainSetRequest(Parameter parameter, const QString& value) {
+    return plainSetRequest(number(parameter), value);
+}
+[[nodiscard]] inline QString plainSetRequest(Parameter parameter, long long value) {
+    return plainSetRequest(number(parameter), QString::number(value));
+}
+// "S 57 2\r": a meter command.
+[[nodiscard]] inline QString commandRequest(MeterCommand command) {
+    return plainSetRequest(Parameter::Command, code(command));
+}
+// A reply's value taken at its fixed place, from the 6th character on (`length` characters, or
+// to the end): the value itself after an echo of two digits ("R 23 V2.1"), the space before
+// it after an echo of three.
+[[nodiscard]] inline QString valueAtSixth(const QString& reply, qsizetype length = -1) {
+    return reply.mid(5, length);
+}
 // Whether a text can be the value of a write to `parameter` exactly as it is: the meter speaks
 // printable ASCII (any other character would reach it changed), and the request with its CR
 // must fit one line.

@@ -134,18 +134,18 @@ void Form_main::buildWindow() {
     m_simulationBanner->hide();
 
     addButton("Check_reset_total", QStringLiteral("Reset Total and Elapsed Time"), 7920, 1200, 3495,
-              495, "#123456", kActionResetTotal);
+              495, "#123456", Action::ResetTotal);
     auto* charts =
-        addButton("Check_chart", QStringLiteral("Charts"), 13650, 480, 3060, 675, "#656565", 0);
+        addButton("Check_chart", QStringLiteral("Charts"), 13650, 480, 3060, 675, "#656565", {});
     connect(charts, &QPushButton::clicked, this, &Form_main::Check_chart_Click);
     addButton("Check_Log", QStringLiteral("Collect Data To Excel"), 13650, 1605, 3060, 675,
-              "#656565", kActionLogger);
+              "#656565", Action::Logger);
     addButton("Check_cfg", QStringLiteral("Configure"), 13650, 2730, 3060, 675, "#656565",
-              kActionConfigure);
+              Action::Configure);
     m_checkSim = addButton("Check_sim", QStringLiteral("Simulation"), 13650, 3855, 3060, 675,
-                           "#656565", kActionSimulation);
+                           "#656565", Action::Simulation);
     addButton("Check_zero_check", QStringLiteral("Z-Test"), 13650, 4980, 3060, 675, "#656565",
-              kActionZTest);
+              Action::ZTest);
     buildStatusLine();
     buildVisitEntry();
 }
@@ -275,12 +275,12 @@ void Form_main::Check_choose_port_Click() {
 }
 
 QPushButton* Form_main::addButton(const char* name, const QString& caption, int x, int y, int w,
-                                  int h, const char* background, int action) {
+                                  int h, const char* background, std::optional<Action> action) {
     auto* button = ui::mainButton(name, caption, background, this);
     ui::placeTwips(button, x, y, w, h);
-    if (action != 0) {
+    if (action) {
         connect(button, &QPushButton::clicked, this,
-                [this, action] { Start_Dialog(kCallerMain, action); });
+                [this, action = *action] { Start_Dialog(kCallerMain, action); });
     }
     return button;
 }
@@ -432,7 +432,7 @@ void Form_main::openSimulation() {
         connect(m_simulation, &simulation::Form_simulation::closed, this, resume);
     }
     m_simulation->load(this);
-    emit windowRequested(kActionSimulation);
+    emit windowRequested(Action::Simulation);
 }
 
 void Form_main::showReadings(const app::LiveReadings& readings) {
@@ -461,161 +461,6 @@ void Form_main::showSimulating(bool simulating) {
     m_simulationBanner->setVisible(simulating);
     setWindowTitle(simulating ? app::AppTitle() + QStringLiteral(" - SIMULATION MODE")
                               : app::AppTitle());
-}
-
-void Form_main::Start_Dialog(int caller, int action) {
-    m_dialogCaller = caller;
-    m_dialogAction = action;
-    if (m_services.state.PasswordAccepted) {
-        RunAction(action);
-        return;
-    }
-    if (m_passwordDialog) {
-        ui::bringToFront(m_passwordDialog);
-        return;
-    }
-    if (caller == kCallerMain) {
-        setEnabled(false);
-    }
-    m_passwordDialog = new Dialog_Password_Entry(this);
-    m_passwordDialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_passwordDialog, &Dialog_Password_Entry::passwordEntered, this,
-            &Form_main::onPasswordEntered);
-    connect(m_passwordDialog, &Dialog_Password_Entry::closedWithoutPassword, this, [this] {
-        if (m_dialogCaller == kCallerMain) {
-            setEnabled(true);
-        }
-    });
-    ui::centreOver(m_passwordDialog, this);
-    m_passwordDialog->show();
-    m_passwordDialog->raise();
-    m_passwordDialog->activateWindow();
-}
-
-void Form_main::onPasswordEntered(const QString& password) {
-    m_passwordDialog->setChecking(true);
-    auto& link = m_services.link;
-    const app::AccessSettings access = m_services.access;
-    m_services.conversations.run(
-        this,
-        [&link, access, password] { return app::checkPasswordDetailed(link, access, password); },
-        [this, level1 = password == access.level1Password](app::PasswordResult result) {
-            if (m_passwordDialog) {
-                m_passwordDialog->hide();
-            }
-            if (m_dialogCaller == kCallerMain) {
-                setEnabled(true);
-            }
-            const int action = m_dialogAction;
-            endPasswordDialog();
-            switch (result) {
-            case app::PasswordResult::Accepted:
-                m_services.state.PasswordAccepted = true;
-                m_services.state.Level1Login = level1;
-                RunAction(action);
-                break;
-            case app::PasswordResult::Refused:
-                m_services.prompt.notify(QStringLiteral("Wrong password"));
-                break;
-            case app::PasswordResult::NoAnswer:
-                m_services.prompt.notify(QStringLiteral("No Answer Detected"));
-                break;
-            }
-        });
-}
-
-void Form_main::endPasswordDialog() {
-    if (m_passwordDialog) {
-        m_passwordDialog->disconnect(this);
-        m_passwordDialog->close();
-        m_passwordDialog = nullptr;
-    }
-}
-
-QWidget* Form_main::openWindowOf(int action) const {
-    QWidget* window = nullptr;
-    switch (action) {
-    case kActionConfigure:
-        window = m_config;
-        break;
-    case kActionLogger:
-        window = m_logger;
-        break;
-    case kActionZTest:
-        window = m_zTest;
-        break;
-    case kActionSimulation:
-        window = m_simulation;
-        break;
-    default:
-        break;
-    }
-    return window != nullptr && window->isVisible() ? window : nullptr;
-}
-
-void Form_main::RunAction(int action) {
-    // A window that is open already comes to the front as it is: loading it again would undo
-    // what the person has set in it (a sample time, a typed value) in the middle of their work.
-    if (QWidget* open = openWindowOf(action)) {
-        ui::bringToFront(open);
-        emit actionFinished(action);
-        return;
-    }
-    auto& link = m_services.link;
-    auto& prompt = m_services.prompt;
-    switch (action) {
-    case kActionResetTotal:
-        m_services.conversations.run(
-            this,
-            [&link, &prompt] {
-                QString reply;
-                (void)link.SendSetting(QStringLiteral("S 57 2\r"), reply);
-                if (reply.isEmpty()) {
-                    prompt.message(QStringLiteral("Reset Total Failed - No Response"));
-                }
-                return true;
-            },
-            [this, action](bool) { emit actionFinished(action); });
-        break;
-    case kActionConfigure:
-        m_services.conversations.run(
-            this,
-            [&link, &prompt] {
-                return app::CheckMeterModel(link, prompt, QStringLiteral("KR420"));
-            },
-            [this, action](bool isModel) {
-                if (isModel && m_config) {
-                    m_config->showWindow(this);
-                }
-                emit actionFinished(action);
-            });
-        break;
-    case kActionLogger:
-        if (!m_logger) {
-            m_logger = new logger::Form_Datalog_Excel(m_services);
-            watchForVisit(m_logger);
-        }
-        m_logger->load(this);
-        emit actionFinished(action);
-        break;
-    case kActionZTest:
-        if (!m_zTest) {
-            m_zTest = new validation::Form_ZCHK(m_services);
-            watchForVisit(m_zTest);
-        }
-        m_zTest->load(this);
-        emit actionFinished(action);
-        break;
-    case kActionSimulation:
-        m_services.state.SimulationRequested = true;
-        scheduleTick(); // the window opens at the next tick
-        emit actionFinished(action);
-        break;
-    default:
-        emit windowRequested(action);
-        emit actionFinished(action);
-        break;
-    }
 }
 
 void Form_main::closeEvent(QCloseEvent* event) {

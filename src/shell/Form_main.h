@@ -26,6 +26,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -45,12 +46,9 @@ class Form_main : public QWidget {
 public:
     // Caller code of the main window for the password dialog.
     static constexpr int kCallerMain = 12;
-    // Actions behind the protected buttons.
-    static constexpr int kActionZTest = 1;
-    static constexpr int kActionConfigure = 6;
-    static constexpr int kActionLogger = 7;
-    static constexpr int kActionSimulation = 15;
-    static constexpr int kActionResetTotal = 16;
+    // Actions behind the protected buttons; each is a row of actionTable().
+    enum class Action { ZTest = 1, Configure = 6, Logger = 7, Simulation = 15, ResetTotal = 16 };
+    Q_ENUM(Action)
 
     explicit Form_main(app::Services& services, QWidget* parent = nullptr);
     ~Form_main() override;
@@ -74,8 +72,8 @@ public:
 
     // Runs `action` once access is granted: at once when a password was already accepted,
     // otherwise after the password dialog.
-    void Start_Dialog(int caller, int action);
-    void RunAction(int action);
+    void Start_Dialog(int caller, Action action);
+    void RunAction(Action action);
 
     // One tick of the 100 ms live loop. The loop wakes only for the ticks where a refresh, a
     // chart sample or the simulation window is due.
@@ -116,9 +114,9 @@ signals:
     // number as read).
     void meterTaken(const QString& serial);
     void refreshFinished();
-    void actionFinished(int action);
+    void actionFinished(shell::Form_main::Action action);
     // A window whose subsystem is not part of this build was asked for.
-    void windowRequested(int action);
+    void windowRequested(shell::Form_main::Action action);
     void quitRequested();
 
 protected:
@@ -130,7 +128,7 @@ private:
     void buildStatusLine();
     void showLinkHealth();
     QPushButton* addButton(const char* name, const QString& caption, int x, int y, int w, int h,
-                           const char* background, int action);
+                           const char* background, std::optional<Action> action);
     void onPortOpened();
     void continueStartup();
     void showReadings(const app::LiveReadings& readings);
@@ -169,8 +167,16 @@ private:
     // A visit notes the Z-Tests, certificates and workbooks these windows make.
     void watchForVisit(validation::Form_ZCHK* window);
     void watchForVisit(logger::Form_Datalog_Excel* window);
+    // One protected action: the window it opens (none for a meter command), and what it does
+    // once access is granted. `run` emits actionFinished() when the action is done.
+    struct ActionRow {
+        Action action;
+        QWidget* (*window)(const Form_main&);
+        void (*run)(Form_main&, Action);
+    };
+    [[nodiscard]] static const ActionRow& actionRow(Action action);
     // The window an action opens, while it is on the screen.
-    [[nodiscard]] QWidget* openWindowOf(int action) const;
+    [[nodiscard]] QWidget* openWindowOf(Action action) const;
     void showSimulating(bool simulating);
 
     app::Services& m_services;
@@ -185,7 +191,7 @@ private:
     bool m_restoresRunning = false; // a configuration restore stops before the goodbye
     bool m_exitDone = false;
     int m_dialogCaller = 0;
-    int m_dialogAction = 0;
+    Action m_dialogAction = Action::ZTest;
     QString m_userName;
 
     QLineEdit* m_txtFlow = nullptr;

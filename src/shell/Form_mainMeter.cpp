@@ -7,6 +7,7 @@
 #include "app/Conversation.h"
 #include "app/Prompt.h"
 #include "link/ParameterAccess.h"
+#include "link/Protocol.h"
 #include "link/SerialLink.h"
 #include "tables/NumberFormat.h"
 
@@ -16,6 +17,8 @@
 #include <QStatusBar>
 
 namespace shell {
+
+using meterlink::Parameter;
 
 namespace {
 
@@ -73,14 +76,14 @@ void Form_main::buildUseMeterEntry() {
 Form_main::MeterIdentityReads Form_main::readIdentity(meterlink::SerialLink& link) {
     MeterIdentityReads id;
     QString reply;
-    (void)link.SendCommand(QStringLiteral("R 124\r"), reply);
-    id.hideSimulation = tables::LeadingInteger(QStringView(reply).mid(5)) > 0;
-    (void)link.SendCommand(QStringLiteral("R 23\r"), reply);
+    (void)link.SendCommand(meterlink::plainReadRequest(Parameter::SimulationHidden), reply);
+    id.hideSimulation = tables::LeadingInteger(meterlink::valueAtSixth(reply)) > 0;
+    (void)link.SendCommand(meterlink::plainReadRequest(Parameter::FirmwareVersion), reply);
     const auto v = reply.indexOf(u'V');
     id.firmware = v < 0 ? 0 : tables::LeadingNumber(QStringView(reply).mid(v + 1));
     id.meter.version = meterlink::valueField(reply).trimmed();
     // The serial number tells two meters of one model and firmware apart after a reopen.
-    (void)link.SendCommand(QStringLiteral("R 034\r"), reply);
+    (void)link.SendCommand(meterlink::readRequest(Parameter::SerialNumber), reply);
     id.meter.serial = meterlink::valueField(reply).trimmed();
     return id;
 }

@@ -96,6 +96,19 @@ TEST(Request, ReadAndSetTextsAndReplyDigits) {
     EXPECT_EQ(readRequest(29), "R 029\r");
     EXPECT_EQ(readRequest(496), "R 496\r");
     EXPECT_EQ(setRequest(54, "4"), "S 054 4\r");
+    EXPECT_EQ(readRequest(Parameter::SerialNumber), "R 034\r");
+    // The plain forms keep the texts the windows have always sent.
+    EXPECT_EQ(plainReadRequest(Parameter::FirmwareVersion), "R 23\r");
+    EXPECT_EQ(plainReadRequest(Parameter::Flow), "R 0\r");
+    EXPECT_EQ(plainSetRequest(Parameter::FlowUnit, 15), "S 22 15\r");
+    EXPECT_EQ(plainSetRequest(54, "-1"), "S 54 -1\r");
+    EXPECT_EQ(commandRequest(MeterCommand::ResetTotal), "S 57 2\r");
+    EXPECT_EQ(commandRequest(MeterCommand::SetDatabaseCrc), "S 57 159\r");
+    // The 6th character on: the value after a two-digit echo, the space before it after three.
+    EXPECT_EQ(valueAtSixth("R 23 V2.10"), "V2.10");
+    EXPECT_EQ(valueAtSixth("R 125 5"), " 5");
+    EXPECT_EQ(valueAtSixth("R 52 31", 1), "3");
+    EXPECT_EQ(valueAtSixth("R 5"), "");
     EXPECT_EQ(digitAt("R 125 5", 7), 5);
     EXPECT_EQ(digitAt("R 52 3", 6), 3);
     EXPECT_EQ(digitAt("R 125", 7), 0); // too short

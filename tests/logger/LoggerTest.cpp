@@ -58,7 +58,7 @@ struct OpenLogger {
         if (!f.startUp()) {
             return false;
         }
-        f.main->RunAction(shell::Form_main::kActionLogger);
+        f.main->RunAction(shell::Form_main::Action::Logger);
         window = f.main->loggerWindow();
         return window != nullptr && window->isVisible();
     }

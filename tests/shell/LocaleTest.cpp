@@ -100,7 +100,7 @@ void LocaleTest::loggerPreviewAndWorkbook() {
     QSettings().setValue("LogSetting/SampleTime", "1");
     f.meter.setValue(0, "123.456");
     QVERIFY(f.startUp());
-    f.main->RunAction(shell::Form_main::kActionLogger);
+    f.main->RunAction(shell::Form_main::Action::Logger);
     logger::Form_Datalog_Excel* window = f.main->loggerWindow();
     QVERIFY(window != nullptr && window->isVisible());
     window->findChild<QCheckBox*>("CheckBox_Flow")->setChecked(true);

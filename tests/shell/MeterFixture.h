@@ -81,7 +81,7 @@ struct MeterFixture {
 
     // Opens the Z-Test window through its action and waits for its load; null when it fails.
     validation::Form_ZCHK* openZTest(int timeoutMs = 3000) {
-        main->RunAction(shell::Form_main::kActionZTest);
+        main->RunAction(shell::Form_main::Action::ZTest);
         auto* window = main->zTestWindow();
         if (window == nullptr) {
             return nullptr;

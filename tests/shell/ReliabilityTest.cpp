@@ -98,7 +98,7 @@ void ReliabilityTest::closingAWindowAnswersOnlyItsOwnBoxes() {
     auto* configWindow = f.openConfig();
     QVERIFY(configWindow != nullptr);
     // The logger asks its question: nothing is ticked to log.
-    f.main->RunAction(shell::Form_main::kActionLogger);
+    f.main->RunAction(shell::Form_main::Action::Logger);
     auto* logger = f.main->loggerWindow();
     logger->findChild<QPushButton*>("Check_DataLogEnable")->click();
     const QString loggerQuestion = "Please choose at least one parameter to log";

@@ -32,7 +32,7 @@ struct OpenSimulation {
             return false;
         }
         f.meter.clearLog();
-        f.main->RunAction(shell::Form_main::kActionSimulation); // the live loop opens it
+        f.main->RunAction(shell::Form_main::Action::Simulation); // the live loop opens it
         window = f.main->simulationWindow();
         if (window == nullptr) {
             // Not yet opened by the live loop: wait for it, then for its load.
@@ -106,7 +106,7 @@ void SimulationTest::haltWhenTheMeterAlreadySimulates() {
     }
 
     s.f.meter.clearLog();
-    s.f.main->RunAction(shell::Form_main::kActionSimulation);
+    s.f.main->RunAction(shell::Form_main::Action::Simulation);
     QTRY_VERIFY(s.f.main->simulationWindow() != nullptr);
     s.window = s.f.main->simulationWindow();
     QSignalSpy loaded(s.window, &simulation::Form_simulation::loaded);

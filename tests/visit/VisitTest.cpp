@@ -74,7 +74,7 @@ void VisitTest::wholeVisit() {
     QVERIFY(zTest.judged);
 
     // A short data log: its workbook is copied into the folder when the visit ends.
-    f.main->RunAction(shell::Form_main::kActionLogger);
+    f.main->RunAction(shell::Form_main::Action::Logger);
     auto* logger = f.main->loggerWindow();
     QVERIFY(logger != nullptr);
     logger->findChild<QCheckBox*>("CheckBox_Flow")->setChecked(true);

@@ -1,0 +1,68 @@
+#pragma once
+
+namespace meterlink {
+
+// The meter's parameters that the program and the software meter address by name. The numbers
+// are the ones on the wire and never change. A parameter reached only through a table of its own
+// (the field editors, the configuration file's settings, the parameter catalogue) keeps its
+// number in that table.
+enum class Parameter : int {
+    Flow = 0,
+    Temperature = 12,
+    AccessLevel = 17, // the access the meter granted: 0 none, 1 level 1, 2 level 2
+    Total = 20,
+    ElapsedTime = 21,
+    FlowUnit = 22,
+    FirmwareVersion = 23,
+    AccessPassword = 24, // written to log in; never read back
+    GasSelect = 28,
+    AnalogOutputData = 31, // what the 4-20 mA output carries
+    SerialNumber = 34,
+    PressureUnit = 36,
+    TemperatureUnit = 38,
+    ModbusAddress = 39,
+    MeterPassword = 42, // the meter's own level-2 password
+    SimulatedFlow = 45,
+    SimulatedTemperature = 46,
+    FirstDisplayLine = 52, // the display's lines follow on 53 to 56
+    Command = 57,          // takes a MeterCommand
+    SimulationStatus = 100,
+    AlarmWord = 106,
+    GasLock = 109,
+    BusBaud = 121,
+    BusParity = 122,
+    SimulationHidden = 124,
+    BusType = 125,
+    DigitalOutput = 243,
+    OptionFlags = 247,
+    NamurCurrent = 249,
+    ZTestResult = 266,
+    ZTestSecondsLeft = 268, // counts down while a Z-Test runs
+    ModbusBacnetOption = 278,
+    HartOption = 279,
+    BacnetAddress = 280,
+    BacnetMaxMaster = 281,
+    BacnetName = 282,
+    BacnetId = 283,
+    HartAddress = 419,
+};
+
+// The codes written to Parameter::Command.
+enum class MeterCommand : int {
+    ResetTotal = 2, // the total and the elapsed time
+    StartSimulation = 3,
+    HaltSimulation = 4,
+    SetDatabaseCrc = 159, // recalculate the critical data's CRC
+    StartZTest = 173,
+    StopZTest = 174,
+};
+
+[[nodiscard]] constexpr int number(Parameter parameter) {
+    return static_cast<int>(parameter);
+}
+
+[[nodiscard]] constexpr int code(MeterCommand command) {
+    return static_cast<int>(command);
+}
+
+} // namespace meterlink
