@@ -4,6 +4,7 @@
 #include "link/PortIdentity.h"
 
 #include <QByteArray>
+#include <QLoggingCategory>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -18,7 +19,15 @@
 #include <mutex>
 #include <vector>
 
+Q_DECLARE_LOGGING_CATEGORY(lcLink)
+
 namespace meterlink {
+
+// The meter speaks printable ASCII. Any other character keeps its UTF-8 bytes, which the engine
+// refuses to send; Latin-1 would have turned "€" into a "?" that reaches the meter.
+inline QByteArray wireText(const QString& text) {
+    return text.toUtf8();
+}
 
 struct Outcome {
     // Most jobs end with a result and a reply alone.
@@ -161,5 +170,10 @@ private:
     QByteArray m_probeAssembly;
     QByteArray m_probeLast;
 };
+
+// Runs `f` on the engine's thread, after what is already queued there.
+template <typename F> void onEngine(LinkEngine* engine, F&& f) {
+    QMetaObject::invokeMethod(engine, std::forward<F>(f), Qt::QueuedConnection);
+}
 
 } // namespace meterlink
