@@ -22,6 +22,9 @@ using Clock = std::chrono::steady_clock;
 // adapter has an identity to follow it by.
 constexpr auto kWatchInterval = std::chrono::milliseconds(250);
 
+// Reads whose reply length is kept: every parameter, with room to spare.
+constexpr qsizetype kKnownReplies = 2 * (kMaxParameter + 1);
+
 } // namespace
 
 LinkEngine::LinkEngine() {
@@ -51,7 +54,7 @@ LinkEngine::LinkEngine() {
 
 void LinkEngine::enqueue(Job job) {
     if (m_aborted) {
-        job.done->set_value({});
+        failJob(job);
         return;
     }
     m_queue.push_back(std::move(job));
@@ -70,12 +73,13 @@ void LinkEngine::abortAll() {
         m_heldWaiter->set_value({});
         m_heldWaiter.reset();
     }
-    if (m_hasCurrent && m_current.done) {
-        m_current.done->set_value({});
+    if (m_hasCurrent) {
+        failJob(m_current);
     }
+    m_current = Job{};
     m_hasCurrent = false;
     for (auto& job : m_queue) {
-        job.done->set_value({});
+        failJob(job);
     }
     m_queue.clear();
     m_state = State::Idle;
@@ -122,6 +126,9 @@ void LinkEngine::next() {
             m_current.done.reset();
             return;
         case Job::Kind::Command:
+            if (m_current.batch && !takeBatchItem()) {
+                break;
+            }
             if (m_stopped && !m_current.check) {
                 refuseCurrent();
                 break;
@@ -134,6 +141,41 @@ void LinkEngine::next() {
     }
 }
 
+void LinkEngine::failJob(Job& job) {
+    if (job.done) {
+        job.done->set_value({});
+        job.done.reset();
+    }
+    if (job.batch && job.batch->done) {
+        job.batch->replies.resize(job.batch->items.size());
+        job.batch->done->set_value(std::move(job.batch->replies));
+        job.batch->done.reset();
+    }
+}
+
+bool LinkEngine::takeBatchItem() {
+    Batch& batch = *m_current.batch;
+    while (batch.replies.size() < batch.items.size()) {
+        const BatchItem& item = batch.items.at(batch.replies.size());
+        if (item.when && !item.when(batch.replies)) {
+            batch.replies.push_back({false, {}, true});
+        } else if (m_stopped) {
+            batch.replies.emplace_back(); // refused, as the single request would be
+        } else {
+            m_current.request = wireText(item.request);
+            return true;
+        }
+    }
+    const auto done = std::move(batch.done);
+    BatchReplies replies = std::move(batch.replies);
+    m_current = Job{};
+    m_hasCurrent = false;
+    if (done) {
+        done->set_value(std::move(replies));
+    }
+    return false;
+}
+
 void LinkEngine::finish(Outcome outcome) {
     m_replyTimer.stop();
     m_retryTimer.stop();
@@ -141,6 +183,10 @@ void LinkEngine::finish(Outcome outcome) {
     const LinkEvent event =
         exchange ? exchangeEvent(outcome.ok, m_current.request, outcome.reply, m_current.attempt)
                  : LinkEvent{};
+    if (exchange && m_current.batch) {
+        finishBatchItem(std::move(outcome), event);
+        return;
+    }
     // The link is free before the caller hears the result.
     const OutcomePromise done = std::move(m_current.done);
     const auto then = std::move(m_current.then);
@@ -159,6 +205,28 @@ void LinkEngine::finish(Outcome outcome) {
     if (then) {
         then(result);
     }
+    next();
+}
+
+void LinkEngine::finishBatchItem(Outcome outcome, const LinkEvent& event) {
+    Job job = std::move(m_current);
+    m_current = Job{};
+    m_hasCurrent = false;
+    m_state = State::Idle;
+    busy = false;
+    Batch& batch = *job.batch;
+    batch.replies.push_back(
+        {outcome.ok, outcome.ok ? QString::fromLatin1(outcome.reply) : QString()});
+    if (batch.replies.size() == batch.items.size()) {
+        const auto done = std::move(batch.done);
+        done->set_value(std::move(batch.replies));
+    } else {
+        // The rest goes behind what other conversations asked for meanwhile, as it would had it
+        // come one request at a time: a batch holds the wire for one exchange at most.
+        job.attempt = 0;
+        m_queue.push_back(std::move(job));
+    }
+    publish(event);
     next();
 }
 
@@ -250,7 +318,9 @@ void LinkEngine::startAttempt() {
             return;
         }
         attemptFailed();
+        return;
     }
+    readWhenDue(m_current.request.size() + (checksumDisabled ? 0 : 2));
 }
 
 void LinkEngine::receiveReply() {
@@ -289,6 +359,10 @@ void LinkEngine::receiveReply() {
     }
     if (complete && replyMatches(m_current.request, line)) {
         ++goodReplies;
+        if (m_current.request.startsWith('R') &&
+            (m_replyLengths.size() < kKnownReplies || m_replyLengths.contains(m_current.request))) {
+            m_replyLengths.insert(m_current.request, m_received.size());
+        }
         finish({true, line});
     } else {
         if (complete) {

@@ -9,8 +9,16 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <thread>
 
 namespace meterlink {
+
+namespace {
+
+// One character at 115200 baud with a start and a stop bit.
+constexpr auto kCharacterTime = std::chrono::nanoseconds(1'000'000'000LL * 10 / 115200);
+
+} // namespace
 
 void LinkEngine::portLost() {
     if (m_lost || m_device.isEmpty()) {
@@ -183,8 +191,29 @@ bool LinkEngine::writeToPort(const QByteArray& out) {
     return true;
 }
 
+void LinkEngine::readWhenDue(qsizetype requestBytes) {
+    const auto known = m_replyLengths.constFind(m_current.request);
+    if (known == m_replyLengths.cend() || m_state != State::WaitingForReply) {
+        return;
+    }
+    // A reply comes off the line a chunk at a time, and waking for each chunk costs more than
+    // the reply. The request and a reply as long as the last one take this long at line speed;
+    // what has not come by then is waited for as usual. A few characters' slack lets a reply
+    // that was on time be whole when it is read.
+    constexpr qsizetype kSlack = 3;
+    std::this_thread::sleep_for(kCharacterTime * (requestBytes + *known + kSlack));
+    char buffer[kMaxAssembly + 1];
+    const qint64 got = platform::readSerialNow(m_port.handle(), buffer, sizeof buffer);
+    if (got > 0) {
+        takeInput(QByteArray(buffer, static_cast<qsizetype>(got)));
+    }
+}
+
 void LinkEngine::onReadyRead() {
-    const QByteArray data = m_port.readAll();
+    takeInput(m_port.readAll());
+}
+
+void LinkEngine::takeInput(const QByteArray& data) {
     if (m_state != State::WaitingForReply && m_state != State::HeldWaiting) {
         return; // nobody is waiting: late or unsolicited bytes are dropped
     }

@@ -68,6 +68,25 @@ bool SerialLink::SendCommand(const QString& request, QString& reply) {
     return outcome.ok;
 }
 
+BatchReplies SerialLink::SendBatch(BatchItems items) {
+    if (items.empty()) {
+        return {};
+    }
+    Q_ASSERT(QThread::currentThread() != m_engine->thread());
+    auto batch = std::make_shared<LinkEngine::Batch>();
+    batch->items = std::move(items);
+    batch->replies.reserve(batch->items.size());
+    auto done = std::make_shared<std::promise<BatchReplies>>();
+    auto result = done->get_future();
+    batch->done = std::move(done);
+    LinkEngine::Job job;
+    job.kind = LinkEngine::Job::Kind::Command;
+    job.batch = std::move(batch);
+    auto* engine = m_engine;
+    onEngine(engine, [engine, job = std::move(job)]() mutable { engine->enqueue(std::move(job)); });
+    return result.get();
+}
+
 QString SerialLink::replyTo(const QString& request) {
     QString reply;
     (void)SendCommand(request, reply);
