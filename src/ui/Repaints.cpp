@@ -16,6 +16,7 @@ void paintsItsOwnBackground(QWidget* widget) {
 namespace {
 
 constexpr auto kCountersPeriod = std::chrono::milliseconds(1000);
+constexpr auto kGrace = std::chrono::milliseconds(500);
 
 // The text a label is to show next, and when it last changed; lives as the label's child.
 class PacedText : public QObject {
@@ -30,10 +31,15 @@ public:
     void show(const QString& text, bool now) {
         m_pending = text;
         const auto since = std::chrono::milliseconds(m_shown.isValid() ? m_shown.elapsed() : 0);
-        if (now || !m_shown.isValid() || since >= kCountersPeriod) {
+        // A longer text than any before moves the line beside it, which repaints whole anyway:
+        // it is shown at once, so the count is not behind when the line moves.
+        const bool longer = text.size() > m_longest;
+        if (now || longer || !m_shown.isValid() || since >= kCountersPeriod) {
             apply();
         } else if (!m_timer.isActive() && m_label->text() != text) {
-            m_timer.start(kCountersPeriod - since);
+            // Counters that keep moving come again within the grace and are shown then; the
+            // timer only shows the last of them when they stop.
+            m_timer.start(kCountersPeriod - since + kGrace);
         }
     }
 
@@ -44,12 +50,14 @@ private:
             return;
         }
         m_label->setText(m_pending);
+        m_longest = std::max(m_longest, m_pending.size());
         m_label->setMinimumWidth(std::max(m_label->minimumWidth(), m_label->sizeHint().width()));
         m_shown.start();
     }
 
     QLabel* m_label;
     QString m_pending;
+    qsizetype m_longest = 0;
     QElapsedTimer m_shown;
     QTimer m_timer{this};
 };
