@@ -198,9 +198,9 @@ void LinkEngine::readWhenDue(qsizetype requestBytes) {
     }
     // A reply comes off the line a chunk at a time, and waking for each chunk costs more than
     // the reply. The request and a reply as long as the last one take this long at line speed;
-    // what has not come by then is waited for as usual. Some characters' slack lets a reply
-    // that was on time be whole when it is read, though the meter's side woke a little late.
-    constexpr qsizetype kSlack = 8;
+    // what has not come by then is waited for as usual. A few characters' slack lets a reply
+    // that was on time be whole when it is read; more costs every exchange time for little.
+    constexpr qsizetype kSlack = 3;
     std::this_thread::sleep_for(kCharacterTime * (requestBytes + *known + kSlack));
     char buffer[kMaxAssembly + 1];
     const qint64 got = platform::readSerialNow(m_port.handle(), buffer, sizeof buffer);
