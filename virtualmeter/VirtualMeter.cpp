@@ -196,9 +196,14 @@ QString VirtualMeter::value(int parameter) const {
 }
 
 void VirtualMeter::injectFault(Fault fault, int count) {
+    injectFaultFor(-1, fault, count);
+}
+
+void VirtualMeter::injectFaultFor(int parameter, Fault fault, int count) {
     std::lock_guard lock(m_mutex);
     m_fault = fault;
     m_faultCount = count;
+    m_faultParameter = parameter;
 }
 
 void VirtualMeter::clearFaults() {
@@ -321,7 +326,8 @@ void VirtualMeter::sendReply(int masterFd, QByteArray reply, Clock::time_point s
     {
         std::lock_guard lock(m_mutex);
         checksum = m_checksum;
-        if (m_faultCount != 0 && m_fault != Fault::None) {
+        if (m_faultCount != 0 && m_fault != Fault::None &&
+            (m_faultParameter < 0 || m_faultParameter == requestNumber(reply))) {
             fault = m_fault;
             if (m_faultCount > 0 && --m_faultCount == 0) {
                 m_fault = Fault::None;

@@ -66,6 +66,8 @@ public:
     void refuseOutside(int parameter, SettingRange range);
     // The next `count` replies misbehave (count < 0: until cleared).
     void injectFault(Fault fault, int count = 1);
+    // The same for the replies to requests that name `parameter` only.
+    void injectFaultFor(int parameter, Fault fault, int count = 1);
     void clearFaults();
     // The next Z-Test counts down from `seconds` and ends with `result` on parameter 266.
     void setZTest(int seconds, const QString& result);
@@ -125,6 +127,7 @@ private:
     MeterBehaviour m_behaviour;
     Fault m_fault = Fault::None;
     int m_faultCount = 0;
+    int m_faultParameter = -1; // -1: any
     bool m_paced = false;
     bool m_checksum = true;
     QStringList m_requests;

@@ -3,6 +3,7 @@
 #include "app/AccessSettings.h"
 #include "app/Prompt.h"
 #include "link/ParameterAccess.h"
+#include "link/Protocol.h"
 #include "link/SerialLink.h"
 #include "tables/NumberFormat.h"
 #include "tables/Units.h"
@@ -18,15 +19,32 @@ QString unitName(const QStringList& names, int code, const QString& current) {
 
 } // namespace
 
-AlarmUpdate readAlarms(meterlink::SerialLink& link, AlarmWording wording, int lineCount) {
+QString alarmRequest() {
+    return QStringLiteral("R 106\r");
+}
+
+AlarmUpdate readAlarms(meterlink::Exchanges& via, AlarmWording wording, int lineCount) {
     QString reply;
-    const bool answered = link.SendCommand(QStringLiteral("R 106\r"), reply);
+    const bool answered = via.SendCommand(alarmRequest(), reply);
     return decodeAlarms(answered, reply, wording, lineCount);
+}
+
+AlarmUpdate readAlarms(meterlink::SerialLink& link, AlarmWording wording, int lineCount) {
+    return readAlarms(static_cast<meterlink::Exchanges&>(link), wording, lineCount);
 }
 
 LiveReadings readLiveReadings(meterlink::ParameterAccess& params) {
     using tables::DisplayRows;
-    params.RefreshUnitNames();
+    // The reads go to the link as one batch: the conversation waits once for all of them.
+    meterlink::SerialLink& link = params.serialLink();
+    meterlink::SerialLink::PauseMs(std::chrono::milliseconds(100));
+    meterlink::BatchItems items = meterlink::ParameterAccess::unitReadItems();
+    for (const int parameter : {0, 12, 20, 21}) {
+        items.push_back({meterlink::readRequest(parameter), {}});
+    }
+    items.push_back({alarmRequest(), {}});
+    meterlink::BatchReplay replay(link, items, link.SendBatch(items));
+    params.readUnitNames(replay);
     const tables::CurrentUnits units = params.units();
     // A value the meter did not give shows as not read, never as a formatted 0.
     const auto withUnit = [](const meterlink::DisplayText& read, const QString& unit) {
@@ -34,15 +52,16 @@ LiveReadings readLiveReadings(meterlink::ParameterAccess& params) {
                            : Reading{notReadMark(), false, read.why()};
     };
     LiveReadings r;
-    r.flow = withUnit(params.displayValue(0, DisplayRows::kFlow),
+    r.flow = withUnit(params.displayValue(0, DisplayRows::kFlow, replay),
                       u' ' + unitName(tables::FlowUnitNames(), units.FlowUnitCode, units.FlowUnit));
     r.temperature =
-        withUnit(params.displayValue(12, DisplayRows::kGasTemp),
+        withUnit(params.displayValue(12, DisplayRows::kGasTemp, replay),
                  u' ' + unitName(tables::TempUnitNames(), units.TempUnitCode, units.TempUnit));
-    r.total = withUnit(params.displayValue(20, DisplayRows::kTotal), u' ' + units.TotalUnit);
-    r.elapsed =
-        withUnit(params.readDisplayText(21, DisplayRows::kElapsedTime), QStringLiteral(" Hr"));
-    r.alarms = readAlarms(params.serialLink(), AlarmWording::MainWindow, 4);
+    r.total =
+        withUnit(params.displayValue(20, DisplayRows::kTotal, replay), u' ' + units.TotalUnit);
+    r.elapsed = withUnit(params.readDisplayText(21, DisplayRows::kElapsedTime, replay),
+                         QStringLiteral(" Hr"));
+    r.alarms = readAlarms(replay, AlarmWording::MainWindow, 4);
     return r;
 }
 

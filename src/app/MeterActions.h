@@ -6,6 +6,7 @@
 #include <QString>
 
 namespace meterlink {
+class Exchanges;
 class SerialLink;
 class ParameterAccess;
 } // namespace meterlink
@@ -24,12 +25,17 @@ struct LiveReadings {
     AlarmUpdate alarms;
 };
 
-// Reads the units, the four readings and the alarm word, in the order the meter expects them.
+// Reads the units, the four readings and the alarm word, in the order the meter expects them:
+// after a pause, as one batch of the link.
 [[nodiscard]] LiveReadings readLiveReadings(meterlink::ParameterAccess& params);
 
 // Decodes the alarm word for one window.
 [[nodiscard]] AlarmUpdate readAlarms(meterlink::SerialLink& link, AlarmWording wording,
                                      int lineCount);
+[[nodiscard]] AlarmUpdate readAlarms(meterlink::Exchanges& via, AlarmWording wording,
+                                     int lineCount);
+// The request readAlarms makes.
+[[nodiscard]] QString alarmRequest();
 
 // True when the meter's version text names the model; otherwise tells the user.
 [[nodiscard]] bool CheckMeterModel(meterlink::SerialLink& link, Prompt& prompt,

@@ -1,5 +1,6 @@
 #include "config/ConfigReads.h"
 
+#include "app/MeterActions.h"
 #include "link/ParameterAccess.h"
 #include "link/SerialLink.h"
 #include "tables/Catalogue.h"
@@ -13,14 +14,14 @@ namespace config {
 namespace {
 
 // The reply's value field; empty when the meter did not answer.
-QString replyText(meterlink::SerialLink& link, const QString& request) {
+QString replyText(meterlink::Exchanges& link, const QString& request) {
     QString reply;
     (void)link.SendCommand(request + u'\r', reply);
     return meterlink::valueField(reply);
 }
 
 // A reply's number, or why there is none.
-meterlink::MeterValue replyValue(meterlink::SerialLink& link, const QString& request) {
+meterlink::MeterValue replyValue(meterlink::Exchanges& link, const QString& request) {
     QString reply;
     const bool answered = link.SendCommand(request + u'\r', reply);
     return meterlink::replyValue(answered, reply);
@@ -31,14 +32,14 @@ app::Reading notRead(const QString& why, const QString& prefix = {}) {
 }
 
 // A number shown by `show`, or not read with its reason.
-app::Reading numberField(meterlink::SerialLink& link, const QString& request,
+app::Reading numberField(meterlink::Exchanges& link, const QString& request,
                          const std::function<QString(double)>& show) {
     const meterlink::MeterValue v = replyValue(link, request);
     return v.read() ? app::Reading{show(v.value), true, {}} : notRead(v.why());
 }
 
 // A text field: the value field as the meter gave it, or not read when it gave no reply.
-app::Reading textField(meterlink::SerialLink& link, const QString& request,
+app::Reading textField(meterlink::Exchanges& link, const QString& request,
                        const std::function<QString(const QString&)>& show = {}) {
     QString reply;
     if (!link.SendCommand(request + u'\r', reply)) {
@@ -50,7 +51,7 @@ app::Reading textField(meterlink::SerialLink& link, const QString& request,
 
 // The digit that is the first character of a reply's value field, or why there is none (the
 // reason of the whole value when that is not read: "NaN" is NaN, not a text).
-meterlink::MeterValue firstDigit(meterlink::SerialLink& link, const QString& request) {
+meterlink::MeterValue firstDigit(meterlink::Exchanges& link, const QString& request) {
     QString reply;
     const bool answered = link.SendCommand(request + u'\r', reply);
     const meterlink::MeterValue whole = meterlink::replyValue(answered, reply);
@@ -65,12 +66,12 @@ ListReading listIndex(const meterlink::MeterValue& v) {
     return {tables::RoundHalfEven(v.value), {}};
 }
 
-ListReading listIndex(meterlink::SerialLink& link, const QString& request) {
+ListReading listIndex(meterlink::Exchanges& link, const QString& request) {
     return listIndex(replyValue(link, request));
 }
 
 // A process variable: masked value and unit, or the failure text when the meter gives none.
-app::Reading processValue(meterlink::SerialLink& link, const QString& request,
+app::Reading processValue(meterlink::Exchanges& link, const QString& request,
                           const std::function<QString(double)>& show) {
     const meterlink::MeterValue v = replyValue(link, request);
     if (!v.read()) {
@@ -81,9 +82,24 @@ app::Reading processValue(meterlink::SerialLink& link, const QString& request,
     return {show(v.value), true, {}};
 }
 
+// Read requests, each with its CR, as the items of a batch.
+meterlink::BatchItems requestItems(std::initializer_list<QStringView> requests) {
+    meterlink::BatchItems items;
+    items.reserve(requests.size());
+    for (const QStringView request : requests) {
+        items.push_back({request.toString() + u'\r', {}});
+    }
+    return items;
+}
+
+// The read of one mix row, its number written with three digits.
+QString mixRequest(int base, int row) {
+    return QStringLiteral("R %1\r").arg(base + row, 3, 10, QLatin1Char('0'));
+}
+
 } // namespace
 
-double replyNumber(meterlink::SerialLink& link, const QString& request) {
+double replyNumber(meterlink::Exchanges& link, const QString& request) {
     return tables::LeadingNumber(replyText(link, request));
 }
 
@@ -131,10 +147,40 @@ bool CfgScreen::complete() const {
            mixRead && optionFlags.has_value();
 }
 
+namespace {
+
+// The requests of readCfgScreen, in its order.
+meterlink::BatchItems cfgScreenItems(double firmwareVersion) {
+    meterlink::BatchItems items = requestItems(
+        {u"R 029", u"R 032", u"R 035", u"R 037", u"R 300", u"R 043", u"R 034", u"R 391", u"R 392",
+         u"R 393", u"R 102", u"R 103", u"R 104", u"R 105", u"R 231", u"R 31",  u"R 025", u"R 026",
+         u"R 249", u"R 243", u"R 030", u"R 044", u"R 114", u"R 115", u"R 23",  u"R 042"});
+    const std::size_t gasCode = items.size();
+    items.push_back({QStringLiteral("R 028\r"), {}});
+    items.push_back({QStringLiteral("R 109\r"), {}});
+    const int base = mixBase(firmwareVersion);
+    for (int i = 0; i < kMixRows; ++i) {
+        items.push_back({mixRequest(base, i), {}});
+    }
+    // The component limit is asked in mix mode only.
+    items.push_back({QStringLiteral("R 222\r"), [gasCode](const meterlink::BatchReplies& r) {
+                         const ListReading code = listIndex(
+                             meterlink::replyValue(r.at(gasCode).ok, r.at(gasCode).reply));
+                         return code.index && isMixMode(*code.index);
+                     }});
+    items.push_back({QStringLiteral("R 247\r"), {}});
+    return items;
+}
+
+} // namespace
+
 CfgScreen readCfgScreen(meterlink::ParameterAccess& params, double firmwareVersion,
                         long long shownDataSelect) {
-    meterlink::SerialLink& link = params.serialLink();
     meterlink::SerialLink::PauseMs(std::chrono::milliseconds(200));
+    // One batch for the whole screen; the reads below take its replies in their order.
+    meterlink::SerialLink& serialLink = params.serialLink();
+    const meterlink::BatchItems items = cfgScreenItems(firmwareVersion);
+    meterlink::BatchReplay link(serialLink, items, serialLink.SendBatch(items));
     CfgScreen s;
     s.units = params.units();
     const auto& u = s.units;
@@ -179,7 +225,7 @@ CfgScreen readCfgScreen(meterlink::ParameterAccess& params, double firmwareVersi
     return s;
 }
 
-GasDisplay readGasDisplay(meterlink::SerialLink& link, double firmwareVersion) {
+GasDisplay readGasDisplay(meterlink::Exchanges& link, double firmwareVersion) {
     GasDisplay g;
     g.code = listIndex(link, QStringLiteral("R 028"));
     if (const meterlink::MeterValue lock = firstDigit(link, QStringLiteral("R 109")); lock.read()) {
@@ -194,13 +240,11 @@ GasDisplay readGasDisplay(meterlink::SerialLink& link, double firmwareVersion) {
     return g;
 }
 
-MixReading readMixPercentages(meterlink::SerialLink& link, int base) {
+MixReading readMixPercentages(meterlink::Exchanges& link, int base) {
     MixReading mix;
     for (size_t i = 0; i < kMixRows; ++i) {
         QString reply;
-        const bool answered = link.SendCommand(
-            QStringLiteral("R %1\r").arg(base + static_cast<int>(i), 3, 10, QLatin1Char('0')),
-            reply);
+        const bool answered = link.SendCommand(mixRequest(base, static_cast<int>(i)), reply);
         const meterlink::MeterValue v = meterlink::replyValue(answered, reply);
         mix.answered.at(i) = v.read();
         mix.values.at(i) = v.value;
@@ -209,7 +253,7 @@ MixReading readMixPercentages(meterlink::SerialLink& link, int base) {
     return mix;
 }
 
-std::optional<long long> readMixLimit(meterlink::SerialLink& link) {
+std::optional<long long> readMixLimit(meterlink::Exchanges& link) {
     const ListReading limit = listIndex(link, QStringLiteral("R 222"));
     return limit.index;
 }
@@ -230,8 +274,38 @@ MixAnswered writeMix(meterlink::SerialLink& link, int base, const MixValues& val
     return answered;
 }
 
+namespace {
+
+// The requests of readProcessVariables, in its order.
+meterlink::BatchItems processItems() {
+    return requestItems(
+        {u"R 015", u"R 021", u"R 007", u"R 000", u"R 020", u"R 012", u"R 067", u"R 043", u"R 013"});
+}
+
+} // namespace
+
 ProcessVariables readProcessVariables(meterlink::ParameterAccess& params) {
     meterlink::SerialLink& link = params.serialLink();
+    const meterlink::BatchItems items = processItems();
+    meterlink::BatchReplay replay(link, items, link.SendBatch(items));
+    return readProcessVariables(params, replay);
+}
+
+ConfigTick readConfigTick(meterlink::ParameterAccess& params, int alarmLines) {
+    meterlink::SerialLink& link = params.serialLink();
+    meterlink::BatchItems items = processItems();
+    items.push_back({app::alarmRequest(), {}});
+    items.push_back({QStringLiteral("R 017\r"), {}});
+    meterlink::BatchReplay replay(link, items, link.SendBatch(items));
+    ConfigTick tick;
+    tick.process = readProcessVariables(params, replay);
+    tick.alarms = app::readAlarms(replay, app::AlarmWording::ConfigWindow, alarmLines);
+    tick.level = readPasswordLevel(replay);
+    return tick;
+}
+
+ProcessVariables readProcessVariables(meterlink::ParameterAccess& params,
+                                      meterlink::Exchanges& link) {
     const tables::CurrentUnits u = params.units();
     const auto masked = [](QStringView mask, const QString& unit) {
         return [mask, unit](double v) { return tables::MaskFormat(v, mask) + unit; };
@@ -239,7 +313,7 @@ ProcessVariables readProcessVariables(meterlink::ParameterAccess& params) {
     ProcessVariables p;
     p.csv = processValue(link, QStringLiteral("R 015"), masked(u"0.00000", QStringLiteral(" V")));
     const meterlink::DisplayText elapsed =
-        params.readDisplayText(21, tables::DisplayRows::kElapsedTime);
+        params.readDisplayText(21, tables::DisplayRows::kElapsedTime, link);
     p.elapsed = elapsed.read() ? app::Reading{elapsed.text + QStringLiteral(" Hrs"), true, {}}
                 : elapsed.answered
                     ? notRead(elapsed.why())
@@ -261,7 +335,7 @@ ProcessVariables readProcessVariables(meterlink::ParameterAccess& params) {
     return p;
 }
 
-app::Reading readPasswordLevel(meterlink::SerialLink& link) {
+app::Reading readPasswordLevel(meterlink::Exchanges& link) {
     const ListReading level = listIndex(link, QStringLiteral("R 017"));
     if (!level.index) {
         return notRead(level.why, QStringLiteral("Level "));
@@ -271,7 +345,7 @@ app::Reading readPasswordLevel(meterlink::SerialLink& link) {
             {}};
 }
 
-FreqValues readFreqValues(meterlink::SerialLink& link, const QString& flowUnit) {
+FreqValues readFreqValues(meterlink::Exchanges& link, const QString& flowUnit) {
     const auto field = [&link](const QString& request, const QString& prefix,
                                const QString& suffix) {
         const meterlink::MeterValue v = replyValue(link, request);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Alarms.h"
 #include "app/LastGood.h"
 #include "config/GasMix.h"
 #include "tables/Units.h"
@@ -10,6 +11,7 @@
 #include <optional>
 
 namespace meterlink {
+class Exchanges;
 class SerialLink;
 class ParameterAccess;
 } // namespace meterlink
@@ -99,7 +101,7 @@ struct ProcessVariables {
 };
 
 // The number in a reply's value field; 0 when there is none (no reply, or not a number).
-[[nodiscard]] double replyNumber(meterlink::SerialLink& link, const QString& request);
+[[nodiscard]] double replyNumber(meterlink::Exchanges& link, const QString& request);
 // A value shown with the mask its size calls for, a space and a unit name.
 [[nodiscard]] QString magnitudeWithUnit(double value, const QString& unit);
 // One "*" per character: a password is never shown in the clear.
@@ -112,15 +114,26 @@ struct ProcessVariables {
 // whose unit the 4-20 mA values take when the meter does not say.
 [[nodiscard]] CfgScreen readCfgScreen(meterlink::ParameterAccess& params, double firmwareVersion,
                                       long long shownDataSelect = 0);
-[[nodiscard]] GasDisplay readGasDisplay(meterlink::SerialLink& link, double firmwareVersion);
-[[nodiscard]] MixReading readMixPercentages(meterlink::SerialLink& link, int base);
-[[nodiscard]] std::optional<long long> readMixLimit(meterlink::SerialLink& link);
+[[nodiscard]] GasDisplay readGasDisplay(meterlink::Exchanges& link, double firmwareVersion);
+[[nodiscard]] MixReading readMixPercentages(meterlink::Exchanges& link, int base);
+[[nodiscard]] std::optional<long long> readMixLimit(meterlink::Exchanges& link);
 // Writes the shown mix rows (every row but the hidden one) as their texts show them; which of
 // the writes the meter answered (the hidden row counts as answered).
 [[nodiscard]] MixAnswered writeMix(meterlink::SerialLink& link, int base, const MixValues& values);
 [[nodiscard]] ProcessVariables readProcessVariables(meterlink::ParameterAccess& params);
+[[nodiscard]] ProcessVariables readProcessVariables(meterlink::ParameterAccess& params,
+                                                    meterlink::Exchanges& link);
+
+// One tick of the window: the process variables, the alarm lines and the access level, read as
+// one batch.
+struct ConfigTick {
+    ProcessVariables process;
+    app::AlarmUpdate alarms;
+    app::Reading level;
+};
+[[nodiscard]] ConfigTick readConfigTick(meterlink::ParameterAccess& params, int alarmLines);
 // "Level " and the access level the meter grants now ("Level ----" without a reply).
-[[nodiscard]] app::Reading readPasswordLevel(meterlink::SerialLink& link);
-[[nodiscard]] FreqValues readFreqValues(meterlink::SerialLink& link, const QString& flowUnit);
+[[nodiscard]] app::Reading readPasswordLevel(meterlink::Exchanges& link);
+[[nodiscard]] FreqValues readFreqValues(meterlink::Exchanges& link, const QString& flowUnit);
 
 } // namespace config

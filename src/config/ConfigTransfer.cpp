@@ -239,13 +239,16 @@ RestoreReport restoreSettings(meterlink::ParameterAccess& params, const MeterCon
     meterlink::SerialLink& link = params.serialLink();
     RestoreReport report;
     int silent = 0;
+    // Where reads go: the link, or the replies of the check's batch.
+    meterlink::Exchanges* reads = &link;
     // One exchange, counted for the rule that takes the meter for gone.
     const auto exchange = [&](const QString& request, QString* value, bool write) {
         if (report.meterGone) {
             return false;
         }
         QString reply;
-        const bool ok = write ? link.SendSetting(request, reply) : link.SendCommand(request, reply);
+        const bool ok =
+            write ? link.SendSetting(request, reply) : reads->SendCommand(request, reply);
         silent = ok ? 0 : silent + 1;
         report.meterGone = silent >= kSilentExchanges;
         if (ok && value != nullptr) {
@@ -370,10 +373,29 @@ RestoreReport restoreSettings(meterlink::ParameterAccess& params, const MeterCon
         }
     }
 
-    // The check: every setting of the file is read once more.
+    // The check: every setting of the file is read once more, as one batch that stops where
+    // the restore would take the meter for gone.
+    meterlink::BatchItems checks;
+    if (!report.meterGone) {
+        const auto answering = [before = silent](const meterlink::BatchReplies& replies) {
+            int unanswered = before;
+            for (const meterlink::BatchReply& reply : replies) {
+                if (!reply.skipped) {
+                    unanswered = reply.ok ? 0 : unanswered + 1;
+                }
+            }
+            return unanswered < kSilentExchanges;
+        };
+        for (const Step& step : steps) {
+            checks.push_back({meterlink::readRequest(step.parameter), answering});
+        }
+    }
+    meterlink::BatchReplay checkReplies(link, checks, link.SendBatch(checks));
+    reads = &checkReplies;
     for (Step& step : steps) {
         step.verified = exchange(meterlink::readRequest(step.parameter), &step.held, false);
     }
+    reads = &link;
     if (unitWritten && !report.meterGone) {
         params.RefreshUnitNames();
     }

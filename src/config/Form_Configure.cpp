@@ -262,24 +262,11 @@ void Form_Configure::Timer_page_update_Timer() {
         finish();
         return;
     }
-    struct Tick {
-        ProcessVariables process;
-        app::AlarmUpdate alarms;
-        app::Reading level;
-    };
     auto& params = m_services.params;
     const int slotCount = static_cast<int>(m_alarmSlots.size());
     m_services.conversations.run(
-        this,
-        [&params, slotCount] {
-            Tick tick;
-            tick.process = readProcessVariables(params);
-            tick.alarms =
-                app::readAlarms(params.serialLink(), app::AlarmWording::ConfigWindow, slotCount);
-            tick.level = readPasswordLevel(params.serialLink());
-            return tick;
-        },
-        [this, finish](const Tick& tick) {
+        this, [&params, slotCount] { return readConfigTick(params, slotCount); },
+        [this, finish](const ConfigTick& tick) {
             applyProcessVariables(tick.process);
             showAlarms(tick.alarms);
             showPasswordLevel(tick.level);

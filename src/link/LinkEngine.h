@@ -1,9 +1,12 @@
 #pragma once
 
+#include "link/LinkBatch.h"
 #include "link/LinkEvent.h"
 #include "link/PortIdentity.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QLoggingCategory>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -18,7 +21,15 @@
 #include <mutex>
 #include <vector>
 
+Q_DECLARE_LOGGING_CATEGORY(lcLink)
+
 namespace meterlink {
+
+// The meter speaks printable ASCII. Any other character keeps its UTF-8 bytes, which the engine
+// refuses to send; Latin-1 would have turned "€" into a "?" that reaches the meter.
+inline QByteArray wireText(const QString& text) {
+    return text.toUtf8();
+}
 
 struct Outcome {
     // Most jobs end with a result and a reply alone.
@@ -32,12 +43,24 @@ struct Outcome {
 
 using OutcomePromise = std::shared_ptr<std::promise<Outcome>>;
 
+class LinkEngine;
+
+// Runs `f` on the engine's thread, after what is already queued there.
+template <typename F> void onEngine(LinkEngine* engine, F&& f);
+
 // The event-driven side of the link: a queue of jobs, one on the wire at a time. Lives on the
 // link's thread; everything here runs there.
 class LinkEngine : public QObject {
     Q_OBJECT
 public:
     enum class State { Idle, WaitingForReply, RetryPause, Held, HeldWaiting, Probing };
+
+    // Requests of one conversation run back to back; `replies` grows as each one ends.
+    struct Batch {
+        BatchItems items;
+        BatchReplies replies;
+        std::shared_ptr<std::promise<BatchReplies>> done;
+    };
 
     struct Job {
         enum class Kind { Command, Open, Close, Probe, Hold };
@@ -50,6 +73,8 @@ public:
         // The link's own check of the meter after a reopen: it goes out while others wait.
         bool check = false;
         std::function<void(const Outcome&)> then; // on the link's thread, after the event
+        // A batch: `request` is its item on the wire.
+        std::shared_ptr<Batch> batch;
     };
 
     LinkEngine();
@@ -81,13 +106,23 @@ public:
 private:
     void next();
     void startAttempt();
+    // The next item of the current batch to go out, past those whose condition says no; false
+    // when none is left and the batch has its replies.
+    bool takeBatchItem();
+    // Ends a job that will not run: its caller hears a failure.
+    static void failJob(Job& job);
     bool sendRequest(const QByteArray& request);
     bool writeToPort(const QByteArray& out);
+    // After the write of a request whose reply length is known: waits until such a reply can
+    // have come off the line and takes what is there.
+    void readWhenDue(qsizetype requestBytes);
     void onReadyRead();
+    void takeInput(const QByteArray& data);
     void onReplyTimeout();
     void receiveReply();
     void attemptFailed();
     void finish(Outcome outcome);
+    void finishBatchItem(Outcome outcome, const LinkEvent& event);
     bool openLinkPort(const QString& device);
     static void configure(QSerialPort& port, const QString& device);
     void onPortError(QSerialPort::SerialPortError error);
@@ -140,6 +175,7 @@ private:
     QString m_openError;    // why the last open failed
     QString m_reopenError;  // the failed reopen of a lost device last reported
 
+    QHash<QByteArray, qsizetype> m_replyLengths; // of the last good reply to each read
     QByteArray m_rxAssembly;
     QByteArray m_lastReply;
     bool m_replyComplete = false;
@@ -161,5 +197,9 @@ private:
     QByteArray m_probeAssembly;
     QByteArray m_probeLast;
 };
+
+template <typename F> void onEngine(LinkEngine* engine, F&& f) {
+    QMetaObject::invokeMethod(engine, std::forward<F>(f), Qt::QueuedConnection);
+}
 
 } // namespace meterlink

@@ -93,8 +93,8 @@ void ParameterAccess::checkNaN(const QString& reply, int parameter) {
     }
 }
 
-bool ParameterAccess::readReply(int parameter, QString& reply) {
-    if (!m_link.SendCommand(QStringLiteral("R %1\r").arg(parameter), reply)) {
+bool ParameterAccess::readReply(Exchanges& via, int parameter, QString& reply) {
+    if (!via.SendCommand(QStringLiteral("R %1\r").arg(parameter), reply)) {
         return false;
     }
     checkNaN(reply, parameter);
@@ -103,7 +103,7 @@ bool ParameterAccess::readReply(int parameter, QString& reply) {
 
 std::optional<QString> ParameterAccess::valueField(int parameter) {
     QString reply;
-    if (!readReply(parameter, reply)) {
+    if (!readReply(m_link, parameter, reply)) {
         return std::nullopt;
     }
     const auto second = secondSpace(reply);
@@ -124,15 +124,23 @@ std::optional<double> ParameterAccess::readNumberIfAny(int parameter) {
 }
 
 MeterValue ParameterAccess::readValue(int parameter) {
+    return readValue(parameter, m_link);
+}
+
+MeterValue ParameterAccess::readValue(int parameter, Exchanges& via) {
     QString reply;
-    const bool answered = readReply(parameter, reply);
+    const bool answered = readReply(via, parameter, reply);
     return replyValue(answered, reply);
 }
 
 DisplayText ParameterAccess::readDisplayText(int parameter, int displayRow) {
+    return readDisplayText(parameter, displayRow, m_link);
+}
+
+DisplayText ParameterAccess::readDisplayText(int parameter, int displayRow, Exchanges& via) {
     QString reply;
     const QString request = readRequest(parameter);
-    if (!m_link.SendCommand(request, reply)) {
+    if (!via.SendCommand(request, reply)) {
         return {QStringLiteral("no_resp/") + reply, 0, false, NotRead::NoAnswer};
     }
     checkNaN(reply, parameter);
@@ -174,17 +182,36 @@ QString ParameterAccess::ReadDisplayValue(int parameter, int displayRow) {
 }
 
 DisplayText ParameterAccess::displayValue(int parameter, int displayRow) {
+    return displayValue(parameter, displayRow, m_link);
+}
+
+DisplayText ParameterAccess::displayValue(int parameter, int displayRow, Exchanges& via) {
     // The number is taken before display formatting, so a regional decimal comma cannot cut
     // the reading short.
-    DisplayText read = readDisplayText(parameter, displayRow);
+    DisplayText read = readDisplayText(parameter, displayRow, via);
     read.text = tables::MaskFormat(read.value, tables::displayValueMask(read.value));
     return read;
 }
 
 void ParameterAccess::RefreshUnitNames() {
     SerialLink::PauseMs(std::chrono::milliseconds(100));
+    const BatchItems items = unitReadItems();
+    BatchReplay replay(m_link, items, m_link.SendBatch(items));
+    readUnitNames(replay);
+}
+
+BatchItems ParameterAccess::unitReadItems(std::size_t first) {
+    const auto flowAnswered = [first](const BatchReplies& replies) {
+        return replies.size() > first && replies.at(first).ok;
+    };
+    return {{QStringLiteral("R 022\r"), {}},
+            {QStringLiteral("R 038\r"), flowAnswered},
+            {QStringLiteral("R 036\r"), flowAnswered}};
+}
+
+void ParameterAccess::readUnitNames(Exchanges& via) {
     QString reply;
-    if (!m_link.SendCommand(QStringLiteral("R 022\r"), reply)) {
+    if (!via.SendCommand(QStringLiteral("R 022\r"), reply)) {
         // One box when an outage starts, none again until the meter has answered; the readings
         // go on without waiting for it to be closed.
         if (!m_unitErrorShown.exchange(true)) {
@@ -200,9 +227,9 @@ void ParameterAccess::RefreshUnitNames() {
     const std::optional<int> flowCode = unitCode(reply);
     // A unit the meter did not tell keeps the one it told last.
     const std::optional<int> tempCode =
-        m_link.SendCommand(QStringLiteral("R 038\r"), reply) ? unitCode(reply) : std::nullopt;
+        via.SendCommand(QStringLiteral("R 038\r"), reply) ? unitCode(reply) : std::nullopt;
     const std::optional<int> pressCode =
-        m_link.SendCommand(QStringLiteral("R 036\r"), reply) ? unitCode(reply) : std::nullopt;
+        via.SendCommand(QStringLiteral("R 036\r"), reply) ? unitCode(reply) : std::nullopt;
 
     std::lock_guard lock(m_unitsMutex);
     if (flowCode) {

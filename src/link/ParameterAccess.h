@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/LinkBatch.h"
 #include "link/UserDialogs.h"
 #include "tables/Catalogue.h"
 #include "tables/Units.h"
@@ -70,16 +71,24 @@ public:
     // The same read with the reason when there is no number: for windows and records that show
     // an unread value as not read.
     [[nodiscard]] MeterValue readValue(int parameter);
+    [[nodiscard]] MeterValue readValue(int parameter, Exchanges& via);
     // The value formatted by a display row, with its unit; "no_resp/" or "????" on failure.
     [[nodiscard]] QString ReadText(int parameter, int displayRow);
     [[nodiscard]] DisplayText readDisplayText(int parameter, int displayRow);
+    [[nodiscard]] DisplayText readDisplayText(int parameter, int displayRow, Exchanges& via);
     // A main-window reading: the value with a mask chosen by its size, without unit.
     [[nodiscard]] QString ReadDisplayValue(int parameter, int displayRow);
     // The same, with whether the meter answered.
     [[nodiscard]] DisplayText displayValue(int parameter, int displayRow);
+    [[nodiscard]] DisplayText displayValue(int parameter, int displayRow, Exchanges& via);
 
     // Reads the flow, temperature and pressure unit codes and updates the current units.
     void RefreshUnitNames();
+    // The unit reads of RefreshUnitNames (without its pause) as items of a batch, the first at
+    // index `first`: the temperature and pressure units are asked only when the flow unit was
+    // answered. readUnitNames takes their replies in that order.
+    [[nodiscard]] static BatchItems unitReadItems(std::size_t first = 0);
+    void readUnitNames(Exchanges& via);
     [[nodiscard]] tables::CurrentUnits units() const;
 
     [[nodiscard]] bool NanDetectOff() const { return m_nanDetectOff; }
@@ -93,7 +102,7 @@ private:
     // The reply's value field after the NaN check; nothing when the meter gave no usable reply.
     [[nodiscard]] std::optional<QString> valueField(int parameter);
     // The reply to "R n" after the NaN check; false when the exchange failed.
-    [[nodiscard]] bool readReply(int parameter, QString& reply);
+    [[nodiscard]] bool readReply(Exchanges& via, int parameter, QString& reply);
 
     SerialLink& m_link;
     UserDialogs m_dialogs;

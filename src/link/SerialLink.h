@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/LinkBatch.h"
 #include "link/LinkEvent.h"
 #include "link/PortIdentity.h"
 
@@ -37,16 +38,20 @@ private:
 // The one owner of the meter's serial port. It runs on its own thread and puts one exchange
 // on the wire at a time; callers on conversation threads use the blocking calls below.
 // None of the blocking calls may be made from the user-interface thread.
-class SerialLink {
+class SerialLink : public Exchanges {
 public:
     SerialLink();
-    ~SerialLink();
+    ~SerialLink() override;
     SerialLink(const SerialLink&) = delete;
     SerialLink& operator=(const SerialLink&) = delete;
 
     // One validated exchange with up to four attempts. The request ends with CR. On success
     // `reply` is the reply line without CR and checksum; on failure it is empty.
-    [[nodiscard]] bool SendCommand(const QString& request, QString& reply);
+    [[nodiscard]] bool SendCommand(const QString& request, QString& reply) override;
+    // The requests one after the other, each exactly as by SendCommand (its attempts, checks and
+    // trace row), with one wait of the caller for all of them. A request another conversation
+    // makes meanwhile goes out after the item on the wire; the batch carries on after it.
+    [[nodiscard]] BatchReplies SendBatch(BatchItems items);
     // The reply line of one SendCommand; empty when the exchange failed.
     [[nodiscard]] QString replyTo(const QString& request);
     // SendCommand followed by two 100 ms pauses, so the meter has time to act on a write.

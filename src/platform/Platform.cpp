@@ -67,6 +67,33 @@ qint64 writeSerialNow(void* handle, const char* data, qint64 size) {
     return -1;
 }
 
+qint64 readSerialNow(int handle, char* data, qint64 size) {
+#ifdef Q_OS_UNIX
+    for (;;) {
+        const ssize_t got = ::read(handle, data, static_cast<size_t>(size));
+        if (got >= 0) {
+            return got;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    }
+#else
+    Q_UNUSED(handle);
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+    return -1;
+#endif
+}
+
+qint64 readSerialNow(void* handle, char* data, qint64 size) {
+    Q_UNUSED(handle);
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+    return -1;
+}
+
 bool displayAvailable() {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||

@@ -30,6 +30,10 @@ inline constexpr bool kWindows = false;
 // handle is the port's own: a file descriptor on POSIX systems, a HANDLE on Windows.
 [[nodiscard]] qint64 writeSerialNow(int handle, const char* data, qint64 size);
 [[nodiscard]] qint64 writeSerialNow(void* handle, const char* data, qint64 size);
+// Reads what an open serial device holds now, without waiting: the number of bytes read (none
+// when nothing is there), or -1 where this cannot be done; the caller's port then reads as usual.
+[[nodiscard]] qint64 readSerialNow(int handle, char* data, qint64 size);
+[[nodiscard]] qint64 readSerialNow(void* handle, char* data, qint64 size);
 
 // True when windows can be shown. On X11 and Wayland a display must be named before the
 // toolkit starts, or it aborts.

@@ -13,6 +13,7 @@
 #include "shell/Form_com_select.h"
 #include "tables/NumberFormat.h"
 #include "ui/AlarmLines.h"
+#include "ui/Repaints.h"
 #include "ui/StatusLine.h"
 #include "ui/WindowLayout.h"
 #include "ui/WindowModality.h"
@@ -50,6 +51,7 @@ QLineEdit* readingBox(const char* frameName, const QString& caption, const QStri
     font.setPointSizeF(13.5);
     box->setFont(font);
     box->setGeometry(0, ui::twips(330), frame->width(), ui::twips(600));
+    ui::paintsItsOwnBackground(box);
     return box;
 }
 
@@ -234,14 +236,13 @@ void Form_main::showLinkHealth() {
             });
     }
     const meterlink::Diagnosis& why = m_reopenCause.current();
-    show(m_lblLinkState, meterlink::stateText(health) +
-                             (why.cause.isEmpty() ? QString() : QStringLiteral(": ") + why.cause));
+    const QString state = meterlink::stateText(health) +
+                          (why.cause.isEmpty() ? QString() : QStringLiteral(": ") + why.cause);
+    const bool stateChanged = m_lblLinkState->text() != state;
+    show(m_lblLinkState, state);
     m_lblLinkState->setToolTip(why.text());
-    show(m_lblLinkCounters, meterlink::countersText(health));
-    // The counters keep the widest place they have had, so the line does not shift, and repaint
-    // whole, whenever a narrower digit comes up.
-    m_lblLinkCounters->setMinimumWidth(
-        std::max(m_lblLinkCounters->minimumWidth(), m_lblLinkCounters->sizeHint().width()));
+    // The counters move with every exchange: shown once a second, and with each new state.
+    ui::showCounters(m_lblLinkCounters, meterlink::countersText(health), stateChanged);
     m_checkChoosePort->setVisible(health.state == State::PortLost ||
                                   health.state == State::OtherMeter);
     m_checkUseMeter->setVisible(health.state == State::OtherMeter);

@@ -17,9 +17,15 @@ constexpr int kAllAlarms = 16;
 
 } // namespace
 
-Snapshot readSnapshot(meterlink::SerialLink& link) {
+Snapshot readSnapshot(meterlink::SerialLink& serialLink) {
     Snapshot s;
     s.time = QDateTime::currentDateTime();
+    // The reads go to the link as one batch; the code below takes its replies in their order.
+    meterlink::BatchItems items;
+    for (const int parameter : {22, 38, 0, 12, 20, 21, 106}) {
+        items.push_back({meterlink::readRequest(parameter), {}});
+    }
+    meterlink::BatchReplay link(serialLink, items, serialLink.SendBatch(items));
     const auto read = [&link](int parameter, QString& value) {
         QString reply;
         const bool answered = link.SendCommand(meterlink::readRequest(parameter), reply);

@@ -33,6 +33,7 @@ private slots:
     void newPassword_data();
     void newPassword();
     void meterSilencedHalfwayStops();
+    void meterSilencedInTheCheckStopsIt();
     void unansweredWriteIsNotWritten();
     void closingStopsTheRestore();
     void exitStopsTheRestoreBeforeTheGoodbye();
@@ -373,6 +374,41 @@ void ConfigFileTest::meterSilencedHalfwayStops() {
                 ->text()
                 .startsWith("1 written: 0 restored, 0 refused, 1 not read back; 1 not written; "
                             "2 not tried. The meter stopped answering."));
+    restore->close();
+}
+
+// The check reads every setting once more; two in a row without an answer and the meter is
+// taken for gone: the rest of the check is not sent.
+void ConfigFileTest::meterSilencedInTheCheckStopsIt() {
+    OpenConfig c;
+    QVERIFY(c.open());
+    QVERIFY(c.saveEdited({{29, "0.9"}}));
+    auto* restore = c.openFile("Check_restore_config", c.path);
+    QVERIFY(restore != nullptr);
+    c.f.meter.clearLog();
+    // The first two settings the check reads stop answering once the write is out.
+    std::atomic<bool> finished{false};
+    std::thread silencer([&] {
+        while (!finished && !c.f.meter.requests().contains("S 029 0.9")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        c.f.meter.setUnanswered(22, true);
+        c.f.meter.setUnanswered(38, true);
+    });
+    QSignalSpy restored(restore, &config::Form_Config_Compare::restoreFinished);
+    restore->findChild<QPushButton*>("Check_restore_write")->click();
+    const bool ended = restored.wait(30000);
+    finished = true;
+    silencer.join();
+    QVERIFY(ended);
+    QVERIFY(restore->results().meterGone);
+    QCOMPARE(rowOf(restore, 29)->outcome, config::RestoreOutcome::NotVerified);
+    const QStringList requests = c.f.meter.requests();
+    const QStringList afterWrite = requests.mid(requests.indexOf("S 029 0.9"));
+    QCOMPARE(afterWrite.count("R 022"), 4);
+    QCOMPARE(afterWrite.count("R 038"), 4);
+    // The check's next read (the other windows' reads never ask for it).
+    QVERIFY(!afterWrite.contains("R 036"));
     restore->close();
 }
 

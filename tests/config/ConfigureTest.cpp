@@ -23,6 +23,7 @@ class ConfigureTest : public QObject {
 private slots:
     void firstActivationFillsTheScreen();
     void optionFlagsHideTheOutputAreas();
+    void fullRefreshReadsInOrder_data();
     void fullRefreshReadsInOrder();
     void passwordLevel();
     void editorsWriteAndShowTheReadBack_data();
@@ -164,8 +165,19 @@ void ConfigureTest::optionFlagsHideTheOutputAreas() {
     }
 }
 
+void ConfigureTest::fullRefreshReadsInOrder_data() {
+    QTest::addColumn<QString>("gas");
+    QTest::addColumn<QStringList>("limit");
+    QTest::newRow("one gas") << "3" << QStringList();
+    // The component limit is read in mix mode only, after the mix rows.
+    QTest::newRow("gas mix") << "9" << QStringList({"R 222"});
+}
+
 void ConfigureTest::fullRefreshReadsInOrder() {
+    QFETCH(QString, gas);
+    QFETCH(QStringList, limit);
     MeterFixture f;
+    f.meter.setValue(28, gas);
     QVERIFY(f.startUp());
     f.state.ConfigActive = true; // the live loop stays off the wire
     QTest::qWait(700);
@@ -179,7 +191,7 @@ void ConfigureTest::fullRefreshReadsInOrder() {
     for (int p = 184; p <= 195; ++p) { // mix components before firmware 5
         expected << QStringLiteral("R %1").arg(p);
     }
-    expected << "R 247";
+    expected << limit << "R 247";
     QCOMPARE(f.meter.requests(), expected);
 }
 

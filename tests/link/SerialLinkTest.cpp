@@ -4,6 +4,8 @@
 
 #include "link/TraceFile.h"
 
+#include "LinkRecorder.h"
+
 #include "VirtualMeter.h"
 
 #include <QElapsedTimer>
@@ -19,52 +21,12 @@
 #include <vector>
 
 using namespace std::chrono_literals;
+using linktest::Recorder;
 using meterlink::LinkEvent;
 using virtualmeter::Fault;
 using virtualmeter::VirtualMeter;
 
 namespace {
-
-// Keeps the link's events for a test; the link reports them from its own thread, just after
-// the caller has its result.
-class Recorder : public meterlink::LinkEventSink {
-public:
-    void linkEvent(const LinkEvent& event) override {
-        std::lock_guard lock(m_mutex);
-        m_events.push_back(event);
-    }
-
-    // The events of one kind so far, once there are `count` of them (or after 5 s).
-    std::vector<LinkEvent> waitFor(LinkEvent::Kind kind, std::size_t count = 1) {
-        for (int i = 0; i < 1000; ++i) {
-            if (const auto found = of(kind); found.size() >= count) {
-                return found;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        return of(kind);
-    }
-
-    void clear() {
-        std::lock_guard lock(m_mutex);
-        m_events.clear();
-    }
-
-private:
-    std::vector<LinkEvent> of(LinkEvent::Kind kind) {
-        std::lock_guard lock(m_mutex);
-        std::vector<LinkEvent> found;
-        for (const LinkEvent& e : m_events) {
-            if (e.kind == kind) {
-                found.push_back(e);
-            }
-        }
-        return found;
-    }
-
-    std::mutex m_mutex;
-    std::vector<LinkEvent> m_events;
-};
 
 class SerialLinkTest : public ::testing::Test {
 protected:

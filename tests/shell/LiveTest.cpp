@@ -2,6 +2,7 @@
 
 #include "MeterFixture.h"
 
+#include "app/MeterActions.h"
 #include "charts/MainChart.h"
 #include "config/Form_Configure.h"
 #include "shell/Dialog_Password_Entry.h"
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <thread>
 
 using virtualmeter::Fault;
 
@@ -35,6 +37,8 @@ class LiveTest : public QObject {
     Q_OBJECT
 private slots:
     void oneRefreshInOrder();
+    void refreshWireOrderWhenReadsFail_data();
+    void refreshWireOrderWhenReadsFail();
     void readingsAndAlarms();
     void failedReadingsShowTheirFailureTexts();
     void oneUnreadReadingIsNotReadOnScreenAndChart_data();
@@ -69,6 +73,42 @@ void LiveTest::oneRefreshInOrder() {
     QVERIFY(start >= 0);
     QCOMPARE(requests.mid(start, 8),
              QStringList({"R 022", "R 038", "R 036", "R 000", "R 012", "R 020", "R 021", "R 106"}));
+}
+
+void LiveTest::refreshWireOrderWhenReadsFail_data() {
+    QTest::addColumn<int>("unanswered");
+    QTest::addColumn<QStringList>("wire");
+    QTest::addColumn<QString>("flow");
+    QTest::newRow("flow unanswered")
+        << 0
+        << QStringList({"R 022", "R 038", "R 036", "R 000", "R 000", "R 000", "R 000", "R 012",
+                        "R 020", "R 021", "R 106"})
+        << app::notReadMark();
+    // Without a flow unit the other two units are not asked for; the readings are.
+    QTest::newRow("flow unit unanswered")
+        << 22
+        << QStringList(
+               {"R 022", "R 022", "R 022", "R 022", "R 000", "R 012", "R 020", "R 021", "R 106"})
+        << QString("12.5 SCFM");
+}
+
+// One refresh on its own, without the window's charts reading in between.
+void LiveTest::refreshWireOrderWhenReadsFail() {
+    QFETCH(int, unanswered);
+    QFETCH(QStringList, wire);
+    QFETCH(QString, flow);
+    MeterFixture f;
+    QVERIFY(f.started);
+    QVERIFY(f.link.openPort(f.meter.devicePath()));
+    f.meter.setValue(0, "12.5");
+    f.meter.setUnanswered(unanswered, true);
+    f.meter.clearLog();
+    app::LiveReadings readings;
+    std::thread refresh([&] { readings = app::readLiveReadings(f.params); });
+    refresh.join();
+    QCOMPARE(f.meter.requests(), wire);
+    QCOMPARE(readings.flow.text, flow);
+    QCOMPARE(readings.alarms.lines.isEmpty(), false);
 }
 
 void LiveTest::readingsAndAlarms() {
