@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -33,6 +34,8 @@ private slots:
     void overwriteQuestion_data();
     void overwriteQuestion();
     void failedSaveLetsLoggingGoOn();
+    void saveOutageShowsOneBox();
+    void unitChangeMidRunStartsAHeaderBlock();
     void failedLastSaveAtExitIsReported();
     void failedLastSaveOffersAnotherFile();
     void interruptedSaveKeepsThePreviousFile();
@@ -541,6 +544,73 @@ void LoggerTest::failedSaveLetsLoggingGoOn() {
     QTRY_VERIFY(l.f.prompt.askedTexts().contains(notSaved(name)));
     QVERIFY(l.window->logging());
     QVERIFY(rows.wait(3000)); // logging goes on
+}
+
+void LoggerTest::saveOutageShowsOneBox() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("stick"));
+    const QString name = dir.filePath("stick/run.xlsx");
+    OpenLogger l(name, "1");
+    QVERIFY(l.open());
+    QVERIFY(l.startFlowRun());
+    auto* status = l.child<QLabel>("lblSaveStatus");
+    QSignalSpy rows(l.window, &logger::Form_Datalog_Excel::rowLogged);
+    QSignalSpy saved(l.window, &logger::Form_Datalog_Excel::saveFinished);
+    // Save ticks of the stick pulled for 100 s, each standing for 30 s; the box of the first
+    // is left open, as a user away from the desk would.
+    l.f.prompt.holdAnswers(true);
+    QVERIFY(QDir(dir.filePath("stick")).removeRecursively());
+    for (int tick = 1; tick <= 4; ++tick) {
+        l.window->Timer_save_to_file_Timer();
+        QTRY_COMPARE_WITH_TIMEOUT(saved.size(), tick, 5000);
+        QCOMPARE(saved.last().first().toBool(), false);
+    }
+    QCOMPARE(l.f.prompt.askedTexts().count(notSaved(name)), 1);
+    QVERIFY(status->text().startsWith("Not saved since "));
+    QCOMPARE(status->toolTip(), notSaved(name));
+    QVERIFY(l.window->logging());
+    QTRY_VERIFY_WITH_TIMEOUT(rows.size() >= 1, 3000); // logging goes on
+
+    // The stick is back: the next save succeeds with every row, and the status goes.
+    l.f.prompt.closeAll();
+    QVERIFY(QDir(dir.path()).mkdir("stick"));
+    l.window->Timer_save_to_file_Timer();
+    QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 5, 5000);
+    QCOMPARE(saved.last().first().toBool(), true);
+    QCOMPARE(status->text(), QString());
+    const auto logged = rows.size();
+    QVERIFY(l.stop());
+    const auto sheet = XlsxReader(name).sheet(0);
+    QVERIFY(sheet);
+    QVERIFY(column(*sheet, 'B').size() >= logged + 1);
+    QCOMPARE(l.f.prompt.askedTexts().count(notSaved(name)), 1);
+}
+
+void LoggerTest::unitChangeMidRunStartsAHeaderBlock() {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("units.xlsx");
+    OpenLogger l(name, "1");
+    l.f.meter.setValue(0, "125.5");
+    QVERIFY(l.open());
+    QVERIFY(l.startFlowRun());
+    // The flow unit is changed at the meter: SCFM to SCFH.
+    l.f.meter.setValue(22, "1");
+    QTRY_VERIFY_WITH_TIMEOUT(l.window->workbook()->snapshot().headers.size() == 2, 10000);
+    QSignalSpy rows(l.window, &logger::Form_Datalog_Excel::rowLogged);
+    QVERIFY(rows.wait(3000));
+    QVERIFY(l.stop());
+
+    const auto sheet = XlsxReader(name).sheet(0);
+    QVERIFY(sheet);
+    QCOMPARE(sheet->cells["C9"].value, QString("Flow [SCFM]"));
+    int header = 11;
+    while (header < 60 && sheet->cells.value(QStringLiteral("A%1").arg(header)).value !=
+                              QLatin1String("Time Stamp")) {
+        ++header;
+    }
+    QCOMPARE(sheet->cells[QStringLiteral("C%1").arg(header)].value, QString("Flow [SCFH]"));
+    QVERIFY(!sheet->cells.contains(QStringLiteral("A%1").arg(header - 1)));
+    QCOMPARE(sheet->cells[QStringLiteral("C%1").arg(header + 1)].value, QString("125.5"));
 }
 
 void LoggerTest::failedLastSaveAtExitIsReported() {
