@@ -568,6 +568,7 @@ void LoggerTest::saveOutageShowsOneBox() {
     QCOMPARE(l.f.prompt.askedTexts().count(notSaved(name)), 1);
     QVERIFY(status->text().startsWith("Not saved since "));
     QCOMPARE(status->toolTip(), notSaved(name));
+    QCOMPARE(clippedTexts(l.window), QStringList());
     QVERIFY(l.window->logging());
     QTRY_VERIFY_WITH_TIMEOUT(rows.size() >= 1, 3000); // logging goes on
 
