@@ -211,6 +211,7 @@ void Form_Datalog_Excel::load(QWidget* mainWindow) {
     fitPreviewColumns();
     setCaption(m_run.logging());
     m_closing = false;
+    m_unitsAsked = false;
     m_tmrUpdateGrid.start();
     m_sampleTime = loadSampleTime(settings);
     showSampleTime(m_sampleTime);
@@ -319,13 +320,14 @@ void Form_Datalog_Excel::tmrUpdateGrid_Timer() {
     const std::vector<int> selection = m_selection;
     const int version = m_values.version();
     showPreview(); // the names, with the units as they are now
+    const bool askUnits = !selection.empty() && !std::exchange(m_unitsAsked, true);
     auto& params = m_services.params;
     m_services.conversations.run(
         this,
-        [&params, selection] {
-            // Titles need units: read them when the program has not yet (the readings of the
-            // main window keep them up to date afterwards).
-            if (!selection.empty() && params.units().FlowUnit.isEmpty()) {
+        [&params, selection, askUnits] {
+            // Titles need units: read them once when the program has none yet (the main
+            // window's readings keep them up to date afterwards).
+            if (askUnits && params.units().FlowUnit.isEmpty()) {
                 params.RefreshUnitNames();
             }
             Preview preview;

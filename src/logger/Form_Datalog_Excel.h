@@ -51,7 +51,6 @@ public:
     [[nodiscard]] QString runFileName() const { return m_run.fileName(); }
     [[nodiscard]] const std::vector<int>& selection() const { return m_selection; }
     [[nodiscard]] const LogWorkbook* workbook() const { return m_run.workbook(); }
-    [[nodiscard]] LogRun& run() { return m_run; }
     // Rows a sheet holds; smaller only in tests of the roll-over to a new sheet.
     void setSheetRows(std::uint32_t rows) { m_run.setSheetRows(rows); }
     // Makes the next save fail after that many rows (tests of an interrupted save).
@@ -110,6 +109,7 @@ private:
     LatestValues m_values;
     // The units known when the last preview's readings came in.
     std::optional<tables::CurrentUnits> m_readUnits;
+    bool m_unitsAsked = false; // a preview since the window's opening has asked for the units
     bool m_loading = false;
     bool m_closing = false;
     bool m_previewRunning = false;
