@@ -266,7 +266,8 @@ bool DueTime::due(Clock::time_point now) {
 
 int PauseGaps::before(Clock::time_point at, double sampleSeconds, int limit) {
     const std::optional<Clock::time_point> last = std::exchange(m_last, at);
-    if (!last || !(sampleSeconds > 0) || at <= *last) {
+    const double lastSampleSeconds = std::exchange(m_sampleSeconds, sampleSeconds);
+    if (!last || lastSampleSeconds != sampleSeconds || !(sampleSeconds > 0) || at <= *last) {
         return 0;
     }
     const double periods = std::chrono::duration<double>(at - *last).count() / sampleSeconds;

@@ -141,12 +141,15 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // The gap rows owed before a sample taken at `at`, at most `limit`; the sample is noted.
+    // A sample after a change of the sample time owes none: the schedule restarted, nothing
+    // was missed.
     [[nodiscard]] int before(Clock::time_point at, double sampleSeconds, int limit);
     // The next sample starts a new line of its own (a reset trend, rows taken from elsewhere).
     void forget() { m_last.reset(); }
 
 private:
     std::optional<Clock::time_point> m_last;
+    double m_sampleSeconds = 0; // the sample time of the sample at m_last
 };
 
 // What an entry box accepts: the whole text as a number ("." or the user's separator).

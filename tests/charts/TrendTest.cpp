@@ -203,6 +203,14 @@ TEST(PauseGaps, SampleTimesMissedBecomeGapRows) {
     (void)forgotten.before(t0, 2, 20);
     forgotten.forget();
     EXPECT_EQ(forgotten.before(t0 + 60s, 2, 20), 0);
+
+    // The sample time lowered from 10 s to 0.5 s six seconds after a sample: the schedule
+    // restarts at once, and the sample it takes missed nothing. Later ones count in 0.5 s.
+    PauseGaps changed;
+    (void)changed.before(t0, 10, 20);
+    EXPECT_EQ(changed.before(t0 + 6s, 0.5, 20), 0);
+    EXPECT_EQ(changed.before(t0 + 6s + 500ms, 0.5, 20), 0);
+    EXPECT_EQ(changed.before(t0 + 8s, 0.5, 20), 2);
 }
 
 TEST(PauseGaps, GapRowsBreakTheLineAndKeepTheSpan) {
