@@ -419,6 +419,16 @@ QByteArray VirtualMeter::answer(const QByteArray& line) {
             return {};
         }
     }
+    if (letter == 'S') {
+        std::chrono::milliseconds delay{0};
+        {
+            std::lock_guard lock(m_mutex);
+            if (const auto it = m_writeDelay.find(parameter); it != m_writeDelay.end()) {
+                delay = it->second;
+            }
+        }
+        std::this_thread::sleep_for(delay);
+    }
     const QByteArray echo = QByteArray(1, letter) + ' ' + QByteArray::number(parameter) + ' ';
     if (letter == 'R') {
         return echo + readValue(parameter).toLatin1();
@@ -512,6 +522,11 @@ void VirtualMeter::setZTestCommandIgnored(int code, bool ignored) {
 void VirtualMeter::setWriteUnanswered(int parameter, bool on) {
     std::lock_guard lock(m_mutex);
     markParameter(m_writeUnanswered, parameter, on);
+}
+
+void VirtualMeter::setWriteDelay(int parameter, std::chrono::milliseconds delay) {
+    std::lock_guard lock(m_mutex);
+    m_writeDelay[parameter] = delay;
 }
 
 void VirtualMeter::setUnanswered(int parameter, bool on) {

@@ -78,6 +78,8 @@ public:
     // Writes to this parameter are lost on the way: not applied and not answered. Its reads are
     // answered as usual.
     void setWriteUnanswered(int parameter, bool on);
+    // Writes to this parameter are answered only after `delay`, as a meter busy storing them.
+    void setWriteDelay(int parameter, std::chrono::milliseconds delay);
     // Reads of this parameter answer "NaN".
     void setNaN(int parameter, bool on);
     // Timing of a 115200-baud line: requests take their time to arrive, replies go out byte
@@ -122,6 +124,7 @@ private:
     std::set<int> m_nan;
     std::set<int> m_unanswered;
     std::set<int> m_writeUnanswered;
+    std::map<int, std::chrono::milliseconds> m_writeDelay;
     std::set<int> m_frozen;
     SettingRules m_rules;
     MeterBehaviour m_behaviour;

@@ -159,6 +159,7 @@ void Form_Chart::initChart() {
 
     m_chart->setTitleText(titleOf(m_copy.DataType));
     m_buffer.setRows(m_main.rows());
+    m_gaps.forget();
     m_chart->setRows(m_buffer.rows());
     if (m_copy.ScaleMode == PercentScale) {
         m_refValue = oldestReading(m_buffer.rows());
@@ -189,10 +190,14 @@ void Form_Chart::UpdateChart(double value) {
     }
 }
 
-void Form_Chart::takeSample(int dataType, double value) {
-    if (dataType == m_copy.DataType) {
-        UpdateChart(value);
+void Form_Chart::takeSample(int dataType, double value, DueTime::Clock::time_point at) {
+    if (dataType != m_copy.DataType) {
+        return;
     }
+    for (int gaps = m_gaps.before(at, m_copy.SampleTime, m_copy.NumPoints); gaps > 0; --gaps) {
+        UpdateChart(kGap);
+    }
+    UpdateChart(value);
 }
 
 void Form_Chart::applyRange(const YRange& range) {
@@ -329,6 +334,7 @@ void Form_Chart::cmbDataDisplayed_Click(int index) {
     }
     m_copy.DataType = index;
     m_buffer.reset(); // the next sample fills the trend with the new quantity
+    m_gaps.forget();
     m_chart->setRows(m_buffer.rows());
     m_chart->setTitleText(titleOf(index));
 }

@@ -28,8 +28,9 @@ public:
     void initChart();
     // Takes one sample into the window's trend; a dropped sample changes nothing.
     void UpdateChart(double value);
-    // A sample read for `dataType`: dropped when the window shows another quantity by now.
-    void takeSample(int dataType, double value);
+    // A sample read for `dataType`, due at `at`: dropped when the window shows another quantity
+    // by now; sample times missed since the last one go before it as gaps.
+    void takeSample(int dataType, double value, DueTime::Clock::time_point at);
 
     [[nodiscard]] int index() const { return m_index; }
     [[nodiscard]] const ChartSettings& copy() const { return m_copy; }
@@ -72,6 +73,7 @@ private:
     int m_index;
     ChartSettings m_copy;
     TrendBuffer m_buffer;
+    PauseGaps m_gaps;
     double m_refValue = 0;
 
     QLabel* m_header = nullptr;

@@ -39,19 +39,25 @@ void MainChart::UpdateMainChart(double value) {
     }
 }
 
-void MainChart::takeSample(int dataType, double value) {
-    if (dataType == settings.DataType) {
-        UpdateMainChart(value);
+void MainChart::takeSample(int dataType, double value, DueTime::Clock::time_point at) {
+    if (dataType != settings.DataType) {
+        return;
     }
+    for (int gaps = m_gaps.before(at, settings.SampleTime, settings.NumPoints); gaps > 0; --gaps) {
+        UpdateMainChart(kGap);
+    }
+    UpdateMainChart(value);
 }
 
 void MainChart::reset() {
     m_buffer.reset();
+    m_gaps.forget();
     m_view->setRows(m_buffer.rows());
 }
 
 void MainChart::setRows(std::vector<double> rows) {
     m_buffer.setRows(std::move(rows));
+    m_gaps.forget();
     m_view->setRows(m_buffer.rows());
 }
 

@@ -21,8 +21,9 @@ public:
     void initUpdateRates(QSettings& settings, DueTime::Clock::time_point now);
     // Takes one sample; a dropped sample changes nothing.
     void UpdateMainChart(double value);
-    // A sample read for `dataType`: dropped when the chart shows another quantity by now.
-    void takeSample(int dataType, double value);
+    // A sample read for `dataType`, due at `at`: dropped when the chart shows another quantity
+    // by now; sample times missed since the last one go before it as gaps.
+    void takeSample(int dataType, double value, DueTime::Clock::time_point at);
 
     // Back to one row, so that the next sample fills the chart.
     void reset();
@@ -51,6 +52,7 @@ private:
     TrendChart* m_view;
     QLabel* m_xLabel;
     TrendBuffer m_buffer;
+    PauseGaps m_gaps;
     double m_refValue = 0;
     YRange m_range;
 };

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace charts {
 
@@ -261,6 +262,21 @@ bool DueTime::due(Clock::time_point now) {
         m_next = now + m_period;
     }
     return true;
+}
+
+int PauseGaps::before(Clock::time_point at, double sampleSeconds, int limit) {
+    const std::optional<Clock::time_point> last = std::exchange(m_last, at);
+    const double lastSampleSeconds = std::exchange(m_sampleSeconds, sampleSeconds);
+    if (!last || lastSampleSeconds != sampleSeconds || !(sampleSeconds > 0) || at <= *last) {
+        return 0;
+    }
+    const double periods = std::chrono::duration<double>(at - *last).count() / sampleSeconds;
+    if (periods <= 2) {
+        return 0;
+    }
+    // The new sample fills the last sample time of the pause; the ones before it are gaps.
+    const double missed = std::round(periods) - 1;
+    return static_cast<int>(std::clamp(missed, 0.0, static_cast<double>(std::max(0, limit))));
 }
 
 DueTime::Clock::duration DueTime::toDuration(double seconds) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 class QSettings;
@@ -129,6 +130,26 @@ private:
     static Clock::duration toDuration(double seconds);
     Clock::time_point m_next{};
     Clock::duration m_period{};
+};
+
+// Sample times that passed without a sample (the configuration window open, the link out)
+// become gap rows: the line breaks across the pause instead of joining the samples either side,
+// and every row stays one sample time, so the time axis's span stays what it says. A pause of
+// up to two sample times is jitter and leaves no gap.
+class PauseGaps {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // The gap rows owed before a sample taken at `at`, at most `limit`; the sample is noted.
+    // A sample after a change of the sample time owes none: the schedule restarted, nothing
+    // was missed.
+    [[nodiscard]] int before(Clock::time_point at, double sampleSeconds, int limit);
+    // The next sample starts a new line of its own (a reset trend, rows taken from elsewhere).
+    void forget() { m_last.reset(); }
+
+private:
+    std::optional<Clock::time_point> m_last;
+    double m_sampleSeconds = 0; // the sample time of the sample at m_last
 };
 
 // What an entry box accepts: the whole text as a number ("." or the user's separator).

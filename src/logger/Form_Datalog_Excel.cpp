@@ -15,14 +15,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
@@ -52,6 +50,11 @@ struct PreviewRead {
     int parameter = 0;
     meterlink::MeterValue first;
     std::optional<meterlink::MeterValue> shown;
+};
+
+struct Preview {
+    std::vector<PreviewRead> reads;
+    tables::CurrentUnits units;
 };
 
 QString twoDigits(int n) {
@@ -87,29 +90,31 @@ void markCell(QTableWidget* grid, int row, int column, const QString& why) {
 Form_Datalog_Excel::Form_Datalog_Excel(app::Services& services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
-      m_services(services) {
+      m_services(services),
+      m_run({[this] { return titles(m_readUnits.value_or(m_services.params.units())); },
+             [this]() -> std::optional<std::vector<double>> {
+                 if (m_selection.empty() || !m_values.complete()) {
+                     return std::nullopt;
+                 }
+                 return m_values.values();
+             }}) {
     setObjectName(QStringLiteral("Form_Datalog_Excel"));
     setWindowTitle(QStringLiteral("Data Logger"));
-    m_saver.setMaxThreadCount(1);
     buildWindow();
     m_tmrUpdateGrid.setObjectName(QStringLiteral("tmrUpdateGrid"));
     m_tmrUpdateGrid.setInterval(std::chrono::milliseconds(1000));
     connect(&m_tmrUpdateGrid, &QTimer::timeout, this, &Form_Datalog_Excel::tmrUpdateGrid_Timer);
-    m_timerLog.setObjectName(QStringLiteral("Timer_log"));
-    m_timerLog.setInterval(std::chrono::milliseconds(1000));
-    connect(&m_timerLog, &QTimer::timeout, this, &Form_Datalog_Excel::Timer_log_Timer);
-    m_timerSave.setObjectName(QStringLiteral("Timer_save_to_file"));
-    m_timerSave.setInterval(std::chrono::seconds(30));
-    connect(&m_timerSave, &QTimer::timeout, this, &Form_Datalog_Excel::Timer_save_to_file_Timer);
+    connectRun();
 }
 
 Form_Datalog_Excel::~Form_Datalog_Excel() {
     // A run still going when the program ends is saved, and every save ends, before the
-    // window goes.
-    if (m_logging) {
-        stopRun();
+    // window goes; this half-gone window hears nothing of it.
+    m_run.disconnect(this);
+    if (m_run.logging()) {
+        m_run.stop();
     }
-    m_saver.waitForDone();
+    m_run.waitForSaves();
 }
 
 void Form_Datalog_Excel::buildWindow() {
@@ -185,6 +190,11 @@ void Form_Datalog_Excel::buildWindow() {
         ui::mainButton("Check_DataLogEnable", QStringLiteral("Start Data Logger"), "#123456", this);
     ui::placeTwips(m_enable, 6840, 5100, 2760, 600);
     connect(m_enable, &QPushButton::clicked, this, &Form_Datalog_Excel::Check_DataLogEnable_Click);
+
+    m_saveStatus = new QLabel(this);
+    m_saveStatus->setObjectName(QStringLiteral("lblSaveStatus"));
+    m_saveStatus->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    ui::placeTwips(m_saveStatus, 6840, 5760, 2760, kRowHeight);
 }
 
 void Form_Datalog_Excel::load(QWidget* mainWindow) {
@@ -199,8 +209,9 @@ void Form_Datalog_Excel::load(QWidget* mainWindow) {
     m_grid->setItem(0, 1, new QTableWidgetItem(QStringLiteral("Name")));
     m_grid->setItem(0, 2, new QTableWidgetItem(QStringLiteral("Value")));
     fitPreviewColumns();
-    setCaption(m_logging);
+    setCaption(m_run.logging());
     m_closing = false;
+    m_unitsAsked = false;
     m_tmrUpdateGrid.start();
     m_sampleTime = loadSampleTime(settings);
     showSampleTime(m_sampleTime);
@@ -266,10 +277,7 @@ void Form_Datalog_Excel::selectionChanged() {
         }
     }
     m_values.select(m_selection);
-    m_selectionChanged = true;
-    if (m_selection.empty()) {
-        m_rowHeld = false; // rows stop until a parameter is ticked again
-    }
+    m_run.selectionChanged(m_selection.empty());
     showPreview();
 }
 
@@ -280,15 +288,19 @@ void Form_Datalog_Excel::sampleTimeChosen(QComboBox* list) {
         m_comboSec->setCurrentIndex(1);
         chosen = 1;
     }
-    if (chosen == 0 && m_logging) {
+    if (chosen == 0 && m_run.logging()) {
         showSampleTime(m_sampleTime); // a run keeps its sample time
         return;
     }
     m_sampleTime = chosen;
+    m_run.setSampleTime(chosen);
 }
 
 QStringList Form_Datalog_Excel::titles() const {
-    const tables::CurrentUnits units = m_services.params.units();
+    return titles(m_services.params.units());
+}
+
+QStringList Form_Datalog_Excel::titles(const tables::CurrentUnits& units) const {
     QStringList list;
     for (const int parameter : m_selection) {
         list << parameterTitle(parameter, units, m_services.params.catalogue());
@@ -308,11 +320,18 @@ void Form_Datalog_Excel::tmrUpdateGrid_Timer() {
     const std::vector<int> selection = m_selection;
     const int version = m_values.version();
     showPreview(); // the names, with the units as they are now
+    const bool askUnits = !selection.empty() && !std::exchange(m_unitsAsked, true);
     auto& params = m_services.params;
     m_services.conversations.run(
         this,
-        [&params, selection] {
-            std::vector<PreviewRead> reads;
+        [&params, selection, askUnits] {
+            // Titles need units: read them once when the program has none yet (the main
+            // window's readings keep them up to date afterwards).
+            if (askUnits && params.units().FlowUnit.isEmpty()) {
+                params.RefreshUnitNames();
+            }
+            Preview preview;
+            std::vector<PreviewRead>& reads = preview.reads;
             for (const int parameter : selection) {
                 PreviewRead read;
                 read.parameter = parameter;
@@ -322,13 +341,18 @@ void Form_Datalog_Excel::tmrUpdateGrid_Timer() {
                 }
                 reads.push_back(read);
             }
-            return reads;
+            // The units as the program knew them when the readings came in: a row's header
+            // names the units its values were read in.
+            preview.units = params.units();
+            return preview;
         },
-        [this, version](const std::vector<PreviewRead>& reads) {
+        [this, version](const Preview& preview) {
             m_previewRunning = false;
             if (m_closing) {
                 return;
             }
+            m_readUnits = preview.units;
+            const std::vector<PreviewRead>& reads = preview.reads;
             // Readings of parameters that were ticked while this preview ran are not theirs.
             for (const PreviewRead& read : reads) {
                 const meterlink::MeterValue& failed =
@@ -337,9 +361,7 @@ void Form_Datalog_Excel::tmrUpdateGrid_Timer() {
                               read.shown ? read.shown->number() : std::nullopt, failed.why());
             }
             showPreview();
-            if (m_logging) {
-                writeHeldRow();
-            }
+            m_run.readingsArrived();
             emit previewUpdated();
         });
 }
@@ -356,9 +378,10 @@ void Form_Datalog_Excel::showPreview() {
         setCell(m_grid, i + 1, 1, used ? names.at(i) : QString());
         // A value the meter did not give shows as not read, muted, and says why; a value it gave
         // is plain decimal text with the user's decimal separator, as every number shown.
-        const QString value = shown ? QString::number(*shown, 'g', 15)
-                                          .replace(u'.', tables::displayDecimalSeparator())
-                                    : (why.isEmpty() ? QString() : app::notReadMark());
+        const QString value =
+            shown
+                ? QString::number(*shown, 'g', 15).replace(u'.', tables::displayDecimalSeparator())
+                : (why.isEmpty() ? QString() : app::notReadMark());
         setCell(m_grid, i + 1, 2, value);
         markCell(m_grid, i + 1, 2, why);
     }
@@ -377,7 +400,7 @@ void Form_Datalog_Excel::fitPreviewColumns() {
 }
 
 void Form_Datalog_Excel::Check_DataLogEnable_Click() {
-    if (m_logging) {
+    if (m_run.logging()) {
         stopRun();
         return;
     }
@@ -433,241 +456,11 @@ void Form_Datalog_Excel::Check_DataLogEnable_Click() {
             setCaption(false);
             emit startChecked(starting);
             if (starting) {
-                startRun(fileName);
+                // The run writes to the file that passed the checks, whatever is chosen while
+                // it runs.
+                m_run.start(fileName, m_sampleTime);
             }
         });
-}
-
-void Form_Datalog_Excel::startRun(const QString& fileName) {
-    // The run writes to the file that passed the checks, whatever is chosen while it runs.
-    m_logging = true;
-    ++m_run;
-    setCaption(true);
-    m_runFile = fileName;
-    m_workbook.reset();
-    m_rowHeld = false;
-    m_askingOverwrite = false;
-    m_timerLog.start();
-    m_timerSave.start();
-    emit runStarted();
-    Timer_log_Timer();
-}
-
-void Form_Datalog_Excel::Timer_log_Timer() {
-    if (!m_logging || m_selection.empty() || m_askingOverwrite) {
-        return;
-    }
-    if (!m_workbook) {
-        firstTick();
-        return;
-    }
-    continueTick();
-}
-
-void Form_Datalog_Excel::firstTick() {
-    m_cadence.startRun(m_sampleTime);
-    if (!QFileInfo::exists(m_runFile)) {
-        beginWorkbook();
-        continueTick();
-        return;
-    }
-    // No second first tick while the question is open.
-    m_askingOverwrite = true;
-    m_timerLog.stop();
-    m_services.prompt.show(
-        {app::PromptRequest::Kind::OkCancel,
-         QStringLiteral("File ") + m_runFile +
-             QStringLiteral(" already exists. Do you want to overwrite it?"),
-         {},
-         app::PromptIcon::Question,
-         {},
-         false,
-         this},
-        [self = QPointer<Form_Datalog_Excel>(this), run = m_run](const app::PromptAnswer& answer) {
-            QMetaObject::invokeMethod(
-                self,
-                [self, run, answer] {
-                    if (!self->m_logging || self->m_run != run) {
-                        return; // stopped while the question was open
-                    }
-                    self->m_askingOverwrite = false;
-                    if (!answer.accepted) {
-                        // The file stays as it is.
-                        self->m_logging = false;
-                        self->setCaption(false);
-                        self->m_timerLog.stop();
-                        self->m_timerSave.stop();
-                        emit self->runStopped();
-                        return;
-                    }
-                    // The old file is replaced by the run's first save.
-                    self->m_timerLog.start();
-                    self->beginWorkbook();
-                    self->continueTick();
-                },
-                Qt::QueuedConnection);
-        });
-}
-
-void Form_Datalog_Excel::beginWorkbook() {
-    m_workbook = std::make_unique<LogWorkbook>(m_sheetRows);
-    m_elapsed = 0;
-    m_workbook->startFirstBlock(titles());
-    m_selectionChanged = false;
-}
-
-void Form_Datalog_Excel::continueTick() {
-    startBlockIfChanged();
-    if (m_cadence.tick(m_sampleTime)) {
-        // A row still waiting when the next one is due gives way to it: that sample time
-        // passed without readings, and its elapsed seconds are not written.
-        m_rowHeld = true;
-        m_heldElapsed = m_elapsed;
-        m_elapsed += static_cast<double>(m_sampleTime);
-    }
-    writeHeldRow();
-}
-
-void Form_Datalog_Excel::startBlockIfChanged() {
-    if (m_selectionChanged) {
-        m_workbook->startNewBlock(titles());
-    }
-    m_selectionChanged = false;
-}
-
-void Form_Datalog_Excel::writeHeldRow() {
-    // A row holds the readings of its own selection only: it waits for a parameter just ticked
-    // to be read, rather than log a failed read that never happened.
-    if (!m_rowHeld || !m_workbook || m_selection.empty() || !m_values.complete()) {
-        return;
-    }
-    startBlockIfChanged();
-    m_rowHeld = false;
-    const QDateTime now = rowTime(QDateTime::currentDateTime());
-    const std::vector<double> values = m_values.values();
-    m_workbook->addRow(spreadsheetSerial(now), m_heldElapsed, values);
-    m_lines.push(logLine(now, values));
-    m_textLog->setPlainText(m_lines.text());
-    emit rowLogged();
-}
-
-void Form_Datalog_Excel::Timer_save_to_file_Timer() {
-    if (!m_logging || !m_workbook || m_savesQueued > 0) {
-        return; // a save never starts while one is running
-    }
-    save();
-}
-
-void Form_Datalog_Excel::save(bool last) {
-    saveRows(std::make_shared<const LogWorkbook::Snapshot>(m_workbook->snapshot()), m_runFile,
-             last);
-}
-
-void Form_Datalog_Excel::saveRows(Rows rows, const QString& fileName, bool last) {
-    ++m_savesQueued;
-    const long long interruptAfter = std::exchange(m_interruptAfter, -1);
-    QPointer<Form_Datalog_Excel> self(this);
-    m_saver.start([rows = std::move(rows), fileName, interruptAfter, last, self] {
-        const bool ok = saveWorkbook(*rows, fileName, interruptAfter);
-        QMetaObject::invokeMethod(
-            self,
-            [self, ok, fileName, rows, last] {
-                self->saveEnded(ok, fileName, last ? rows : Rows());
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void Form_Datalog_Excel::saveEnded(bool ok, const QString& fileName, const Rows& lastRows) {
-    --m_savesQueued;
-    emit saveFinished(ok, fileName);
-    if (!ok) {
-        const app::PromptOwner owner(this); // the report is this window's box
-        const QString text = fileName + QStringLiteral(" was not saved.\n\nPossible cause is "
-                                                       "insufficient permission or file is "
-                                                       "read-only.\nPlease try changing folder "
-                                                       "or file name.");
-        if (m_exitDone || lastRows) {
-            // The program that is ending waits until the user has read this; a run's last rows
-            // may then be saved in another file.
-            ++m_reportsOpen;
-            m_services.prompt.show(
-                {app::PromptRequest::Kind::Message, text, {}, {}, {}},
-                [self = QPointer<Form_Datalog_Excel>(this), lastRows, fileName](app::PromptAnswer) {
-                    QMetaObject::invokeMethod(
-                        self,
-                        [self, lastRows, fileName] {
-                            --self->m_reportsOpen;
-                            if (lastRows) {
-                                self->offerSaveElsewhere(lastRows, fileName);
-                            }
-                            self->exitMayGoOn();
-                        },
-                        Qt::QueuedConnection);
-                });
-        } else {
-            m_services.prompt.notify(text);
-        }
-    }
-    exitMayGoOn();
-}
-
-void Form_Datalog_Excel::offerSaveElsewhere(const Rows& rows, const QString& failed) {
-    ++m_reportsOpen;
-    const app::PromptOwner owner(this);
-    m_services.prompt.show(
-        {app::PromptRequest::Kind::SaveFile,
-         {},
-         QStringLiteral("Save the logged rows as"),
-         {},
-         failed},
-        [self = QPointer<Form_Datalog_Excel>(this), rows, failed](const app::PromptAnswer& a) {
-            QMetaObject::invokeMethod(
-                self,
-                [self, rows, failed, a] {
-                    --self->m_reportsOpen;
-                    // Cancel leaves the rows unsaved: the user has decided.
-                    if (a.accepted && !a.text.trimmed().isEmpty()) {
-                        if (const std::optional<QString> name =
-                                self->workbookNameOrSay(a.text.trimmed())) {
-                            self->saveRows(rows, *name, true);
-                        } else {
-                            self->offerSaveElsewhere(rows, failed);
-                        }
-                    }
-                    self->exitMayGoOn();
-                },
-                Qt::QueuedConnection);
-        });
-}
-
-void Form_Datalog_Excel::stopRun() {
-    setCaption(false);
-    // The last save goes after any save still running, with every row of the run.
-    if (m_logging && m_workbook) {
-        save(true);
-    }
-    m_logging = false;
-    m_askingOverwrite = false;
-    m_rowHeld = false;
-    m_timerLog.stop();
-    m_timerSave.stop();
-    m_workbook.reset();
-    emit runStopped();
-}
-
-void Form_Datalog_Excel::closeForExit(std::function<void()> done) {
-    m_exitDone = std::move(done);
-    if (isVisible()) {
-        close();
-    }
-    exitMayGoOn();
-}
-
-void Form_Datalog_Excel::exitMayGoOn() {
-    if (m_exitDone && m_savesQueued == 0 && m_reportsOpen == 0) {
-        std::exchange(m_exitDone, {})();
-    }
 }
 
 void Form_Datalog_Excel::closeLogger() {
@@ -676,7 +469,7 @@ void Form_Datalog_Excel::closeLogger() {
     // A start check waiting for an answer ends; boxes of other windows stay open.
     m_services.prompt.dismissOpen(this);
     m_tmrUpdateGrid.stop();
-    if (m_logging) {
+    if (m_run.logging()) {
         stopRun();
     }
     for (QCheckBox* box : m_checks) {

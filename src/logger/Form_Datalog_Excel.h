@@ -2,9 +2,8 @@
 
 #include "app/Services.h"
 #include "logger/LogModel.h"
-#include "logger/LogWorkbook.h"
+#include "logger/LogRun.h"
 
-#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
@@ -16,6 +15,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -24,8 +24,8 @@ class QTableWidget;
 namespace logger {
 
 // The data logger: the workbook file, the readings to log, the sample time, a preview of the
-// readings, and the logging run that writes a row every sample time and saves the workbook
-// every 30 s. The window stays alive between openings; closing it stops a run.
+// readings, and the logging run (LogRun) that writes a row every sample time and saves the
+// workbook every 30 s. The window stays alive between openings; closing it stops a run.
 class Form_Datalog_Excel : public QWidget {
     Q_OBJECT
 public:
@@ -41,22 +41,22 @@ public:
     void closeForExit(std::function<void()> done);
 
     void tmrUpdateGrid_Timer();
-    void Timer_log_Timer();
-    void Timer_save_to_file_Timer();
+    void Timer_log_Timer() { m_run.tick(); }
+    void Timer_save_to_file_Timer() { m_run.saveTick(); }
 
-    [[nodiscard]] bool logging() const { return m_logging; }
+    [[nodiscard]] bool logging() const { return m_run.logging(); }
     [[nodiscard]] long long sampleTime() const { return m_sampleTime; }
     [[nodiscard]] QString logFileName() const { return m_fileName; }
     // The workbook of the run going on, fixed when it started.
-    [[nodiscard]] QString runFileName() const { return m_runFile; }
+    [[nodiscard]] QString runFileName() const { return m_run.fileName(); }
     [[nodiscard]] const std::vector<int>& selection() const { return m_selection; }
-    [[nodiscard]] const LogWorkbook* workbook() const { return m_workbook.get(); }
+    [[nodiscard]] const LogWorkbook* workbook() const { return m_run.workbook(); }
     // Rows a sheet holds; smaller only in tests of the roll-over to a new sheet.
-    void setSheetRows(std::uint32_t rows) { m_sheetRows = rows; }
+    void setSheetRows(std::uint32_t rows) { m_run.setSheetRows(rows); }
     // Makes the next save fail after that many rows (tests of an interrupted save).
-    void interruptNextSave(long long afterRows) { m_interruptAfter = afterRows; }
+    void interruptNextSave(long long afterRows) { m_run.interruptNextSave(afterRows); }
     // Waits until every save asked for so far has ended.
-    void waitForSaves() { m_saver.waitForDone(); }
+    void waitForSaves() { m_run.waitForSaves(); }
 
 signals:
     void previewUpdated();
@@ -80,57 +80,42 @@ private:
     void showSampleTime(long long seconds);
     void showPreview();
     void fitPreviewColumns();
-    void startRun(const QString& fileName);
-    void firstTick();
-    void beginWorkbook();
-    void continueTick();
-    void startBlockIfChanged();
-    void writeHeldRow();
+    void connectRun();
+    void askOverwrite(int run, const QString& fileName);
     void stopRun();
-    // Saves the run's rows so far; `last` for the run's final save.
-    void save(bool last = false);
-    using Rows = std::shared_ptr<const LogWorkbook::Snapshot>;
-    void saveRows(Rows rows, const QString& fileName, bool last);
-    // `lastRows` holds the rows of a run's final save, which are nowhere else once it failed.
-    void saveEnded(bool ok, const QString& fileName, const Rows& lastRows);
+    void saveEnded(const LogRun::SaveResult& result);
+    // A save failure the window shows until a save succeeds; an empty `failure` clears it.
+    void showSaveStatus(const QString& failure, const QDateTime& since = {});
+    using Rows = LogRun::Rows;
+    // A failed save's box that the program's end waits for; `lastRows`, when given, are then
+    // offered for another file.
+    void reportAndWait(const QString& text, const Rows& lastRows, const QString& fileName);
     void offerSaveElsewhere(const Rows& rows, const QString& failed);
     // The workbook a chosen name is saved as; nothing, after telling the user, when the name is
     // no spreadsheet.
     [[nodiscard]] std::optional<QString> workbookNameOrSay(const QString& chosen);
     void exitMayGoOn();
     void setCaption(bool running);
+    // The logged columns' titles with the units as the program knows them now, or as given.
     [[nodiscard]] QStringList titles() const;
+    [[nodiscard]] QStringList titles(const tables::CurrentUnits& units) const;
 
     app::Services& m_services;
     QTimer m_tmrUpdateGrid;
-    QTimer m_timerLog;
-    QTimer m_timerSave;
-    QThreadPool m_saver; // one save at a time, in the order asked
 
     QString m_fileName; // the name in the box: the next run's workbook
-    QString m_runFile;  // the workbook of the run going on
-    int m_run = 0;      // numbers the runs, so an answer meant for a stopped run is ignored
     long long m_sampleTime = 5;
     std::vector<int> m_selection;
     LatestValues m_values;
-    bool m_selectionChanged = false;
-    bool m_logging = false;
+    // The units known when the last preview's readings came in.
+    std::optional<tables::CurrentUnits> m_readUnits;
+    bool m_unitsAsked = false; // a preview since the window's opening has asked for the units
     bool m_loading = false;
     bool m_closing = false;
     bool m_previewRunning = false;
     bool m_checking = false;
-    bool m_askingOverwrite = false;
 
-    LogCadence m_cadence;
     LogLines m_lines;
-    std::unique_ptr<LogWorkbook> m_workbook;
-    std::uint32_t m_sheetRows = LogWorkbook::kSheetRows;
-    double m_elapsed = 0;
-    // A row that is due waits for readings of every selected parameter; its elapsed seconds.
-    bool m_rowHeld = false;
-    double m_heldElapsed = 0;
-    int m_savesQueued = 0;
-    long long m_interruptAfter = -1;
     std::function<void()> m_exitDone; // set while the program waits for the last save
     int m_reportsOpen = 0;
 
@@ -143,6 +128,10 @@ private:
     QComboBox* m_comboMin = nullptr;
     QComboBox* m_comboSec = nullptr;
     QPushButton* m_enable = nullptr;
+    QLabel* m_saveStatus = nullptr;
+
+    // Last, so it goes first: its rows are made of the members above.
+    LogRun m_run;
 };
 
 } // namespace logger

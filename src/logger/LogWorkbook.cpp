@@ -55,6 +55,16 @@ void LogWorkbook::writeHeader(const QStringList& titles) {
 void LogWorkbook::startFirstBlock(const QStringList& titles) {
     m_row = kFirstDataRow;
     writeHeader(titles);
+    m_blockEmpty = true;
+}
+
+bool LogWorkbook::retitleEmptyBlock(const QStringList& titles) {
+    if (!m_blockEmpty || m_headers.empty()) {
+        return false;
+    }
+    m_headers.back() = titles;
+    m_titles = titles;
+    return true;
 }
 
 void LogWorkbook::startNewBlock(const QStringList& titles) {
@@ -64,9 +74,11 @@ void LogWorkbook::startNewBlock(const QStringList& titles) {
         m_row = kFirstDataRow;
     }
     writeHeader(titles);
+    m_blockEmpty = true;
 }
 
 void LogWorkbook::addRow(double serial, double elapsed, const std::vector<double>& values) {
+    m_blockEmpty = false;
     if (m_row > m_sheetRows) {
         // The sheet is full: the run goes on on a new sheet with its own header block.
         ++m_sheet;

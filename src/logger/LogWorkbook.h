@@ -24,6 +24,9 @@ public:
     void startFirstBlock(const QStringList& titles);
     // After a selection change: an empty row, then a new header block.
     void startNewBlock(const QStringList& titles);
+    // Gives the header block no data row has been written under yet other titles (the units
+    // became known before the first row); false when the block has rows.
+    [[nodiscard]] bool retitleEmptyBlock(const QStringList& titles);
     // One data row: date and time (serial number), elapsed seconds, the values; a value that is
     // not a number (not read) leaves its cell empty.
     void addRow(double serial, double elapsed, const std::vector<double>& values);
@@ -59,6 +62,7 @@ private:
     std::uint32_t m_row = kFirstDataRow;
     int m_sheet = 0;
     QStringList m_titles; // the block in force, repeated on a new sheet
+    bool m_blockEmpty = false;
     std::vector<QStringList> m_headers;
     std::vector<std::shared_ptr<const Block>> m_full;
     Block m_open;

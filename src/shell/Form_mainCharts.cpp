@@ -37,11 +37,10 @@ void Form_main::sampleCharts(charts::DueTime::Clock::time_point now) {
             const int dataType = chart->settings.DataType;
             charts::MainChart* target = chart.get();
             m_services.conversations.run(
-                this,
-                [&params, dataType] { return chartSample(params, dataType); },
-                [target, dataType](double value) {
+                this, [&params, dataType] { return chartSample(params, dataType); },
+                [target, dataType, now](double value) {
                     target->sampling = false;
-                    target->takeSample(dataType, value);
+                    target->takeSample(dataType, value, now);
                 });
         }
     }
@@ -52,11 +51,10 @@ void Form_main::sampleCharts(charts::DueTime::Clock::time_point now) {
             // A window closed while its sample is read gets no result.
             charts::Form_Chart* target = window.data();
             m_services.conversations.run(
-                target,
-                [&params, dataType] { return chartSample(params, dataType); },
-                [target, dataType](double value) {
+                target, [&params, dataType] { return chartSample(params, dataType); },
+                [target, dataType, now](double value) {
                     target->sampling = false;
-                    target->takeSample(dataType, value);
+                    target->takeSample(dataType, value, now);
                 });
         }
     }

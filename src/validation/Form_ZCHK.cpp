@@ -30,6 +30,8 @@
 #include <QSettings>
 #include <QUrl>
 
+#include <utility>
+
 namespace validation {
 
 namespace {
@@ -264,19 +266,27 @@ void Form_ZCHK::showFlowOption(const FlowOptionRead& read) {
 }
 
 void Form_ZCHK::flowOptionChosen(int index) {
+    // The list waits for the meter's answer and read-back: a second choice (Down then Up) cannot
+    // overtake the first, and the list ends showing what the meter holds.
+    m_flowOption->setEnabled(false);
     auto& link = m_services.link;
     auto& params = m_services.params;
     m_services.conversations.run(
         this,
         [&link, &params, index] {
-            if (params.ReadNumber(248) == index) {
-                return false; // the meter already behaves so
+            bool written = false; // nothing is written when the meter already behaves so
+            if (params.ReadNumber(248) != index) {
+                QString reply;
+                (void)link.SendSetting(QStringLiteral("S 248 %1\r").arg(index), reply);
+                written = true;
             }
-            QString reply;
-            (void)link.SendSetting(QStringLiteral("S 248 %1\r").arg(index), reply);
-            return true;
+            return std::make_pair(written, readFlowOption(link.replyTo(QStringLiteral("R 248\r"))));
         },
-        [this](bool written) { emit flowOptionChecked(written); });
+        [this](const std::pair<bool, FlowOptionRead>& result) {
+            showFlowOption(result.second);
+            m_flowOption->setEnabled(true);
+            emit flowOptionChecked(result.first);
+        });
 }
 
 void Form_ZCHK::Check_Start_ZCHK_Click() {

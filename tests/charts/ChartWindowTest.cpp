@@ -27,6 +27,7 @@ private slots:
     void defaultsWithNothingStored();
     void mainChartsSampleTheMeter();
     void unreadSamplesLeaveAGap();
+    void pauseInSamplingIsAGap();
     void chartsOpensBothWindowsSideBySide();
     void entryLimits_data();
     void entryLimits();
@@ -163,6 +164,42 @@ void ChartWindowTest::unreadSamplesLeaveAGap() {
     chart.UpdateMainChart(7);
     QCOMPARE(chart.view()->lineCount(), 1 + 1); // a second stretch after the gap
     QCOMPARE(chart.yRange(), (charts::YRange{5, 7}));
+}
+
+void ChartWindowTest::pauseInSamplingIsAGap() {
+    MeterFixture f;
+    QSettings().setValue("Chart Settings/ChartSampleTime0", "0.5");
+    QSettings().setValue("Chart Settings/DataType0", "2"); // temperature
+    f.meter.setValue(12, "70.5");
+    QVERIFY(f.startUp());
+    const auto& chart = f.main->mainChart(0);
+    QTRY_COMPARE_WITH_TIMEOUT(chart.rows().size(), size_t(20), 3000);
+    const QString caption = f.child<QLabel>("lblXaxis(0)")->text();
+    QCOMPARE(caption, "TIME ( " + decimal("10.0") + " secs )");
+    QCOMPARE(chart.view()->lineCount(), 1);
+
+    // The configuration window holds the samples for more than three sample times.
+    f.state.ConfigActive = true;
+    const auto pausedAt = charts::DueTime::Clock::now();
+    f.meter.setValue(12, "71");
+    QTRY_VERIFY_WITH_TIMEOUT(chart.due.next() > pausedAt + std::chrono::milliseconds(2000), 5000);
+    f.state.ConfigActive = false;
+    QTRY_COMPARE_WITH_TIMEOUT(chart.rows().back(), 71.0, 3000);
+
+    // The line stops before the pause and starts again after it, each row still one sample
+    // time, so the caption's 10 s is what the rows cover.
+    const auto& rows = chart.rows();
+    QCOMPARE(rows.size(), size_t(20));
+    auto gapEnd = rows.end() - 1;
+    auto gapStart = gapEnd;
+    while (gapStart != rows.begin() && charts::isGap(*(gapStart - 1))) {
+        --gapStart;
+    }
+    QVERIFY2(gapEnd - gapStart >= 3, qPrintable(QString::number(gapEnd - gapStart)));
+    QVERIFY(gapStart != rows.begin());
+    QCOMPARE(*(gapStart - 1), 70.5);
+    QCOMPARE(chart.view()->lineCount(), 2);
+    QCOMPARE(f.child<QLabel>("lblXaxis(0)")->text(), caption);
 }
 
 void ChartWindowTest::chartsOpensBothWindowsSideBySide() {

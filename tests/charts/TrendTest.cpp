@@ -182,6 +182,65 @@ TEST(DueTime, OneSampleAfterAStallAndNoBurst) {
     EXPECT_TRUE(late.due(t0 + 13s + 100ms)); // the schedule restarted from the late sample
 }
 
+TEST(PauseGaps, SampleTimesMissedBecomeGapRows) {
+    // Time since the last sample, in sample times of 2 s, and the gap rows owed before the new
+    // sample on a chart of 20 points.
+    const struct {
+        double periods;
+        int gaps;
+    } cases[] = {{1, 0}, {2, 0}, {2.1, 1}, {3, 2}, {5.4, 4}, {20, 19}, {40, 20}};
+    const auto t0 = PauseGaps::Clock::time_point{} + 1h;
+    for (const auto& c : cases) {
+        PauseGaps pauses;
+        EXPECT_EQ(pauses.before(t0, 2, 20), 0); // the first sample follows nothing
+        const auto at = t0 + std::chrono::duration_cast<PauseGaps::Clock::duration>(
+                                 std::chrono::duration<double>(2 * c.periods));
+        EXPECT_EQ(pauses.before(at, 2, 20), c.gaps) << c.periods;
+        // The pause is over: the next sample on time owes nothing.
+        EXPECT_EQ(pauses.before(at + 2s, 2, 20), 0) << c.periods;
+    }
+    PauseGaps forgotten;
+    (void)forgotten.before(t0, 2, 20);
+    forgotten.forget();
+    EXPECT_EQ(forgotten.before(t0 + 60s, 2, 20), 0);
+
+    // The sample time lowered from 10 s to 0.5 s six seconds after a sample: the schedule
+    // restarts at once, and the sample it takes missed nothing. Later ones count in 0.5 s.
+    PauseGaps changed;
+    (void)changed.before(t0, 10, 20);
+    EXPECT_EQ(changed.before(t0 + 6s, 0.5, 20), 0);
+    EXPECT_EQ(changed.before(t0 + 6s + 500ms, 0.5, 20), 0);
+    EXPECT_EQ(changed.before(t0 + 8s, 0.5, 20), 2);
+}
+
+TEST(PauseGaps, GapRowsBreakTheLineAndKeepTheSpan) {
+    // Samples every 2 s with a 10 s pause: the rows hold one sample time each, the pause as
+    // gaps, so the last reading before it sits as many rows back as seconds / 2.
+    TrendBuffer b;
+    PauseGaps pauses;
+    double ref = 0;
+    auto t = PauseGaps::Clock::time_point{} + 1h;
+    for (double v : {1.0, 2.0, 3.0}) {
+        for (int g = pauses.before(t, 2, 10); g > 0; --g) {
+            (void)b.sampleMain(kGap, 10, ref);
+        }
+        (void)b.sampleMain(v, 10, ref);
+        t += 2s;
+    }
+    t += 8s; // 10 s since the last sample
+    for (int g = pauses.before(t, 2, 10); g > 0; --g) {
+        (void)b.sampleMain(kGap, 10, ref);
+    }
+    (void)b.sampleMain(4, 10, ref);
+    const std::vector<double>& rows = b.rows();
+    ASSERT_EQ(rows.size(), 10U);
+    EXPECT_EQ(rows.back(), 4);
+    for (size_t i = 5; i < 9; ++i) {
+        EXPECT_TRUE(isGap(rows.at(i))) << i;
+    }
+    EXPECT_EQ(rows.at(4), 3);
+}
+
 TEST(ChartSettings, DefaultsAndStoredValues) {
     QTemporaryDir dir;
     QSettings store(dir.filePath("settings.ini"), QSettings::IniFormat);

@@ -1,15 +1,13 @@
 // The data logger window against the software meter: settings, lists, start checks, a run
-// with its workbook, saves that fail or are cut short.
+// with its workbook and its header blocks.
 
-#include "../shell/MeterFixture.h"
 #include "../ui/TextFits.h"
-#include "XlsxReader.h"
-
-#include "logger/Form_Datalog_Excel.h"
+#include "LoggerFixture.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -32,103 +30,8 @@ private slots:
     void selectDuringARunPreparesTheNextRun();
     void overwriteQuestion_data();
     void overwriteQuestion();
-    void failedSaveLetsLoggingGoOn();
-    void failedLastSaveAtExitIsReported();
-    void failedLastSaveOffersAnotherFile();
-    void interruptedSaveKeepsThePreviousFile();
+    void unitChangeMidRunStartsAHeaderBlock();
 };
-
-namespace {
-
-struct OpenLogger {
-    explicit OpenLogger(const QString& fileName = {}, const QString& sampleTime = {}) {
-        if (!fileName.isEmpty()) {
-            QSettings().setValue("Log_Setting/Filename", fileName);
-        }
-        if (!sampleTime.isEmpty()) {
-            QSettings().setValue("LogSetting/SampleTime", sampleTime);
-        }
-    }
-    // A box a test left open is answered, so no conversation waits for it at the end.
-    ~OpenLogger() { f.prompt.closeAll(); }
-    OpenLogger(const OpenLogger&) = delete;
-    OpenLogger& operator=(const OpenLogger&) = delete;
-
-    bool open() {
-        if (!f.startUp()) {
-            return false;
-        }
-        f.main->RunAction(shell::Form_main::Action::Logger);
-        window = f.main->loggerWindow();
-        return window != nullptr && window->isVisible();
-    }
-    template <typename T> T* child(const char* name) const {
-        return window->findChild<T*>(QLatin1String(name));
-    }
-    void tick(const char* box) { child<QCheckBox>(box)->setChecked(true); }
-    int listIndex(const char* name) const { return child<QComboBox>(name)->currentIndex(); }
-    void choose(const char* name, int index) {
-        auto* list = child<QComboBox>(name);
-        list->setCurrentIndex(index);
-        emit list->activated(index);
-    }
-    // Presses the start button and waits for the start checks to end.
-    bool start() {
-        QSignalSpy started(window, &logger::Form_Datalog_Excel::runStarted);
-        child<QPushButton>("Check_DataLogEnable")->click();
-        return started.wait(3000);
-    }
-    // Ticks Flow, starts and waits for the run's first row.
-    bool startFlowRun() {
-        tick("CheckBox_Flow");
-        QSignalSpy rows(window, &logger::Form_Datalog_Excel::rowLogged);
-        return start() && (!rows.isEmpty() || rows.wait(3000));
-    }
-    // Presses the stop button and waits for the run's last save; true when it was saved.
-    bool stop() {
-        QSignalSpy saved(window, &logger::Form_Datalog_Excel::saveFinished);
-        child<QPushButton>("Check_DataLogEnable")->click();
-        return saved.wait(5000) && saved.last().first().toBool();
-    }
-
-    MeterFixture f;
-    logger::Form_Datalog_Excel* window = nullptr;
-};
-
-// A workbook name that cannot be written: a folder of that name is in the way.
-QString blockedName(const QTemporaryDir& dir) {
-    const QString name = dir.filePath("taken.xlsx");
-    QDir(dir.path()).mkdir("taken.xlsx");
-    QFile(name + "/inside").open(QIODevice::WriteOnly);
-    return name;
-}
-
-QString notSaved(const QString& name) {
-    return name + " was not saved.\n\nPossible cause is insufficient permission or file is "
-                  "read-only.\nPlease try changing folder or file name.";
-}
-
-// Writes a small file that a run must leave as it is.
-bool writePrecious(const QString& name) {
-    QFile file(name);
-    return file.open(QIODevice::WriteOnly) && file.write("precious") == 8;
-}
-
-QByteArray contents(const QString& name) {
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The numbers of a workbook column from row 10 down, to the first empty cell.
-QList<double> column(const XlsxSheet& sheet, char letter) {
-    QList<double> values;
-    for (int row = 10; sheet.cells.contains(QStringLiteral("%1%2").arg(letter).arg(row)); ++row) {
-        values << sheet.cells.value(QStringLiteral("%1%2").arg(letter).arg(row)).value.toDouble();
-    }
-    return values;
-}
-
-} // namespace
 
 void LoggerTest::storedSampleTimeFillsTheLists_data() {
     QTest::addColumn<QString>("stored");
@@ -527,112 +430,31 @@ void LoggerTest::overwriteQuestion() {
     QCOMPARE(contents(name), QByteArray("precious"));
 }
 
-void LoggerTest::failedSaveLetsLoggingGoOn() {
+void LoggerTest::unitChangeMidRunStartsAHeaderBlock() {
     QTemporaryDir dir;
-    const QString name = blockedName(dir);
+    const QString name = dir.filePath("units.xlsx");
     OpenLogger l(name, "1");
-    QVERIFY(l.open());
-    QSignalSpy rows(l.window, &logger::Form_Datalog_Excel::rowLogged);
-    QVERIFY(l.startFlowRun());
-    QSignalSpy saved(l.window, &logger::Form_Datalog_Excel::saveFinished);
-    l.window->Timer_save_to_file_Timer();
-    QVERIFY(saved.wait(5000));
-    QCOMPARE(saved.first().first().toBool(), false);
-    QTRY_VERIFY(l.f.prompt.askedTexts().contains(notSaved(name)));
-    QVERIFY(l.window->logging());
-    QVERIFY(rows.wait(3000)); // logging goes on
-}
-
-void LoggerTest::failedLastSaveAtExitIsReported() {
-    QTemporaryDir dir;
-    const QString name = blockedName(dir);
-    OpenLogger l(name, "1");
+    l.f.meter.setValue(0, "125.5");
     QVERIFY(l.open());
     QVERIFY(l.startFlowRun());
+    // The flow unit is changed at the meter: SCFM to SCFH.
+    l.f.meter.setValue(22, "1");
+    QTRY_VERIFY_WITH_TIMEOUT(l.window->workbook()->snapshot().headers.size() == 2, 10000);
     QSignalSpy rows(l.window, &logger::Form_Datalog_Excel::rowLogged);
-    QTRY_VERIFY_WITH_TIMEOUT(rows.size() >= 1, 3000);
-    const int logged = 1 + static_cast<int>(rows.size());
+    QVERIFY(rows.wait(3000));
+    QVERIFY(l.stop());
 
-    l.f.prompt.holdAnswers(true);
-    QSignalSpy quit(l.f.main.get(), &shell::Form_main::quitRequested);
-    QSignalSpy saved(l.window, &logger::Form_Datalog_Excel::saveFinished);
-    l.f.main->close();
-    QTRY_COMPARE(l.f.prompt.openCount(), 1); // the program waits for the user to read it
-    QCOMPARE(l.f.prompt.askedTexts().last(), notSaved(name));
-    QVERIFY(!l.window->logging());
-    QVERIFY(!quit.wait(500));
-    QVERIFY(l.f.meter.requests().filter(QRegularExpression("^S ")).isEmpty());
-    l.f.prompt.answerOpen({true, {}});
-    // The run's rows are nowhere else: the user is offered another file, and the program waits.
-    QTRY_COMPARE(l.f.prompt.openCount(), 1);
-    const app::PromptRequest offer = l.f.prompt.asked().back();
-    QCOMPARE(offer.kind, app::PromptRequest::Kind::SaveFile);
-    QCOMPARE(offer.defaultText, name);
-    QVERIFY(!quit.wait(300));
-    const QString elsewhere = dir.filePath("elsewhere.xlsx");
-    l.f.prompt.answerOpen({true, elsewhere});
-    QVERIFY(quit.wait(5000));
-    QVERIFY(!saved.isEmpty());
-    QCOMPARE(saved.last(), QVariantList({true, elsewhere}));
-    const auto sheet = XlsxReader(elsewhere).sheet(0);
-    QVERIFY(sheet.has_value());
-    QVERIFY(column(*sheet, 'B').size() >= logged);
-    QCOMPARE(l.f.meter.requests().filter(QRegularExpression("^S ")),
-             QStringList({"S 24 5093", "S 57 4", "S 24 ?"}));
-}
-
-void LoggerTest::failedLastSaveOffersAnotherFile() {
-    QTemporaryDir dir;
-    const QString name = blockedName(dir);
-    OpenLogger l(name, "1");
-    QVERIFY(l.open());
-    QVERIFY(l.startFlowRun());
-    l.f.prompt.holdAnswers(true);
-    QVERIFY(!l.stop());
-    QTRY_COMPARE(l.f.prompt.openCount(), 1);
-    QCOMPARE(l.f.prompt.askedTexts().last(), notSaved(name));
-    l.f.prompt.answerOpen({true, {}});
-    QTRY_COMPARE(l.f.prompt.openCount(), 1);
-    QCOMPARE(l.f.prompt.asked().back().kind, app::PromptRequest::Kind::SaveFile);
-    // A name that is no workbook is refused, and the offer stands again.
-    l.f.prompt.answerOpen({true, dir.filePath("rows.txt")});
-    QTRY_COMPARE(l.f.prompt.openCount(), 2);
-    QVERIFY(l.f.prompt.askedTexts().contains("Log Filename needs to be an Excel type"));
-    l.f.prompt.answerOpen({true, {}});
-    // Cancel: the user gives the rows up, and nothing more is asked or written.
-    l.f.prompt.answerOpen({false, {}});
-    const size_t asked = l.f.prompt.asked().size();
-    QTest::qWait(500);
-    QCOMPARE(l.f.prompt.asked().size(), asked);
-    QCOMPARE(l.f.prompt.openCount(), 0);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
-}
-
-void LoggerTest::interruptedSaveKeepsThePreviousFile() {
-    QTemporaryDir dir;
-    const QString name = dir.filePath("run.xlsx");
-    OpenLogger l(name, "1");
-    QVERIFY(l.open());
-    l.tick("CheckBox_Flow");
-    QVERIFY(l.start());
-    QSignalSpy rows(l.window, &logger::Form_Datalog_Excel::rowLogged);
-    QTRY_VERIFY_WITH_TIMEOUT(rows.size() >= 1, 3000);
-    QSignalSpy saved(l.window, &logger::Form_Datalog_Excel::saveFinished);
-    l.window->Timer_save_to_file_Timer();
-    QVERIFY(saved.wait(5000));
-    QFile file(name);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray first = file.readAll();
-    file.close();
-    QTRY_VERIFY_WITH_TIMEOUT(rows.size() >= 3, 5000);
-    l.window->interruptNextSave(1);
-    l.window->Timer_save_to_file_Timer();
-    QVERIFY(saved.wait(5000));
-    QCOMPARE(saved.last().first().toBool(), false);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), first);
-    QVERIFY(XlsxReader(name).ok());
-    QVERIFY(l.window->logging());
+    const auto sheet = XlsxReader(name).sheet(0);
+    QVERIFY(sheet);
+    QCOMPARE(sheet->cells["C9"].value, QString("Flow [SCFM]"));
+    int header = 11;
+    while (header < 60 && sheet->cells.value(QStringLiteral("A%1").arg(header)).value !=
+                              QLatin1String("Time Stamp")) {
+        ++header;
+    }
+    QCOMPARE(sheet->cells[QStringLiteral("C%1").arg(header)].value, QString("Flow [SCFH]"));
+    QVERIFY(!sheet->cells.contains(QStringLiteral("A%1").arg(header - 1)));
+    QCOMPARE(sheet->cells[QStringLiteral("C%1").arg(header + 1)].value, QString("125.5"));
 }
 
 QTEST_MAIN(LoggerTest)

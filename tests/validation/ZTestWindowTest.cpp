@@ -37,6 +37,7 @@ private slots:
     void refusedLogPathSendsNothing();
     void flowBehaviourWritesOnlyWhenTheMeterDiffers();
     void flowBehaviourNotReadIsNoChoice();
+    void flowBehaviourListWaitsForItsWrite();
     void viewerShowsColumns();
     void browseOffersAFolderWithoutFiles();
 };
@@ -439,6 +440,37 @@ void ZTestWindowTest::flowBehaviourNotReadIsNoChoice() {
         QCOMPARE(list->toolTip(), QLatin1String(c.toolTip));
         QVERIFY(list->property("stale").toBool());
     }
+}
+
+void ZTestWindowTest::flowBehaviourListWaitsForItsWrite() {
+    QTemporaryDir dir;
+    OpenZTest z(dir.filePath("log.txt"));
+    z.f.meter.setValue(248, "0");
+    QVERIFY(z.open());
+    auto* list = z.child<QComboBox>("Combo_flow_option");
+    QCOMPARE(list->currentIndex(), 0);
+    z.f.meter.setWriteDelay(248, std::chrono::milliseconds(60));
+    QSignalSpy checked(z.window, &validation::Form_ZCHK::flowOptionChecked);
+    list->setFocus(Qt::TabFocusReason);
+    // A quick Down then Up: the Up meets a list that waits for the meter, and changes nothing.
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentText(), QString("Hold last flow value"));
+    QVERIFY(!list->isEnabled());
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(list->currentIndex(), 1);
+    QVERIFY(checked.wait(3000));
+    QCOMPARE(checked.takeFirst().first().toBool(), true);
+    QVERIFY(list->isEnabled());
+    QCOMPARE(z.f.meter.value(248), QString("1"));
+    QCOMPARE(list->currentIndex(), 1);
+    QVERIFY(list->hasFocus()); // the keyboard goes on where it was
+
+    // Once the meter has answered, the next key choice writes as usual.
+    QTest::keyClick(list, Qt::Key_Up);
+    QVERIFY(checked.wait(3000));
+    QCOMPARE(z.f.meter.value(248), QString("0"));
+    QCOMPARE(list->currentText(), QString("Flow goes to zero"));
+    QCOMPARE(z.f.meter.requests().filter("S 248"), QStringList({"S 248 1", "S 248 0"}));
 }
 
 void ZTestWindowTest::viewerShowsColumns() {

@@ -1,0 +1,161 @@
+// The data logger window's side of a logging run: its caption and log view, the overwrite
+// question, and what the user is told of its saves (one box per outage, the status until a save
+// succeeds, the rows of a failed last save offered for another file, the program's end waiting
+// for all of it).
+
+#include "logger/Form_Datalog_Excel.h"
+
+#include "app/Prompt.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include <utility>
+
+namespace logger {
+
+void Form_Datalog_Excel::connectRun() {
+    connect(&m_run, &LogRun::started, this, [this] {
+        setCaption(true);
+        showSaveStatus({});
+        emit runStarted();
+    });
+    connect(&m_run, &LogRun::stopped, this, [this] {
+        setCaption(false);
+        emit runStopped();
+    });
+    connect(&m_run, &LogRun::overwriteAsked, this, &Form_Datalog_Excel::askOverwrite);
+    connect(&m_run, &LogRun::rowLogged, this,
+            [this](const QDateTime& time, const std::vector<double>& values) {
+                m_lines.push(logLine(time, values));
+                m_textLog->setPlainText(m_lines.text());
+                emit rowLogged();
+            });
+    connect(&m_run, &LogRun::saveEnded, this, &Form_Datalog_Excel::saveEnded);
+}
+
+void Form_Datalog_Excel::askOverwrite(int run, const QString& fileName) {
+    m_services.prompt.show(
+        {app::PromptRequest::Kind::OkCancel,
+         QStringLiteral("File ") + fileName +
+             QStringLiteral(" already exists. Do you want to overwrite it?"),
+         {},
+         app::PromptIcon::Question,
+         {},
+         false,
+         this},
+        [self = QPointer<Form_Datalog_Excel>(this), run](const app::PromptAnswer& answer) {
+            QMetaObject::invokeMethod(
+                self, [self, run, answer] { self->m_run.answerOverwrite(run, answer.accepted); },
+                Qt::QueuedConnection);
+        });
+}
+
+void Form_Datalog_Excel::saveEnded(const LogRun::SaveResult& result) {
+    emit saveFinished(result.ok, result.fileName);
+    const QString text =
+        result.fileName + QStringLiteral(" was not saved.\n\nPossible cause is insufficient "
+                                         "permission or file is read-only.\nPlease try changing "
+                                         "folder or file name.");
+    if (result.ok) {
+        showSaveStatus({});
+    } else {
+        showSaveStatus(text, result.failingSince);
+    }
+    if (!result.ok && (m_exitDone || result.lastRows)) {
+        reportAndWait(text, result.lastRows, result.fileName);
+    } else if (result.failureBegins) {
+        // One box for an outage however long it lasts; the status tells the rest.
+        const app::PromptOwner owner(this);
+        m_services.prompt.notify(text);
+    }
+    exitMayGoOn();
+}
+
+void Form_Datalog_Excel::reportAndWait(const QString& text, const Rows& lastRows,
+                                       const QString& fileName) {
+    // The program that is ending waits until the user has read this; a run's last rows may
+    // then be saved in another file.
+    ++m_reportsOpen;
+    const app::PromptOwner owner(this);
+    m_services.prompt.show(
+        {app::PromptRequest::Kind::Message, text, {}, {}, {}},
+        [self = QPointer<Form_Datalog_Excel>(this), lastRows, fileName](app::PromptAnswer) {
+            QMetaObject::invokeMethod(
+                self,
+                [self, lastRows, fileName] {
+                    --self->m_reportsOpen;
+                    if (lastRows) {
+                        self->offerSaveElsewhere(lastRows, fileName);
+                    }
+                    self->exitMayGoOn();
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void Form_Datalog_Excel::showSaveStatus(const QString& failure, const QDateTime& since) {
+    if (failure.isEmpty()) {
+        m_saveStatus->clear();
+        m_saveStatus->setToolTip({});
+        return;
+    }
+    // The rows are kept and the next save tick tries again: the status says since when the
+    // workbook on disk is behind.
+    m_saveStatus->setText(QStringLiteral("Not saved since ") +
+                          QLocale().toString(since.time(), QLocale::ShortFormat));
+    m_saveStatus->setToolTip(failure);
+}
+
+void Form_Datalog_Excel::offerSaveElsewhere(const Rows& rows, const QString& failed) {
+    ++m_reportsOpen;
+    const app::PromptOwner owner(this);
+    m_services.prompt.show(
+        {app::PromptRequest::Kind::SaveFile,
+         {},
+         QStringLiteral("Save the logged rows as"),
+         {},
+         failed},
+        [self = QPointer<Form_Datalog_Excel>(this), rows, failed](const app::PromptAnswer& a) {
+            QMetaObject::invokeMethod(
+                self,
+                [self, rows, failed, a] {
+                    --self->m_reportsOpen;
+                    // Cancel leaves the rows unsaved: the user has decided.
+                    if (a.accepted && !a.text.trimmed().isEmpty()) {
+                        if (const std::optional<QString> name =
+                                self->workbookNameOrSay(a.text.trimmed())) {
+                            self->m_run.saveRowsAs(rows, *name);
+                        } else {
+                            self->offerSaveElsewhere(rows, failed);
+                        }
+                    }
+                    self->exitMayGoOn();
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void Form_Datalog_Excel::stopRun() {
+    setCaption(false);
+    m_run.stop();
+}
+
+void Form_Datalog_Excel::closeForExit(std::function<void()> done) {
+    m_exitDone = std::move(done);
+    if (isVisible()) {
+        close();
+    }
+    exitMayGoOn();
+}
+
+void Form_Datalog_Excel::exitMayGoOn() {
+    if (m_exitDone && !m_run.saving() && m_reportsOpen == 0) {
+        std::exchange(m_exitDone, {})();
+    }
+}
+
+} // namespace logger
