@@ -27,7 +27,6 @@
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QScatterSeries>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
@@ -71,16 +70,16 @@ QLineSeries* level(const QString& name, double value, qint64 from, qint64 to, co
 constexpr int kMarkSize = 9;
 
 // A run's mark: a circle for a pass, a square for any other verdict, in the verdict's colour.
-QImage markImage(VerdictKind kind, qreal ratio) {
-    const int side = static_cast<int>(std::ceil(kMarkSize * ratio));
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+// One image pixel per screen point: the series sets each picture off by half its width in
+// pixels, so a larger picture for a dense screen would sit beside its run.
+QImage markImage(VerdictKind kind) {
+    QImage image(kMarkSize, kMarkSize, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(verdictColour(kind).darker(130), ratio));
+    painter.setPen(QPen(verdictColour(kind).darker(130), 1));
     painter.setBrush(verdictColour(kind));
-    const QRectF mark =
-        QRectF(0, 0, side, side).adjusted(ratio / 2, ratio / 2, -ratio / 2, -ratio / 2);
+    const QRectF mark = QRectF(0, 0, kMarkSize, kMarkSize).adjusted(0.5, 0.5, -0.5, -0.5);
     if (kind == VerdictKind::Pass) {
         painter.drawEllipse(mark);
     } else {
@@ -307,17 +306,21 @@ void Form_ZCHK_History::showHistory(std::shared_ptr<const History> history,
     m_unread->setText(problems.join(QStringLiteral("; ")));
     const QString keep = m_serial;
     m_metersModel->setMeters(std::move(list));
-    m_meterTable->resizeColumnsToContents();
     int row = m_metersModel->rowOf(keep);
     if (row < 0) {
         // First the meter on the link, else the one tested last.
         row = m_metersModel->rowOf(m_connectedSerial);
     }
     if (row < 0 && m_metersModel->rowCount() > 0) {
-        QDateTime latest;
-        for (int i = 0; i < m_metersModel->rowCount(); ++i) {
-            if (!latest.isValid() || m_metersModel->meter(i)->last > latest) {
-                latest = m_metersModel->meter(i)->last;
+        // By the date and time as written: comparing local date-times asks the time zone rules
+        // for every meter.
+        const auto written = [this](int i) {
+            const QDateTime& last = m_metersModel->meter(i)->last;
+            return std::pair(last.date(), last.time());
+        };
+        row = 0;
+        for (int i = 1; i < m_metersModel->rowCount(); ++i) {
+            if (written(i) > written(row)) {
                 row = i;
             }
         }
@@ -435,6 +438,12 @@ void Form_ZCHK_History::drawChart() {
     top = std::ceil(top * 1.15 * 10) / 10;
     const qint64 x0 = from.toMSecsSinceEpoch();
     const qint64 x1 = to.toMSecsSinceEpoch();
+    // The axes first: each series is then laid out once, as it is attached, not again for the
+    // new ranges.
+    m_timeAxis->setRange(from, to);
+    m_timeAxis->setTickCount(6);
+    m_valueAxis->setRange(-top, top);
+    m_valueAxis->setTickCount(9);
     const auto add = [this](QAbstractSeries* s) {
         m_chart->addSeries(s);
         s->attachAxis(m_timeAxis);
@@ -499,22 +508,22 @@ void Form_ZCHK_History::drawChart() {
         if (marks.isEmpty()) {
             continue;
         }
-        auto* s = new QScatterSeries;
+        // The marks alone, without a line between them: a line series paints one picture per
+        // mark itself, where a scatter series makes an item of the scene for every run.
+        auto* s = new QLineSeries;
         s->setName(verdictName(kind));
-        s->setMarkerShape(kind == VerdictKind::Pass ? QScatterSeries::MarkerShapeCircle
-                                                    : QScatterSeries::MarkerShapeRectangle);
+        QPen noLine(verdictColour(kind));
+        noLine.setStyle(Qt::NoPen);
+        s->setPen(noLine);
         s->setMarkerSize(kMarkSize);
-        s->setColor(verdictColour(kind));
-        s->setBorderColor(verdictColour(kind).darker(130));
-        // Drawn as one picture per mark rather than an item of the scene per run.
-        s->setLightMarker(markImage(kind, devicePixelRatioF()));
+        s->setLightMarker(markImage(kind));
         s->replace(marks);
         add(s);
+        for (QLegendMarker* m : m_chart->legend()->markers(s)) {
+            m->setBrush(verdictColour(kind));
+            m->setPen(QPen(verdictColour(kind).darker(130)));
+        }
     }
-    m_timeAxis->setRange(from, to);
-    m_timeAxis->setTickCount(6);
-    m_valueAxis->setRange(-top, top);
-    m_valueAxis->setTickCount(9);
 }
 
 void Form_ZCHK_History::readConnectedMeter() {
