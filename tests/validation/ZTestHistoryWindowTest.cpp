@@ -257,6 +257,9 @@ void ZTestHistoryWindowTest::largeLogKeepsTheWindowAnswering() {
     QVERIFY(loaded.wait(60000));
     QVERIFY(ticks > 0);
     QCOMPARE(model(w, "Table_meters")->rowCount(), 200);
+    // The meter on the link is not in the log: the one tested last is shown, the first of the
+    // list among those tested at the same time.
+    QCOMPARE(w->serial(), QString("M160"));
     QCOMPARE(model(w, "Table_runs")->rowCount(), 500);
 }
 
