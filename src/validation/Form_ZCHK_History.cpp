@@ -31,6 +31,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimeZone>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -408,14 +409,23 @@ void Form_ZCHK_History::drawChart() {
     if (m_runs.empty()) {
         return;
     }
-    // Each run's place in time and verdict, worked out once: a local date and time asks the
-    // time zone rules, and the marks go over the runs once per verdict.
+    // Each run's place in time and verdict, worked out once, as the marks go over the runs once
+    // per verdict. A local date-time has the C library look at the zone file again, each time:
+    // the zone's rules are read once and used for every run, where they place the first and the
+    // last run as the local time does.
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const auto inZone = [&zone](const HistoryRecord& r) {
+        return QDateTime(r.date, r.time, zone).toMSecsSinceEpoch();
+    };
+    const bool zoneRules = zone.isValid() &&
+                           inZone(m_runs.front()) == m_runs.front().when().toMSecsSinceEpoch() &&
+                           inZone(m_runs.back()) == m_runs.back().when().toMSecsSinceEpoch();
     std::vector<double> xs;
     std::vector<VerdictKind> kinds;
     xs.reserve(m_runs.size());
     kinds.reserve(m_runs.size());
     for (const HistoryRecord& r : m_runs) {
-        xs.push_back(static_cast<double>(r.when().toMSecsSinceEpoch()));
+        xs.push_back(static_cast<double>(zoneRules ? inZone(r) : r.when().toMSecsSinceEpoch()));
         kinds.push_back(verdictKind(r.verdict));
     }
     QDateTime from = m_runs.back().when();
