@@ -147,6 +147,12 @@ void Form_ZCHK_History::buildWindow() {
     m_timeAxis->setTitleText(QStringLiteral("Date"));
     m_valueAxis = new QValueAxis(m_chart);
     m_valueAxis->setTitleText(QStringLiteral("Z-Test value"));
+    // The ticks, and the scale of a meter whose runs stay inside the band, from the start: the
+    // labels of a meter's chart then take the room of the empty chart's, and the chart is not
+    // laid out again when the first one is drawn.
+    m_timeAxis->setTickCount(6);
+    m_valueAxis->setTickCount(9);
+    m_valueAxis->setRange(-1.0, 1.0);
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
     m_chart->addAxis(m_valueAxis, Qt::AlignLeft);
     m_chartView = new QChartView(m_chart, this);
@@ -451,9 +457,7 @@ void Form_ZCHK_History::drawChart() {
     // The axes first: each series is then laid out once, as it is attached, not again for the
     // new ranges.
     m_timeAxis->setRange(from, to);
-    m_timeAxis->setTickCount(6);
     m_valueAxis->setRange(-top, top);
-    m_valueAxis->setTickCount(9);
     const auto add = [this](QAbstractSeries* s) {
         m_chart->addSeries(s);
         s->attachAxis(m_timeAxis);
