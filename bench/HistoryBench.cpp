@@ -85,6 +85,16 @@ public:
     }
 };
 
+// The machine's load over the last minute, where the system tells it: figures taken on a busy
+// machine are read beside it.
+QString loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly)) {
+        return QStringLiteral("not known");
+    }
+    return QString::fromLatin1(f.readLine()).section(QLatin1Char(' '), 0, 0);
+}
+
 double msSince(const QElapsedTimer& t) {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
@@ -127,6 +137,7 @@ int main(int argc, char** argv) {
                            meterlink::PortCatalog::fromMap({}),
                            0};
 
+    const QString loadBefore = loadAverage();
     std::size_t lines = 0;
     std::size_t shown = 0;
     int windowRuns = 0;
@@ -199,7 +210,8 @@ int main(int argc, char** argv) {
 
     out << "log: " << kRecords << " records of " << kMeters << " meters, "
         << QFileInfo(log).size() / 1024 << " KiB, " << lines << " lines" << Qt::endl;
-    out << runs << " rounds; times against the reader's" << Qt::endl;
+    out << runs << " rounds; load " << loadBefore << " before, " << loadAverage()
+        << " after; times against the reader's" << Qt::endl;
     line(QStringLiteral("existing log reader (readLogLines):"), reader);
     line(QStringLiteral("history logic (read, meters, runs, trend):"), logic);
     line(QStringLiteral("history window (%1 runs shown):").arg(windowRuns), window);

@@ -27,11 +27,11 @@
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QScatterSeries>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimeZone>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -71,16 +71,16 @@ QLineSeries* level(const QString& name, double value, qint64 from, qint64 to, co
 constexpr int kMarkSize = 9;
 
 // A run's mark: a circle for a pass, a square for any other verdict, in the verdict's colour.
-QImage markImage(VerdictKind kind, qreal ratio) {
-    const int side = static_cast<int>(std::ceil(kMarkSize * ratio));
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+// One image pixel per screen point: the series sets each picture off by half its width in
+// pixels, so a larger picture for a dense screen would sit beside its run.
+QImage markImage(VerdictKind kind) {
+    QImage image(kMarkSize, kMarkSize, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(verdictColour(kind).darker(130), ratio));
+    painter.setPen(QPen(verdictColour(kind).darker(130), 1));
     painter.setBrush(verdictColour(kind));
-    const QRectF mark =
-        QRectF(0, 0, side, side).adjusted(ratio / 2, ratio / 2, -ratio / 2, -ratio / 2);
+    const QRectF mark = QRectF(0, 0, kMarkSize, kMarkSize).adjusted(0.5, 0.5, -0.5, -0.5);
     if (kind == VerdictKind::Pass) {
         painter.drawEllipse(mark);
     } else {
@@ -147,6 +147,12 @@ void Form_ZCHK_History::buildWindow() {
     m_timeAxis->setTitleText(QStringLiteral("Date"));
     m_valueAxis = new QValueAxis(m_chart);
     m_valueAxis->setTitleText(QStringLiteral("Z-Test value"));
+    // The ticks, and the scale of a meter whose runs stay inside the band, from the start: the
+    // labels of a meter's chart then take the room of the empty chart's, and the chart is not
+    // laid out again when the first one is drawn.
+    m_timeAxis->setTickCount(6);
+    m_valueAxis->setTickCount(9);
+    m_valueAxis->setRange(-1.0, 1.0);
     m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
     m_chart->addAxis(m_valueAxis, Qt::AlignLeft);
     m_chartView = new QChartView(m_chart, this);
@@ -307,17 +313,21 @@ void Form_ZCHK_History::showHistory(std::shared_ptr<const History> history,
     m_unread->setText(problems.join(QStringLiteral("; ")));
     const QString keep = m_serial;
     m_metersModel->setMeters(std::move(list));
-    m_meterTable->resizeColumnsToContents();
     int row = m_metersModel->rowOf(keep);
     if (row < 0) {
         // First the meter on the link, else the one tested last.
         row = m_metersModel->rowOf(m_connectedSerial);
     }
     if (row < 0 && m_metersModel->rowCount() > 0) {
-        QDateTime latest;
-        for (int i = 0; i < m_metersModel->rowCount(); ++i) {
-            if (!latest.isValid() || m_metersModel->meter(i)->last > latest) {
-                latest = m_metersModel->meter(i)->last;
+        // By the date and time as written: comparing local date-times asks the time zone rules
+        // for every meter.
+        const auto written = [this](int i) {
+            const QDateTime& last = m_metersModel->meter(i)->last;
+            return std::pair(last.date(), last.time());
+        };
+        row = 0;
+        for (int i = 1; i < m_metersModel->rowCount(); ++i) {
+            if (written(i) > written(row)) {
                 row = i;
             }
         }
@@ -405,14 +415,23 @@ void Form_ZCHK_History::drawChart() {
     if (m_runs.empty()) {
         return;
     }
-    // Each run's place in time and verdict, worked out once: a local date and time asks the
-    // time zone rules, and the marks go over the runs once per verdict.
+    // Each run's place in time and verdict, worked out once, as the marks go over the runs once
+    // per verdict. A local date-time has the C library look at the zone file again, each time:
+    // the zone's rules are read once and used for every run, where they place the first and the
+    // last run as the local time does.
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const auto inZone = [&zone](const HistoryRecord& r) {
+        return QDateTime(r.date, r.time, zone).toMSecsSinceEpoch();
+    };
+    const bool zoneRules = zone.isValid() &&
+                           inZone(m_runs.front()) == m_runs.front().when().toMSecsSinceEpoch() &&
+                           inZone(m_runs.back()) == m_runs.back().when().toMSecsSinceEpoch();
     std::vector<double> xs;
     std::vector<VerdictKind> kinds;
     xs.reserve(m_runs.size());
     kinds.reserve(m_runs.size());
     for (const HistoryRecord& r : m_runs) {
-        xs.push_back(static_cast<double>(r.when().toMSecsSinceEpoch()));
+        xs.push_back(static_cast<double>(zoneRules ? inZone(r) : r.when().toMSecsSinceEpoch()));
         kinds.push_back(verdictKind(r.verdict));
     }
     QDateTime from = m_runs.back().when();
@@ -435,6 +454,10 @@ void Form_ZCHK_History::drawChart() {
     top = std::ceil(top * 1.15 * 10) / 10;
     const qint64 x0 = from.toMSecsSinceEpoch();
     const qint64 x1 = to.toMSecsSinceEpoch();
+    // The axes first: each series is then laid out once, as it is attached, not again for the
+    // new ranges.
+    m_timeAxis->setRange(from, to);
+    m_valueAxis->setRange(-top, top);
     const auto add = [this](QAbstractSeries* s) {
         m_chart->addSeries(s);
         s->attachAxis(m_timeAxis);
@@ -499,22 +522,22 @@ void Form_ZCHK_History::drawChart() {
         if (marks.isEmpty()) {
             continue;
         }
-        auto* s = new QScatterSeries;
+        // The marks alone, without a line between them: a line series paints one picture per
+        // mark itself, where a scatter series makes an item of the scene for every run.
+        auto* s = new QLineSeries;
         s->setName(verdictName(kind));
-        s->setMarkerShape(kind == VerdictKind::Pass ? QScatterSeries::MarkerShapeCircle
-                                                    : QScatterSeries::MarkerShapeRectangle);
+        QPen noLine(verdictColour(kind));
+        noLine.setStyle(Qt::NoPen);
+        s->setPen(noLine);
         s->setMarkerSize(kMarkSize);
-        s->setColor(verdictColour(kind));
-        s->setBorderColor(verdictColour(kind).darker(130));
-        // Drawn as one picture per mark rather than an item of the scene per run.
-        s->setLightMarker(markImage(kind, devicePixelRatioF()));
+        s->setLightMarker(markImage(kind));
         s->replace(marks);
         add(s);
+        for (QLegendMarker* m : m_chart->legend()->markers(s)) {
+            m->setBrush(verdictColour(kind));
+            m->setPen(QPen(verdictColour(kind).darker(130)));
+        }
     }
-    m_timeAxis->setRange(from, to);
-    m_timeAxis->setTickCount(6);
-    m_valueAxis->setRange(-top, top);
-    m_valueAxis->setTickCount(9);
 }
 
 void Form_ZCHK_History::readConnectedMeter() {

@@ -9,9 +9,10 @@ namespace validation {
 
 namespace {
 
-// Dates and times in the order that sorts: the runs of many years read at a glance.
-QString dateTimeText(const QDateTime& when) {
-    return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+// Dates and times in the order that sorts: the runs of many years read at a glance. As the
+// record wrote them, without making a local date-time, which asks the time zone rules.
+QString dateTimeText(const HistoryRecord& r) {
+    return r.date.toString(Qt::ISODate) + u' ' + r.time.toString(u"HH:mm:ss");
 }
 
 } // namespace
@@ -106,7 +107,7 @@ QVariant HistoryRunsModel::data(const QModelIndex& index, int role) const {
     }
     switch (index.column()) {
     case 0:
-        return dateTimeText(r.when());
+        return dateTimeText(r);
     case 1:
         return QLocale().toString(r.value, 'f', 2);
     case 2:

@@ -16,6 +16,9 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QXYSeries>
+
+#include <algorithm>
 
 using validation::Form_ZCHK_History;
 
@@ -131,6 +134,20 @@ void ZTestHistoryWindowTest::opensFromTheZTestWindowWithTheMetersLimit() {
     // The chart: the band, the limit on both sides, the line, the trend and the marks.
     QChart* chart = w->findChild<QChartView*>("ChartView_history")->chart();
     QCOMPARE(chart->series().size(), 6);
+    // Each run marked at its local date and time.
+    const auto* passes = qobject_cast<QXYSeries*>(chart->series().last());
+    QVERIFY(passes != nullptr && passes->name() == "Pass");
+    QList<qreal> marked;
+    for (const QPointF& p : passes->points()) {
+        marked << p.x();
+    }
+    QList<qreal> local;
+    for (const validation::HistoryRecord& r : w->runs()) {
+        local << static_cast<qreal>(r.when().toMSecsSinceEpoch());
+    }
+    std::sort(marked.begin(), marked.end());
+    std::sort(local.begin(), local.end());
+    QCOMPARE(marked, local);
 
     // Another meter of the list: no limit known for it, a warning mark.
     QVERIFY(w->selectMeter("B7000"));
@@ -257,6 +274,9 @@ void ZTestHistoryWindowTest::largeLogKeepsTheWindowAnswering() {
     QVERIFY(loaded.wait(60000));
     QVERIFY(ticks > 0);
     QCOMPARE(model(w, "Table_meters")->rowCount(), 200);
+    // The meter on the link is not in the log: the one tested last is shown, the first of the
+    // list among those tested at the same time.
+    QCOMPARE(w->serial(), QString("M160"));
     QCOMPARE(model(w, "Table_runs")->rowCount(), 500);
 }
 
