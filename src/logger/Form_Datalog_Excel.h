@@ -87,10 +87,10 @@ private:
     // A save failure the window shows until a save succeeds; an empty `failure` clears it.
     void showSaveStatus(const QString& failure, const QDateTime& since = {});
     using Rows = LogRun::Rows;
-    // A failed save's box that the program's end waits for; `lastRows`, when given, are then
-    // offered for another file.
-    void reportAndWait(const QString& text, const Rows& lastRows, const QString& fileName);
-    void offerSaveElsewhere(const Rows& rows, const QString& failed);
+    // A failed save's box that the program's end waits for; `lastRows` of run `run`, when
+    // given, are then offered for another file.
+    void reportAndWait(const QString& text, int run, const Rows& lastRows, const QString& fileName);
+    void offerSaveElsewhere(int run, const Rows& rows, const QString& failed);
     // The workbook a chosen name is saved as; nothing, after telling the user, when the name is
     // no spreadsheet.
     [[nodiscard]] std::optional<QString> workbookNameOrSay(const QString& chosen);
@@ -118,6 +118,7 @@ private:
     LogLines m_lines;
     std::function<void()> m_exitDone; // set while the program waits for the last save
     int m_reportsOpen = 0;
+    bool m_failureBoxOpen = false; // the box of a save failure is still unanswered
 
     QPushButton* m_select = nullptr;
     QLineEdit* m_txtFileName = nullptr;

@@ -60,22 +60,26 @@ void Form_Datalog_Excel::saveEnded(const LogRun::SaveResult& result) {
         result.fileName + QStringLiteral(" was not saved.\n\nPossible cause is insufficient "
                                          "permission or file is read-only.\nPlease try changing "
                                          "folder or file name.");
-    if (result.ok) {
-        showSaveStatus({});
-    } else {
-        showSaveStatus(text, result.failingSince);
+    if (result.current) {
+        showSaveStatus(result.ok ? QString() : text, result.unsavedSince);
     }
     if (!result.ok && (m_exitDone || result.lastRows)) {
-        reportAndWait(text, result.lastRows, result.fileName);
-    } else if (result.failureBegins) {
-        // One box for an outage however long it lasts; the status tells the rest.
-        const app::PromptOwner owner(this);
-        m_services.prompt.notify(text);
+        reportAndWait(text, result.run, result.lastRows, result.fileName);
+    } else if (result.failureBegins && !m_failureBoxOpen) {
+        // One box for an outage however long it lasts, and none over one still unanswered
+        // when saves keep failing on and off; the status tells the rest.
+        m_failureBoxOpen = true;
+        m_services.prompt.show({app::PromptRequest::Kind::Message, text, {}, {}, {}, false, this},
+                               [self = QPointer<Form_Datalog_Excel>(this)](app::PromptAnswer) {
+                                   QMetaObject::invokeMethod(
+                                       self, [self] { self->m_failureBoxOpen = false; },
+                                       Qt::QueuedConnection);
+                               });
     }
     exitMayGoOn();
 }
 
-void Form_Datalog_Excel::reportAndWait(const QString& text, const Rows& lastRows,
+void Form_Datalog_Excel::reportAndWait(const QString& text, int run, const Rows& lastRows,
                                        const QString& fileName) {
     // The program that is ending waits until the user has read this; a run's last rows may
     // then be saved in another file.
@@ -83,13 +87,13 @@ void Form_Datalog_Excel::reportAndWait(const QString& text, const Rows& lastRows
     const app::PromptOwner owner(this);
     m_services.prompt.show(
         {app::PromptRequest::Kind::Message, text, {}, {}, {}},
-        [self = QPointer<Form_Datalog_Excel>(this), lastRows, fileName](app::PromptAnswer) {
+        [self = QPointer<Form_Datalog_Excel>(this), run, lastRows, fileName](app::PromptAnswer) {
             QMetaObject::invokeMethod(
                 self,
-                [self, lastRows, fileName] {
+                [self, run, lastRows, fileName] {
                     --self->m_reportsOpen;
                     if (lastRows) {
-                        self->offerSaveElsewhere(lastRows, fileName);
+                        self->offerSaveElsewhere(run, lastRows, fileName);
                     }
                     self->exitMayGoOn();
                 },
@@ -103,14 +107,14 @@ void Form_Datalog_Excel::showSaveStatus(const QString& failure, const QDateTime&
         m_saveStatus->setToolTip({});
         return;
     }
-    // The rows are kept and the next save tick tries again: the status says since when the
-    // workbook on disk is behind.
+    // The rows are kept and the next save tick tries again: the status says from when on the
+    // rows are not on disk.
     m_saveStatus->setText(QStringLiteral("Not saved since ") +
                           QLocale().toString(since.time(), QLocale::ShortFormat));
     m_saveStatus->setToolTip(failure);
 }
 
-void Form_Datalog_Excel::offerSaveElsewhere(const Rows& rows, const QString& failed) {
+void Form_Datalog_Excel::offerSaveElsewhere(int run, const Rows& rows, const QString& failed) {
     ++m_reportsOpen;
     const app::PromptOwner owner(this);
     m_services.prompt.show(
@@ -119,18 +123,18 @@ void Form_Datalog_Excel::offerSaveElsewhere(const Rows& rows, const QString& fai
          QStringLiteral("Save the logged rows as"),
          {},
          failed},
-        [self = QPointer<Form_Datalog_Excel>(this), rows, failed](const app::PromptAnswer& a) {
+        [self = QPointer<Form_Datalog_Excel>(this), run, rows, failed](const app::PromptAnswer& a) {
             QMetaObject::invokeMethod(
                 self,
-                [self, rows, failed, a] {
+                [self, run, rows, failed, a] {
                     --self->m_reportsOpen;
                     // Cancel leaves the rows unsaved: the user has decided.
                     if (a.accepted && !a.text.trimmed().isEmpty()) {
                         if (const std::optional<QString> name =
                                 self->workbookNameOrSay(a.text.trimmed())) {
-                            self->m_run.saveRowsAs(rows, *name);
+                            self->m_run.saveRowsAs(run, rows, *name);
                         } else {
-                            self->offerSaveElsewhere(rows, failed);
+                            self->offerSaveElsewhere(run, rows, failed);
                         }
                     }
                     self->exitMayGoOn();

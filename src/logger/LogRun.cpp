@@ -34,7 +34,8 @@ void LogRun::start(const QString& fileName, long long sampleTime) {
     m_workbook.reset();
     m_rowHeld = false;
     m_askingOverwrite = false;
-    m_failingSince = {};
+    m_failing = false;
+    m_savedUpTo = QDateTime::currentDateTime();
     m_tickTimer.start();
     m_saveTimer.start();
     emit started();
@@ -166,46 +167,47 @@ void LogRun::stop() {
 }
 
 void LogRun::save(bool last) {
-    saveSnapshot(std::make_shared<const LogWorkbook::Snapshot>(m_workbook->snapshot()), m_fileName,
-                 last);
+    saveSnapshot(m_number, std::make_shared<const LogWorkbook::Snapshot>(m_workbook->snapshot()),
+                 m_fileName, last);
 }
 
-void LogRun::saveRowsAs(Rows rows, const QString& fileName) {
-    saveSnapshot(std::move(rows), fileName, true);
+void LogRun::saveRowsAs(int run, Rows rows, const QString& fileName) {
+    saveSnapshot(run, std::move(rows), fileName, true);
 }
 
-void LogRun::saveSnapshot(Rows rows, const QString& fileName, bool last) {
+void LogRun::saveSnapshot(int run, Rows rows, const QString& fileName, bool last) {
     ++m_savesQueued;
     const long long interruptAfter = std::exchange(m_interruptAfter, -1);
+    const QDateTime taken = QDateTime::currentDateTime();
     QPointer<LogRun> self(this);
-    m_saver.start([rows = std::move(rows), fileName, interruptAfter, last, self] {
+    m_saver.start([rows = std::move(rows), fileName, interruptAfter, last, self, run, taken] {
         const bool ok = saveWorkbook(*rows, fileName, interruptAfter);
         QMetaObject::invokeMethod(
             self,
-            [self, ok, fileName, rows, last] {
-                self->saveDone(ok, fileName, last ? rows : Rows());
+            [self, run, ok, fileName, taken, rows, last] {
+                self->saveDone(run, ok, fileName, taken, last ? rows : Rows());
             },
             Qt::QueuedConnection);
     });
 }
 
-void LogRun::saveDone(bool ok, const QString& fileName, const Rows& lastRows) {
+void LogRun::saveDone(int run, bool ok, const QString& fileName, const QDateTime& taken,
+                      const Rows& lastRows) {
     --m_savesQueued;
     SaveResult result;
     result.ok = ok;
     result.fileName = fileName;
+    result.run = run;
+    result.current = run == m_number;
     result.lastRows = ok ? Rows() : lastRows;
     // One outage is one failure: it begins with the first save that fails and ends with the
     // first that succeeds, however many save ticks it lasts.
-    if (ok) {
-        result.failureEnds = m_failingSince.isValid();
-        m_failingSince = {};
-    } else {
-        result.failureBegins = !m_failingSince.isValid();
-        if (result.failureBegins) {
-            m_failingSince = QDateTime::currentDateTime();
-        }
-        result.failingSince = m_failingSince;
+    if (result.current && ok) {
+        result.failureEnds = std::exchange(m_failing, false);
+        m_savedUpTo = taken;
+    } else if (result.current) {
+        result.failureBegins = !std::exchange(m_failing, true);
+        result.unsavedSince = m_savedUpTo;
     }
     emit saveEnded(result);
 }

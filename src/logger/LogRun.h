@@ -41,13 +41,18 @@ public:
     struct SaveResult {
         bool ok = false;
         QString fileName;
+        // The run whose rows were saved, and whether it is the latest one: a save of an earlier
+        // run that ends after a new start leaves the new run's failures as they are.
+        int run = 0;
+        bool current = false;
         // The first of a run's saves to fail since the last that succeeded: the one the user is
         // told about. Later failures of the same outage only keep the status.
         bool failureBegins = false;
         // The first save that succeeded after failures.
         bool failureEnds = false;
-        // When the saves of this outage began to fail; invalid when none is failing.
-        QDateTime failingSince;
+        // A failed save of the latest run: the rows logged since then are on disk nowhere (when
+        // the last save that succeeded took its rows, or the run's start).
+        QDateTime unsavedSince;
         // A final save that failed: its rows, which are nowhere else now.
         Rows lastRows;
     };
@@ -72,8 +77,8 @@ public:
     void selectionChanged(bool empty);
     // New readings came in: a row that waits for them is written.
     void readingsArrived();
-    // Saves a failed final save's rows under another name.
-    void saveRowsAs(Rows rows, const QString& fileName);
+    // Saves the rows of run `run`'s failed final save under another name.
+    void saveRowsAs(int run, Rows rows, const QString& fileName);
 
     void tick();
     void saveTick();
@@ -105,8 +110,9 @@ private:
     void startBlockIfChanged();
     void writeHeldRow();
     void save(bool last);
-    void saveSnapshot(Rows rows, const QString& fileName, bool last);
-    void saveDone(bool ok, const QString& fileName, const Rows& lastRows);
+    void saveSnapshot(int run, Rows rows, const QString& fileName, bool last);
+    void saveDone(int run, bool ok, const QString& fileName, const QDateTime& taken,
+                  const Rows& lastRows);
 
     Source m_source;
     QTimer m_tickTimer;
@@ -129,7 +135,8 @@ private:
     double m_heldElapsed = 0;
     int m_savesQueued = 0;
     long long m_interruptAfter = -1;
-    QDateTime m_failingSince;
+    bool m_failing = false; // the latest run's last save failed
+    QDateTime m_savedUpTo;  // the rows up to then are on disk
 };
 
 } // namespace logger

@@ -79,23 +79,27 @@ void LogRunTest::saveOutageIsOneFailure() {
     r.run.start(name, 1);
     auto saved = r.after(30);
     QVERIFY(saved && saved->ok);
+    const QDateTime afterGoodSave = QDateTime::currentDateTime();
 
-    // The stick is pulled for 100 s: four save ticks fail, and only the first says so.
+    // The stick is pulled for 100 s: four save ticks fail, and only the first says so. Every
+    // one names the time the rows on disk reach: that of the last good save, not a later one.
     QVERIFY(QDir(dir.filePath("stick")).removeRecursively());
     QDateTime since;
     for (int tick = 0; tick < 4; ++tick) {
         saved = r.after(30);
         QVERIFY(saved);
         QVERIFY(!saved->ok);
+        QVERIFY(saved->current);
         QCOMPARE(saved->failureBegins, tick == 0);
         QVERIFY(!saved->failureEnds);
         QVERIFY(!saved->lastRows); // the rows are still in the run
         if (tick == 0) {
-            since = saved->failingSince;
+            since = saved->unsavedSince;
         }
-        QCOMPARE(saved->failingSince, since);
+        QCOMPARE(saved->unsavedSince, since);
     }
     QVERIFY(since.isValid());
+    QVERIFY(since <= afterGoodSave);
     QVERIFY(r.run.logging());
 
     // The stick is back: the next save writes every row, the outage's included.
@@ -103,7 +107,7 @@ void LogRunTest::saveOutageIsOneFailure() {
     saved = r.after(10);
     QVERIFY(saved && saved->ok);
     QVERIFY(saved->failureEnds);
-    QVERIFY(!saved->failingSince.isValid());
+    QVERIFY(!saved->unsavedSince.isValid());
     const auto sheet = XlsxReader(name).sheet(0);
     QVERIFY(sheet);
     const int rows = 1 + 30 + 4 * 30 + 10; // the first tick's row, then one a tick
@@ -115,6 +119,20 @@ void LogRunTest::saveOutageIsOneFailure() {
     QVERIFY(QDir(dir.filePath("stick")).removeRecursively());
     saved = r.after(1);
     QVERIFY(saved && saved->failureBegins);
+
+    // The failing run stops, and a new one starts before its last save has ended: that save's
+    // failure is the old run's, and the new run's first failure is still told.
+    QVERIFY(QDir(dir.path()).mkdir("other"));
+    r.run.stop();
+    r.run.start(dir.filePath("other/next.xlsx"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(r.results.size(), size_t(8), 5000);
+    QVERIFY(!r.results.back().ok);
+    QVERIFY(!r.results.back().current);
+    QVERIFY(r.results.back().lastRows);
+    QVERIFY(QDir(dir.filePath("other")).removeRecursively());
+    saved = r.after(1);
+    QVERIFY(saved && !saved->ok && saved->current);
+    QVERIFY(saved->failureBegins);
 }
 
 void LogRunTest::unitChangeStartsANewHeaderBlock() {

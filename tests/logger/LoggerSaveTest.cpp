@@ -60,18 +60,37 @@ void LoggerSaveTest::saveOutageShowsOneBox() {
     QTRY_VERIFY_WITH_TIMEOUT(rows.size() >= 1, 3000); // logging goes on
 
     // The stick is back: the next save succeeds with every row, and the status goes.
-    l.f.prompt.closeAll();
     QVERIFY(QDir(dir.path()).mkdir("stick"));
     l.window->Timer_save_to_file_Timer();
     QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 5, 5000);
     QCOMPARE(saved.last().first().toBool(), true);
     QCOMPARE(status->text(), QString());
     const auto logged = rows.size();
+
+    // A stick that comes and goes: while the first box is still unanswered no second one
+    // joins it; the status says it again. Once it has been answered, a new outage gets its box.
+    for (const int boxesAfter : {1, 2}) {
+        if (boxesAfter == 2) {
+            QCOMPARE(l.f.prompt.openCount(), 1);
+            l.f.prompt.answerOpen({true, {}});
+        }
+        QVERIFY(QDir(dir.filePath("stick")).removeRecursively());
+        l.window->Timer_save_to_file_Timer();
+        QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 4 + 2 * boxesAfter, 5000);
+        QCOMPARE(saved.last().first().toBool(), false);
+        QVERIFY(status->text().startsWith("Not saved since "));
+        QCOMPARE(l.f.prompt.askedTexts().count(notSaved(name)), boxesAfter);
+        QVERIFY(QDir(dir.path()).mkdir("stick"));
+        l.window->Timer_save_to_file_Timer();
+        QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 5 + 2 * boxesAfter, 5000);
+        QCOMPARE(status->text(), QString());
+    }
+    l.f.prompt.closeAll();
     QVERIFY(l.stop());
     const auto sheet = XlsxReader(name).sheet(0);
     QVERIFY(sheet);
     QVERIFY(column(*sheet, 'B').size() >= logged + 1);
-    QCOMPARE(l.f.prompt.askedTexts().count(notSaved(name)), 1);
+    QCOMPARE(l.f.prompt.askedTexts().count(notSaved(name)), 2);
 }
 
 void LoggerSaveTest::failedLastSaveAtExitIsReported() {
