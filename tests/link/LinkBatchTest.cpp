@@ -166,7 +166,7 @@ TEST_F(LinkBatchTest, AnotherRequestGoesAfterItemsReadWhenDue) {
     QString reply;
     ASSERT_TRUE(link.SendCommand("R 000\r", reply)); // its length is known from now on
     meter.clearLog();
-    const QStringList requests(100, QStringLiteral("R 000"));
+    const QStringList requests(300, QStringLiteral("R 000"));
     meterlink::BatchReplies replies;
     std::thread batch([&] { replies = link.SendBatch(itemsOf(requests)); });
     waitForRequest("R 000");
@@ -175,8 +175,8 @@ TEST_F(LinkBatchTest, AnotherRequestGoesAfterItemsReadWhenDue) {
     ASSERT_EQ(replies.size(), static_cast<std::size_t>(requests.size()));
     const QStringList wire = meter.requests();
     ASSERT_EQ(wire.size(), requests.size() + 1);
-    // The batch takes a couple of hundred milliseconds; the request waits for items on the wire,
-    // not for the rest of the batch.
+    // The batch takes most of a second; the request waits for the item on the wire, not for the
+    // rest of the batch.
     EXPECT_LT(wire.indexOf("R 059"), wire.size() - 1) << wire.join(u',').toStdString();
 }
 
