@@ -220,6 +220,14 @@ void LinkEngine::finishBatchItem(Outcome outcome, const LinkEvent& event) {
     if (batch.replies.size() == batch.items.size()) {
         const auto done = std::move(batch.done);
         done->set_value(std::move(batch.replies));
+    } else if (m_readingNow) {
+        // The reply was read when due, while this item was being started: the requests other
+        // conversations posted meanwhile are not in the queue yet. The rest goes behind them once
+        // they are; taken at once, the whole batch would run before any of them.
+        job.attempt = 0;
+        QMetaObject::invokeMethod(
+            this, [this, job = std::move(job)]() mutable { enqueue(std::move(job)); },
+            Qt::QueuedConnection);
     } else {
         // The rest goes behind what other conversations asked for meanwhile, as it would had it
         // come one request at a time: a batch holds the wire for one exchange at most.

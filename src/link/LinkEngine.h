@@ -179,6 +179,7 @@ private:
     QByteArray m_rxAssembly;
     QByteArray m_lastReply;
     bool m_replyComplete = false;
+    bool m_readingNow = false; // a reply read when due is being taken
     OutcomePromise m_heldWaiter;
     Outcome m_heldResult;
     bool m_heldResultReady = false;

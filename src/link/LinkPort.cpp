@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 namespace meterlink {
 
@@ -205,7 +206,9 @@ void LinkEngine::readWhenDue(qsizetype requestBytes) {
     char buffer[kMaxAssembly + 1];
     const qint64 got = platform::readSerialNow(m_port.handle(), buffer, sizeof buffer);
     if (got > 0) {
+        const bool outer = std::exchange(m_readingNow, true);
         takeInput(QByteArray(buffer, static_cast<qsizetype>(got)));
+        m_readingNow = outer;
     }
 }
 

@@ -160,6 +160,26 @@ TEST_F(LinkBatchTest, AnotherRequestGoesAfterTheItemOnTheWire) {
     EXPECT_EQ(replies[2].reply, "R 20 345.5");
 }
 
+// The same while the batch's replies are read as soon as they are due (their lengths are known
+// from a read before): the other request still goes out long before the batch ends.
+TEST_F(LinkBatchTest, AnotherRequestGoesAfterItemsReadWhenDue) {
+    QString reply;
+    ASSERT_TRUE(link.SendCommand("R 000\r", reply)); // its length is known from now on
+    meter.clearLog();
+    const QStringList requests(300, QStringLiteral("R 000"));
+    meterlink::BatchReplies replies;
+    std::thread batch([&] { replies = link.SendBatch(itemsOf(requests)); });
+    waitForRequest("R 000");
+    EXPECT_TRUE(link.SendCommand("R 059\r", reply));
+    batch.join();
+    ASSERT_EQ(replies.size(), static_cast<std::size_t>(requests.size()));
+    const QStringList wire = meter.requests();
+    ASSERT_EQ(wire.size(), requests.size() + 1);
+    // The batch takes most of a second; the request waits for the item on the wire, not for the
+    // rest of the batch.
+    EXPECT_LT(wire.indexOf("R 059"), wire.size() - 1) << wire.join(u',').toStdString();
+}
+
 // The cable pulled while an item waits for its reply: the items after it end as single requests
 // do with the cable out, at once and without retries.
 TEST_F(LinkBatchTest, PulledCableEndsTheRestAsSingleRequests) {
