@@ -16,8 +16,15 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
-if [ $# -lt 1 ] || [ "$1" = "-h" ] || [ "$1" = "--help" ]; then
+usage() {
   sed -n '2,5s/^# \{0,1\}//p' "$0"
+}
+if [ "${1:-}" = "-h" ] || [ "${1:-}" = "--help" ]; then
+  usage
+  exit 0
+fi
+if [ $# -lt 1 ]; then
+  usage >&2
   exit 2
 fi
 build=$1
@@ -29,24 +36,39 @@ fi
 if [ $# -gt 0 ]; then
   declared=("$@")
 else
-  mapfile -t declared < <("$top/scripts/deps.sh" --print)
+  # A list that cannot be had is wrong use, not a build that lacks everything.
+  if ! list=$("$top/scripts/deps.sh" --print) || [ -z "$list" ]; then
+    echo "deps-audit: scripts/deps.sh --print gave no install list" >&2
+    exit 2
+  fi
+  mapfile -t declared <<<"$list"
 fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# What Ninja recorded. A build directory Ninja cannot read is wrong use: without this check the
+# script would stop here with 1, the code that means "packages are missing".
+if ! ninja -C "$build" -t query build.ninja >"$work/query" 2>"$work/ninja-errors" ||
+  ! ninja -C "$build" -t deps >"$work/deps" 2>>"$work/ninja-errors"; then
+  echo "deps-audit: Ninja cannot tell what $build read:" >&2
+  cat "$work/ninja-errors" >&2
+  exit 2
+fi
+
 # The files the build read, each once. Only system files can belong to a package.
 {
-  ninja -C "$build" -t query build.ninja | sed -n 's/^ *| \(\/.*\)$/\1/p'
-  ninja -C "$build" -t deps | sed -n 's/^    \(\/.*\)$/\1/p'
+  sed -n 's/^ *| \(\/.*\)$/\1/p' "$work/query"
+  sed -n 's/^    \(\/.*\)$/\1/p' "$work/deps"
   find "$build" -type f -perm -u+x -print0 |
     while IFS= read -r -d '' file; do
       # Only programs and libraries: scripts and CMake's helper files also carry the x bit.
       if [ "$(head -c 4 "$file" | od -An -c | tr -d ' ')" = '177ELF' ]; then
-        ldd "$file" 2>/dev/null | sed -n 's/.*=> \(\/[^ ]*\).*/\1/p'
+        # A static program loads no library, and ldd says so with a failure.
+        { ldd "$file" 2>/dev/null || true; } | sed -n 's/.*=> \(\/[^ ]*\).*/\1/p'
       fi
     done
-} | grep -E '^/(usr|lib)' | sort -u >"$work/used"
+} | { grep -E '^/(usr|lib)' || true; } | sort -u >"$work/used"
 
 # A file reached through a link (/lib for /usr/lib, libfoo.so.6 for libfoo.so.6.4.2) is known to
 # dpkg under the name the package installed, so both names are asked.
