@@ -55,6 +55,13 @@ void AsyncTest::answersComeOnTheContextsThreadAndGoWithIt() {
     app::deliverTo<bool>(&window, [&answered](bool value) { answered = value; })(true);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QTRY_VERIFY(answered);
+
+    // A window that hands out many callables (one per box it asks) carries one helper for them
+    // all, not one more each time.
+    for (int i = 0; i < 3; ++i) {
+        (void)app::deliverTo<int>(&window, [](int) {});
+    }
+    QCOMPARE(window.children().size(), 1);
 }
 
 void AsyncTest::aSecondRunIsRefusedUntilTheFirstIsDelivered() {
