@@ -137,6 +137,11 @@ int main(int argc, char** argv) {
     // window once the meter has had its exit sequence. Closing any other window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
+#ifdef KR420_HAS_VIRTUAL_METER
+    // Made below, once the settings are read; declared first so that, like a meter on a cable,
+    // it outlives the program's windows.
+    std::unique_ptr<virtualmeter::VirtualMeter> demoMeter;
+#endif
     // The ports are known only once the demo meter runs: they join the wiring below.
     ui::WidgetPrompt prompt;
     shell::Program program(prompt, app::AccessSettings::load(),
@@ -151,7 +156,6 @@ int main(int argc, char** argv) {
 
     QStringList sessionDevices;
 #ifdef KR420_HAS_VIRTUAL_METER
-    std::unique_ptr<virtualmeter::VirtualMeter> demoMeter;
     if (options.demo) {
         demoMeter = std::make_unique<virtualmeter::VirtualMeter>(virtualmeter::MeterOptions{
             access.factoryPassword, access.level1Password, /*keepLog=*/false});
