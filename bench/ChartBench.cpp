@@ -14,6 +14,7 @@
 #include "link/SerialLink.h"
 #include "shell/Form_com_select.h"
 #include "shell/Form_main.h"
+#include "shell/Program.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -180,21 +181,11 @@ int main(int argc, char** argv) {
         }
     }
 
-    meterlink::SerialLink link;
     app::ScriptedPrompt prompt;
-    meterlink::ParameterAccess params(link, app::userDialogs(prompt));
-    app::AppState state;
-    app::Conversations conversations;
-    app::Services services{link,
-                           params,
-                           prompt,
-                           state,
-                           conversations,
-                           app::AccessSettings::load(),
-                           meterlink::PortCatalog::fromMap({{1, device}}),
-                           1};
+    shell::Program program(prompt, app::AccessSettings::load(),
+                           meterlink::PortCatalog::fromMap({{1, device}}), 1);
     {
-        shell::Form_main main(services);
+        shell::Form_main& main = program.openMain();
         main.start();
         waitFor(main.portWindow(), SIGNAL(probeFinished(int)), 5000);
         main.portWindow()->findChild<QPushButton*>(QStringLiteral("Check_Ok"))->click();
@@ -222,8 +213,7 @@ int main(int argc, char** argv) {
         out << "  points: main " << main.mainChart(0).rows().size() << " and "
             << main.mainChart(1).rows().size() << ", windows " << main.chartWindow(0)->rows().size()
             << " and " << main.chartWindow(1)->rows().size() << Qt::endl;
-        link.shutdown();
-        conversations.waitForDone();
+        program.shutdown();
     }
     meterProcess.terminate();
     meterProcess.waitForFinished(2000);

@@ -8,8 +8,7 @@
 #include "app/AppState.h"
 #include "app/Conversation.h"
 #include "app/Prompt.h"
-#include "link/ParameterAccess.h"
-#include "link/SerialLink.h"
+#include "shell/Program.h"
 #include "validation/Form_ZCHK_History.h"
 #include "validation/Form_ZCHK_Log.h"
 #include "validation/ValidationLog.h"
@@ -123,19 +122,9 @@ int main(int argc, char** argv) {
     const validation::MonthNames months = validation::MonthNames::usual();
 
     // The window as a technician opens it: no meter on the link.
-    meterlink::SerialLink link;
     app::ScriptedPrompt prompt;
-    meterlink::ParameterAccess params(link, app::userDialogs(prompt));
-    app::AppState state;
-    app::Conversations conversations;
-    app::Services services{link,
-                           params,
-                           prompt,
-                           state,
-                           conversations,
-                           app::AccessSettings{},
-                           meterlink::PortCatalog::fromMap({}),
-                           0};
+    shell::Program program(prompt, app::AccessSettings{}, meterlink::PortCatalog::fromMap({}));
+    app::Services& services = program.services;
 
     const QString loadBefore = loadAverage();
     std::size_t lines = 0;

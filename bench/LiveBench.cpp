@@ -20,6 +20,7 @@
 #include "link/SerialLink.h"
 #include "shell/Form_com_select.h"
 #include "shell/Form_main.h"
+#include "shell/Program.h"
 
 #include <QApplication>
 #include <QDir>
@@ -406,13 +407,12 @@ int main(int argc, char** argv) {
     const QString device = meter.device();
 
     // As in the program: the status line and the trace take the link's events.
-    app::LinkMonitor monitor;
-    meterlink::SerialLink link;
-    link.attach(monitor);
     app::ScriptedPrompt prompt;
-    meterlink::ParameterAccess params(link, app::userDialogs(prompt));
-    app::AppState state;
-    app::Conversations conversations;
+    shell::Program program(prompt, app::AccessSettings::load(),
+                           meterlink::PortCatalog::fromMap({{1, device}}), 1);
+    meterlink::SerialLink& link = program.link;
+    meterlink::ParameterAccess& params = program.params;
+    app::LinkMonitor& monitor = program.monitor; // as in the program: the status line's source
 
     // One full refresh, measured on its own before the window's live loop runs.
     {
@@ -447,17 +447,8 @@ int main(int argc, char** argv) {
         link.closePort();
     }
 
-    app::Services services{link,
-                           params,
-                           prompt,
-                           state,
-                           conversations,
-                           app::AccessSettings::load(),
-                           meterlink::PortCatalog::fromMap({{1, device}}),
-                           1};
     {
-        shell::Form_main main(services);
-        main.watchLink(monitor);
+        shell::Form_main& main = program.openMain();
         main.start();
         waitFor(main.portWindow(), SIGNAL(probeFinished(int)), 5000);
         main.portWindow()->findChild<QPushButton*>(QStringLiteral("Check_Ok"))->click();
@@ -545,7 +536,7 @@ int main(int argc, char** argv) {
         paints.clear();
 
         // Every window: charts, logger, Z-Test, configuration.
-        state.PasswordAccepted = true;
+        program.state.PasswordAccepted = true;
         main.RunAction(shell::Form_main::Action::Logger);
         main.RunAction(shell::Form_main::Action::ZTest);
         {
@@ -557,8 +548,7 @@ int main(int argc, char** argv) {
         QApplication::exec();
         printResident(out, "with every window open", 50.0);
 
-        link.shutdown();
-        conversations.waitForDone();
+        program.shutdown();
     }
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "link/SerialLink.h"
 #include "shell/Form_com_select.h"
 #include "shell/Form_main.h"
+#include "shell/Program.h"
 
 #include "VirtualMeter.h"
 
@@ -101,27 +102,15 @@ int main(int argc, char** argv) {
         device = paced.device();
     }
 
-    app::LinkMonitor monitor;
-    meterlink::SerialLink link;
     app::ScriptedPrompt prompt;
-    meterlink::ParameterAccess params(link, app::userDialogs(prompt));
-    app::AppState state;
-    app::Conversations conversations;
-    app::Services services{link,
-                           params,
-                           prompt,
-                           state,
-                           conversations,
-                           app::AccessSettings::load(),
-                           meterlink::PortCatalog::fromMap({{3, device}}),
-                           3};
-    link.attach(monitor);
+    shell::Program program(prompt, app::AccessSettings::load(),
+                           meterlink::PortCatalog::fromMap({{3, device}}), 3);
+    meterlink::SerialLink& link = program.link;
     std::vector<std::pair<double, double>> resident;
     std::vector<std::pair<double, double>> heap;
     long long exchanges0 = 0;
     {
-        shell::Form_main main(services);
-        main.watchLink(monitor);
+        shell::Form_main& main = program.openMain();
         QSignalSpy started(&main, &shell::Form_main::startupFinished);
         main.start();
         QSignalSpy found(main.portWindow(), &shell::Form_com_select::probeFinished);
@@ -155,9 +144,7 @@ int main(int argc, char** argv) {
                 heap.emplace_back(minute, inUse);
             }
         }
-        link.shutdown();
-        prompt.closeAll();
-        conversations.waitForDone();
+        program.shutdown();
     }
     const double rssSlope = slopePerHour(resident);
     const double heapSlope = slopePerHour(heap);

@@ -1,5 +1,7 @@
 #include "app/Prompt.h"
 
+#include "link/BlockingCheck.h"
+
 #include <algorithm>
 #include <future>
 #include <iterator>
@@ -40,6 +42,7 @@ bool PromptOwner::isWithin(const QObject* object, const QObject* owner) {
 }
 
 PromptAnswer Prompt::ask(PromptRequest request) {
+    meterlink::checkNotBlockingUi("Prompt::ask");
     auto answer = std::make_shared<std::promise<PromptAnswer>>();
     auto result = answer->get_future();
     show(std::move(request), [answer](PromptAnswer a) { answer->set_value(std::move(a)); });

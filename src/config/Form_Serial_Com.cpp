@@ -210,14 +210,12 @@ void Form_Serial_Com::selectBaudCode(int code) {
 
 void Form_Serial_Com::load() {
     ui::setUpWindow(this, QStringLiteral("Serial COM Settings"));
-    m_busy = true;
     // Until the meter's settings are shown, a choice would start from entries it never had.
     for (QComboBox* choice : {m_busTypeList, m_baud, m_parity}) {
         setFieldEnabled(choice, false);
     }
     auto& link = m_services.link;
-    m_services.conversations.run(
-        this,
+    m_flight.runNow(
         [&link] {
             BusRead read;
             read.modbusBacnet =
@@ -292,7 +290,6 @@ void Form_Serial_Com::load() {
                 }
             }
             applyFields();
-            m_busy = false;
             emit loaded();
             runPending();
         });
@@ -362,7 +359,6 @@ void Form_Serial_Com::listChosen(QComboBox* list, int index) {
 }
 
 void Form_Serial_Com::exchangeEnded(const QString& control) {
-    m_busy = false;
     emit changed(control);
     runPending();
 }
@@ -377,7 +373,6 @@ void Form_Serial_Com::runPending() {
 }
 
 void Form_Serial_Com::busTypeChosen(int index) {
-    m_busy = true;
     const int code = m_busTypeList->itemData(index).toInt();
     auto& link = m_services.link;
     struct Chosen {
@@ -385,8 +380,7 @@ void Form_Serial_Com::busTypeChosen(int index) {
         BusCode busType;
         std::optional<app::Reading> address;
     };
-    m_services.conversations.run(
-        this,
+    (void)m_flight.run(
         [&link, code] {
             Chosen c;
             c.busType = writeListCode(link, 125, code, c.written);
@@ -420,11 +414,9 @@ void Form_Serial_Com::baudChosen(int index) {
         exchangeEnded(QStringLiteral("Combo_baud"));
         return;
     }
-    m_busy = true;
     auto& link = m_services.link;
     const int write = *code;
-    m_services.conversations.run(
-        this,
+    (void)m_flight.run(
         [&link, write] {
             bool written = false;
             const BusCode reported = writeListCode(link, 121, write, written);
@@ -440,10 +432,8 @@ void Form_Serial_Com::baudChosen(int index) {
 }
 
 void Form_Serial_Com::parityChosen(int index) {
-    m_busy = true;
     auto& link = m_services.link;
-    m_services.conversations.run(
-        this,
+    (void)m_flight.run(
         [&link, index] {
             bool written = false;
             const BusCode reported = writeListCode(link, 122, index, written);
@@ -473,26 +463,24 @@ bool Form_Serial_Com::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Form_Serial_Com::runEditor(const EditorRow& row, QLineEdit* box) {
-    if (m_busy) {
+    if (m_flight.running()) {
         return; // one exchange of this window at a time
     }
-    m_busy = true;
     EditorContext context{m_services.link, m_services.prompt, {}, 0, {}};
     const EditorRow* rowPtr = &row;
     QPointer<QLineEdit> target = box;
-    m_services.conversations.run(
-        this, [rowPtr, context]() mutable { return config::runEditor(*rowPtr, context); },
-        [this, target](const EditorResult& result) {
-            if (result.fieldText && target) {
-                if (result.answered) {
-                    m_staleMarks.show(target,
-                                      {*result.fieldText, result.why.isEmpty(), result.why});
-                } else {
-                    m_staleMarks.showMarked(target, *result.fieldText, result.why);
-                }
-            }
-            exchangeEnded(target ? target->objectName() : QString());
-        });
+    (void)m_flight.run([rowPtr, context]() mutable { return config::runEditor(*rowPtr, context); },
+                       [this, target](const EditorResult& result) {
+                           if (result.fieldText && target) {
+                               if (result.answered) {
+                                   m_staleMarks.show(target, {*result.fieldText,
+                                                              result.why.isEmpty(), result.why});
+                               } else {
+                                   m_staleMarks.showMarked(target, *result.fieldText, result.why);
+                               }
+                           }
+                           exchangeEnded(target ? target->objectName() : QString());
+                       });
 }
 
 void Form_Serial_Com::closeEvent(QCloseEvent* event) {

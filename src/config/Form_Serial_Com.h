@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Async.h"
 #include "app/Services.h"
 #include "ui/StaleMarks.h"
 
@@ -60,7 +61,7 @@ private:
     void showParity(const BusCode& parity);
     void markNotWritten(QComboBox* list);
     void setFieldEnabled(QWidget* field, bool enabled);
-    [[nodiscard]] bool guarded() const { return m_timer1->isActive() || m_busy; }
+    [[nodiscard]] bool guarded() const { return m_timer1->isActive() || m_flight.running(); }
 
     app::Services& m_services;
     QComboBox* m_busTypeList = nullptr;
@@ -74,7 +75,7 @@ private:
     int m_busType = 1; // -1 while the meter has not told it
     // The baud code the meter last reported: a baud choice that writes nothing goes back to it.
     int m_baudCode = -1;
-    bool m_busy = false; // an exchange of this window is under way
+    app::SingleFlight m_flight{m_services.conversations, this}; // this window's exchanges
     struct Choice {
         QComboBox* list;
         int index;

@@ -1,5 +1,6 @@
 #include "link/SerialLink.h"
 
+#include "link/BlockingCheck.h"
 #include "link/LinkEngine.h"
 #include "link/Protocol.h"
 
@@ -60,6 +61,7 @@ void SerialLink::shutdown() {
 }
 
 bool SerialLink::SendCommand(const QString& request, QString& reply) {
+    checkNotBlockingUi("SerialLink::SendCommand");
     LinkEngine::Job job;
     job.kind = LinkEngine::Job::Kind::Command;
     job.request = wireText(request);
@@ -101,6 +103,7 @@ bool SerialLink::SendSetting(const QString& request, QString& reply) {
 }
 
 void SerialLink::PauseMs(std::chrono::milliseconds duration) {
+    checkNotBlockingUi("SerialLink::PauseMs");
     std::this_thread::sleep_for(duration);
 }
 
@@ -122,6 +125,7 @@ void SerialLink::closePort() {
 }
 
 bool SerialLink::probe(const QString& device, std::chrono::milliseconds wait, QString* openError) {
+    checkNotBlockingUi("SerialLink::probe");
     LinkEngine::Job job;
     job.kind = LinkEngine::Job::Kind::Probe;
     job.device = device;
@@ -134,6 +138,7 @@ bool SerialLink::probe(const QString& device, std::chrono::milliseconds wait, QS
 }
 
 std::unique_ptr<LinkHold> SerialLink::hold() {
+    checkNotBlockingUi("SerialLink::hold");
     LinkEngine::Job job;
     job.kind = LinkEngine::Job::Kind::Hold;
     (void)await(m_engine, std::move(job));

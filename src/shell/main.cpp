@@ -1,10 +1,5 @@
-#include "app/AppState.h"
-#include "app/Conversation.h"
-#include "app/LinkMonitor.h"
 #include "app/SettingsName.h"
-#include "link/ParameterAccess.h"
 #include "link/SerialLink.h"
-#include "link/TraceFile.h"
 #include "platform/Platform.h"
 #include "shell/Batch.h"
 #include "shell/CommandLine.h"
@@ -12,6 +7,7 @@
 #include "shell/HistoryCommand.h"
 #include "shell/InstallCheck.h"
 #include "shell/PortTrouble.h"
+#include "shell/Program.h"
 #include "ui/WidgetPrompt.h"
 
 #ifdef KR420_HAS_VIRTUAL_METER
@@ -141,27 +137,25 @@ int main(int argc, char** argv) {
     // window once the meter has had its exit sequence. Closing any other window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // The link's consumers outlive it.
-    meterlink::TraceFile traceFile;
-    app::LinkMonitor monitor;
-    meterlink::SerialLink link;
-    link.attach(monitor);
+#ifdef KR420_HAS_VIRTUAL_METER
+    // Made below, once the settings are read; declared first so that, like a meter on a cable,
+    // it outlives the program's windows.
+    std::unique_ptr<virtualmeter::VirtualMeter> demoMeter;
+#endif
+    // The ports are known only once the demo meter runs: they join the wiring below.
+    ui::WidgetPrompt prompt;
+    shell::Program program(prompt, app::AccessSettings::load(),
+                           meterlink::PortCatalog::fromMap({}));
     {
         QTextStream err(stderr);
-        if (!shell::startTrace(options, link, traceFile, err)) {
+        if (!shell::startTrace(options, program.link, program.trace, err)) {
             return 2;
         }
-        traceFile.setErrorHandler([&monitor](const QString& why) { monitor.traceStopped(why); });
     }
-    ui::WidgetPrompt prompt;
-    meterlink::ParameterAccess params(link, app::userDialogs(prompt));
-    app::AppState state;
-    app::Conversations conversations;
-    app::AccessSettings access = app::AccessSettings::load();
+    const app::AccessSettings& access = program.services.access;
 
     QStringList sessionDevices;
 #ifdef KR420_HAS_VIRTUAL_METER
-    std::unique_ptr<virtualmeter::VirtualMeter> demoMeter;
     if (options.demo) {
         demoMeter = std::make_unique<virtualmeter::VirtualMeter>(virtualmeter::MeterOptions{
             access.factoryPassword, access.level1Password, /*keepLog=*/false});
@@ -193,23 +187,15 @@ int main(int argc, char** argv) {
                           : sessionDevices.isEmpty() ? 0
                                                      : ports.numberOf(sessionDevices.first());
 
-    app::Services services{
-        link, params, prompt, state, conversations, std::move(access), std::move(ports), preferred};
-    int rc = 0;
-    {
-        shell::Form_main main(services);
-        main.watchLink(monitor, discoverPorts);
-        prompt.setParentWindow(&main);
-        // exit(), not quit(): quitting would ask the windows to close once more.
-        QObject::connect(&main, &shell::Form_main::quitRequested, &app,
-                         [] { QApplication::exit(0); });
-        main.start();
-        rc = QApplication::exec();
-        // Let conversations still in flight end quickly: no more exchanges, no open boxes.
-        link.shutdown();
-        prompt.closeAll();
-        conversations.waitForDone();
-    }
-    traceFile.setErrorHandler({}); // the monitor goes before the file
+    program.services.ports = std::move(ports);
+    program.services.preferredPort = preferred;
+    shell::Form_main& main = program.openMain(discoverPorts);
+    prompt.setParentWindow(&main);
+    // exit(), not quit(): quitting would ask the windows to close once more.
+    QObject::connect(&main, &shell::Form_main::quitRequested, &app, [] { QApplication::exit(0); });
+    main.start();
+    const int rc = QApplication::exec();
+    // Let conversations still in flight end quickly: no more exchanges, no open boxes.
+    program.shutdown();
     return rc;
 }

@@ -94,12 +94,10 @@ void Form_simulation::load(QWidget* mainWindow) {
     show();
     raise();
     activateWindow();
-    m_busy = true;
     m_start->setEnabled(false);
     auto& link = m_services.link;
     const QString password = m_services.access.factoryPassword;
-    m_services.conversations.run(
-        this,
+    m_flight.runNow(
         [&link, password] {
             QString reply;
             (void)link.SendSetting(QStringLiteral("S 024 ") + password + u'\r', reply);
@@ -116,7 +114,6 @@ void Form_simulation::load(QWidget* mainWindow) {
             m_flow->setText(read.flow);
             m_temperature->setText(read.temperature);
             showSimulating(read.simulating);
-            m_busy = false;
             m_start->setEnabled(true);
             emit loaded();
         });
@@ -131,10 +128,9 @@ void Form_simulation::showSimulating(bool simulating) {
 }
 
 void Form_simulation::Check_Start_Sim_Click() {
-    if (m_busy) {
+    if (m_flight.running()) {
         return; // the last press is still on the wire
     }
-    m_busy = true;
     m_start->setEnabled(false);
     if (m_simulating) {
         haltSimulation();
@@ -171,18 +167,14 @@ void Form_simulation::startSimulation() {
         flowText ? typed(temperature, m_temperature, 46) : std::nullopt;
     if (!flowText || !temperatureText) {
         // Nothing is sent; the press ends as one that went to the meter does, after it returns.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_busy = false;
-                m_start->setEnabled(true);
-                emit commandFinished();
-            },
-            Qt::QueuedConnection);
+        (void)m_flight.run([] { return false; },
+                           [this](bool) {
+                               m_start->setEnabled(true);
+                               emit commandFinished();
+                           });
         return;
     }
-    m_services.conversations.run(
-        this,
+    (void)m_flight.run(
         [&link, flow, temperature, flowText = *flowText, temperatureText = *temperatureText] {
             Started started;
             int bits = 0;
@@ -209,7 +201,6 @@ void Form_simulation::startSimulation() {
                 m_temperature->setText(*started.temperature);
             }
             showSimulating(true);
-            m_busy = false;
             m_start->setEnabled(true);
             emit commandFinished();
         });
@@ -217,8 +208,7 @@ void Form_simulation::startSimulation() {
 
 void Form_simulation::haltSimulation() {
     auto& link = m_services.link;
-    m_services.conversations.run(
-        this,
+    (void)m_flight.run(
         [&link] {
             QString reply;
             (void)link.SendSetting(QStringLiteral("S 57 4\r"), reply);
@@ -227,7 +217,6 @@ void Form_simulation::haltSimulation() {
         },
         [this](bool) {
             showSimulating(false);
-            m_busy = false;
             m_start->setEnabled(true);
             emit commandFinished();
         });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Async.h"
 #include "app/Services.h"
 
 #include <QWidget>
@@ -21,7 +22,7 @@ public:
     // simulates, and shows the window centred on `mainWindow`.
     void load(QWidget* mainWindow);
     [[nodiscard]] bool meterSimulating() const { return m_simulating; }
-    [[nodiscard]] bool busy() const { return m_busy; }
+    [[nodiscard]] bool busy() const { return m_flight.running(); }
 
 signals:
     // The load's exchanges are done: the live readings may go on.
@@ -47,7 +48,8 @@ private:
     QCheckBox* m_tempEnable = nullptr;
     QPushButton* m_start = nullptr;
     bool m_simulating = false;
-    bool m_busy = false;
+    // The load and each press of Start or Halt; a press while one is on the wire does nothing.
+    app::SingleFlight m_flight{m_services.conversations, this};
 };
 
 } // namespace simulation

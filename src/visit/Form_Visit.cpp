@@ -59,19 +59,11 @@ Form_Visit::Form_Visit(app::Services& services, QWidget* parent)
     m_services.link.attach(m_watch);
     // Called on the trace's writer thread, which the destructor ends before the window goes:
     // the error only travels to this window's thread.
-    m_trace.setErrorHandler([self = QPointer<Form_Visit>(this)](const QString& error) {
-        if (!self) {
-            return;
-        }
-        const QDateTime at = QDateTime::currentDateTime();
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, error, at] {
-                if (self) {
-                    self->noteTraceStopped(error, at);
-                }
-            },
-            Qt::QueuedConnection);
+    m_trace.setErrorHandler([stopped = app::deliverTo<std::pair<QString, QDateTime>>(
+                                 this, [this](const std::pair<QString, QDateTime>& stop) {
+                                     noteTraceStopped(stop.first, stop.second);
+                                 })](const QString& error) {
+        stopped({error, QDateTime::currentDateTime()});
     });
 }
 
@@ -233,7 +225,7 @@ void Form_Visit::load(QWidget* over) {
     show();
     raise();
     activateWindow();
-    if (visitOpen() || m_busy) {
+    if (visitOpen() || m_flight.running()) {
         emit loaded();
         return;
     }
@@ -274,18 +266,14 @@ void Form_Visit::offerUnfinished(QWidget* over) {
                          state.technician);
             m_services.prompt.show(
                 {app::PromptRequest::Kind::YesNo, text, {}, app::PromptIcon::Question, {}},
-                [self = QPointer<Form_Visit>(this), folder, state, over](app::PromptAnswer a) {
-                    QMetaObject::invokeMethod(
-                        self,
-                        [self, a, folder, state, over] {
-                            if (a.accepted && !self->visitOpen()) {
-                                self->continueVisit(folder, state);
-                                self->load(over);
-                            }
-                            emit self->offerEnded(a.accepted);
-                        },
-                        Qt::QueuedConnection);
-                });
+                app::deliverTo<app::PromptAnswer>(
+                    this, [this, folder, state, over](const app::PromptAnswer& a) {
+                        if (a.accepted && !visitOpen()) {
+                            continueVisit(folder, state);
+                            load(over);
+                        }
+                        emit offerEnded(a.accepted);
+                    }));
         });
 }
 
@@ -304,7 +292,7 @@ void Form_Visit::continueVisit(const QString& folder, const VisitState& state) {
 }
 
 void Form_Visit::Check_as_found_Click() {
-    if (m_busy || visitOpen()) {
+    if (m_flight.running() || visitOpen()) {
         return;
     }
     const QString technician = m_technician->text().trimmed();
@@ -333,7 +321,7 @@ void Form_Visit::Check_as_found_Click() {
 }
 
 void Form_Visit::Check_as_left_Click() {
-    if (m_busy || !takingNotes()) {
+    if (m_flight.running() || !takingNotes()) {
         return;
     }
     readMeter([this](const MeterRecord& record) {
@@ -346,17 +334,15 @@ void Form_Visit::Check_as_left_Click() {
 }
 
 void Form_Visit::readMeter(std::function<void(const MeterRecord&)> then) {
-    setBusy(true);
     auto& params = m_services.params;
-    m_services.conversations.run(
-        this, [&params] { return readMeterRecord(params); }, std::move(then));
+    (void)m_flight.run([&params] { return readMeterRecord(params); }, std::move(then));
+    showStage(); // the buttons wait for the reading
 }
 
 void Form_Visit::Check_report_Click() {
-    if (m_busy || !visitOpen()) {
+    if (m_flight.running() || !visitOpen()) {
         return;
     }
-    setBusy(true);
     setCursor(Qt::WaitCursor);
     // The trace ends before its digest is taken; an error still on its way to this thread is
     // noted now, so the report names it.
@@ -380,7 +366,7 @@ void Form_Visit::Check_report_Click() {
 }
 
 void Form_Visit::Check_finish_Click() {
-    if (m_busy || visitOpen()) {
+    if (m_flight.running() || visitOpen()) {
         return;
     }
     const QString folder = folderOf(m_folderBox);
@@ -403,7 +389,6 @@ void Form_Visit::Check_finish_Click() {
 }
 
 void Form_Visit::adopt(const StepResult& result, const QString& done) {
-    setBusy(false);
     if (!result.ok) {
         const app::PromptOwner owner(this); // the box stands over this window
         m_services.prompt.notify(result.error, app::PromptIcon::Warning);
@@ -509,10 +494,10 @@ void Form_Visit::showStage() {
     m_technician->setReadOnly(open);
     m_site->setReadOnly(open);
     m_folderBox->setReadOnly(open);
-    m_asFound->setEnabled(!m_busy && !open);
-    m_asLeft->setEnabled(!m_busy && takingNotes() && m_meter != Meter::Other);
-    m_report->setEnabled(!m_busy && open && m_state.stage != Stage::Found);
-    m_finish->setEnabled(!m_busy && !open);
+    m_asFound->setEnabled(!m_flight.running() && !open);
+    m_asLeft->setEnabled(!m_flight.running() && takingNotes() && m_meter != Meter::Other);
+    m_report->setEnabled(!m_flight.running() && open && m_state.stage != Stage::Found);
+    m_finish->setEnabled(!m_flight.running() && !open);
     QString text;
     if (takingNotes() && m_meter == Meter::Other) {
         text = m_otherMeter + QStringLiteral(" The visit takes no notes and keeps no trace until "
@@ -540,11 +525,6 @@ void Form_Visit::showStage() {
         text += QStringLiteral("\nTrace stopped: %1").arg(m_state.traceStopped->error);
     }
     m_stage->setText(text);
-}
-
-void Form_Visit::setBusy(bool busy) {
-    m_busy = busy;
-    showStage();
 }
 
 } // namespace visit

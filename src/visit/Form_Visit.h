@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Alarms.h"
+#include "app/Async.h"
 #include "app/Services.h"
 #include "link/TraceFile.h"
 #include "validation/CertificateRun.h"
@@ -87,7 +88,6 @@ private:
     void saveState();
     void addNote(const QString& text);
     void showStage();
-    void setBusy(bool busy);
     // The visit's exchanges go to trace.txt in its folder from as found to the report.
     void startTrace();
     void stopTrace();
@@ -104,7 +104,7 @@ private:
     QPushButton* m_asLeft = nullptr;
     QPushButton* m_report = nullptr;
     QPushButton* m_finish = nullptr;
-    bool m_busy = false;
+    app::SingleFlight m_flight{m_services.conversations, this}; // reading the meter
     enum class Meter { Visit, Checking, Other };
     Meter m_meter = Meter::Visit;
     QString m_otherMeter;  // why the connected meter is not the visit's

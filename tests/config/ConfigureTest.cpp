@@ -180,7 +180,7 @@ void ConfigureTest::fullRefreshReadsInOrder() {
     f.meter.setValue(28, gas);
     QVERIFY(f.startUp());
     f.state.ConfigActive = true; // the live loop stays off the wire
-    QTest::qWait(700);
+    QVERIFY(f.settle());
     f.meter.clearLog();
     // Blocks this thread: no timer of the program sends anything meanwhile.
     (void)config::readCfgScreen(f.params, 2.1);

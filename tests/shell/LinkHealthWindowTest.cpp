@@ -35,7 +35,7 @@ namespace {
 constexpr int kStatusLatencyMs = 500;
 
 QString stateOf(const MeterFixture& f) {
-    return f.child<QLabel>("lblLinkState")->text();
+    return f.controls().linkState()->text();
 }
 
 // One exchange from a conversation thread, as a window makes it.
@@ -81,25 +81,25 @@ void LinkHealthWindowTest::statusLineFollowsAPulledCable() {
     MeterFixture f;
     QVERIFY(f.startUp());
     QTRY_COMPARE_WITH_TIMEOUT(stateOf(f), QString("Connected"), 3000);
-    QCOMPARE(f.child<QLabel>("lblPort")->text(), QString("COM3 (ttyKR420)"));
+    QCOMPARE(f.controls().port()->text(), QString("COM3 (ttyKR420)"));
     // The main window reads nothing while the configuration window reads: what follows comes
     // from the port alone, with no traffic of the status line's own.
     f.state.ConfigActive = true;
-    QTest::qWait(1500); // a refresh still on the wire ends
+    QVERIFY(f.settle()); // a refresh still on the wire ends
     f.meter.clearLog();
 
     f.meter.unplug();
     QTRY_COMPARE_WITH_TIMEOUT(stateOf(f), QString("Port lost: waiting for ttyKR420"),
                               kStatusLatencyMs);
-    QVERIFY(f.child<QPushButton>("Check_choose_port")->isVisible());
+    QVERIFY(f.controls().choosePort()->isVisible());
 
     QVERIFY(f.meter.replug());
     QTRY_COMPARE_WITH_TIMEOUT(stateOf(f), QString("Port open"), 3000);
     QVERIFY(f.meter.receivedBytes().isEmpty());
-    QVERIFY(!f.child<QPushButton>("Check_choose_port")->isVisible());
+    QVERIFY(!f.controls().choosePort()->isVisible());
     QVERIFY(exchange(f.link, "R 059\r").startsWith("R 59 "));
     QTRY_COMPARE_WITH_TIMEOUT(stateOf(f), QString("Connected"), kStatusLatencyMs);
-    QVERIFY(f.child<QLabel>("lblLinkCounters")->text().startsWith("Exchanges "));
+    QVERIFY(f.controls().linkCounters()->text().startsWith("Exchanges "));
 }
 
 void LinkHealthWindowTest::statusLineTellsAMeterThatStopsAnswering() {
@@ -115,11 +115,11 @@ void LinkHealthWindowTest::statusLineTellsAMeterThatStopsAnswering() {
              qPrintable(stateOf(f)));
     QTRY_VERIFY_WITH_TIMEOUT(stateOf(f).endsWith(" failed exchanges)"), 5000);
     QVERIFY(stateOf(f).contains(since));
-    QVERIFY(!f.child<QPushButton>("Check_choose_port")->isVisible());
-    const QString counters = f.child<QLabel>("lblLinkCounters")->text();
+    QVERIFY(!f.controls().choosePort()->isVisible());
+    const QString counters = f.controls().linkCounters()->text();
     QVERIFY2(!counters.endsWith("failures 0"), qPrintable(counters));
     // Its longest state stays whole, inside the window, under the specified buttons.
-    auto* line = f.child<QStatusBar>("StatusLine");
+    auto* line = f.controls().statusLine();
     QVERIFY(f.main->rect().contains(line->geometry()));
     QVERIFY(line->geometry().top() >= ui::twips(8130));
     QCOMPARE(clippedTexts(line), QStringList());
@@ -160,10 +160,10 @@ void LinkHealthWindowTest::adapterBackUnderAnotherNameIsFollowed() {
                               kStatusLatencyMs);
     QVERIFY(f.meter.replugAs("ttyKR420-1"));
     listed(f.meter.devicePath());
-    QTRY_COMPARE_WITH_TIMEOUT(f.child<QLabel>("lblPort")->text(),
+    QTRY_COMPARE_WITH_TIMEOUT(f.controls().port()->text(),
                               QString("COM3 (ttyKR420-1, was ttyKR420)"), 3000);
     QTRY_COMPARE_WITH_TIMEOUT(stateOf(f), QString("Connected"), 3000);
-    QVERIFY(!f.child<QPushButton>("Check_choose_port")->isVisible());
+    QVERIFY(!f.controls().choosePort()->isVisible());
 }
 
 void LinkHealthWindowTest::choosePortCarriesOnWithoutARestart() {
@@ -176,7 +176,7 @@ void LinkHealthWindowTest::choosePortCarriesOnWithoutARestart() {
 
     // Back under another name, without an identity to follow it by: the user picks it.
     f.meter.unplug();
-    QTRY_VERIFY_WITH_TIMEOUT(f.child<QPushButton>("Check_choose_port")->isVisible(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.controls().choosePort()->isVisible(), 3000);
     QVERIFY(f.meter.replugAs("ttyKR420-b"));
     QTest::qWait(600);
     QCOMPARE(stateOf(f), QString("Port lost: waiting for ttyKR420"));
@@ -184,20 +184,20 @@ void LinkHealthWindowTest::choosePortCarriesOnWithoutARestart() {
 
     auto* portWindow = f.main->portWindow();
     QSignalSpy probed(portWindow, &shell::Form_com_select::probeFinished);
-    f.child<QPushButton>("Check_choose_port")->click();
+    f.controls().choosePort()->click();
     QVERIFY(portWindow->isVisible());
     QVERIFY(probed.wait(10000));
     QCOMPARE(probed.last().first().toInt(), 4);
-    portWindow->findChild<QPushButton*>("Check_Ok")->click();
+    PortControls{portWindow}.ok()->click();
     QTRY_VERIFY_WITH_TIMEOUT(portWindow->isHidden(), 3000);
     QTRY_COMPARE_WITH_TIMEOUT(stateOf(f), QString("Connected"), 3000);
-    QCOMPARE(f.child<QLabel>("lblPort")->text(), QString("COM4 (ttyKR420-b)"));
+    QCOMPARE(f.controls().port()->text(), QString("COM4 (ttyKR420-b)"));
     QCOMPARE(startups.count(), 0);
 
     // Closing the port window without a choice changes nothing and ends nothing.
     f.meter.unplug();
-    QTRY_VERIFY_WITH_TIMEOUT(f.child<QPushButton>("Check_choose_port")->isVisible(), 3000);
-    f.child<QPushButton>("Check_choose_port")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(f.controls().choosePort()->isVisible(), 3000);
+    f.controls().choosePort()->click();
     QVERIFY(probed.wait(10000));
     portWindow->close();
     QVERIFY(f.meter.replug());
@@ -222,8 +222,8 @@ void LinkHealthWindowTest::anotherMeterStopsTheReadingsUntilTheUserChooses() {
     QTRY_COMPARE_WITH_TIMEOUT(
         stateOf(f), QString("Another meter is connected (serial KR-000777); readings stopped"),
         5000);
-    QVERIFY(f.child<QPushButton>("Check_use_meter")->isVisible());
-    QVERIFY(f.child<QPushButton>("Check_choose_port")->isVisible());
+    QVERIFY(f.controls().useMeter()->isVisible());
+    QVERIFY(f.controls().choosePort()->isVisible());
     // The configuration window's refresh keeps asking; nothing goes out.
     QTest::qWait(1600);
     QCOMPARE(f.meter.requests(), QStringList({"R 034", "R 023"}));
@@ -231,11 +231,11 @@ void LinkHealthWindowTest::anotherMeterStopsTheReadingsUntilTheUserChooses() {
 
     QSignalSpy taken(f.main.get(), &shell::Form_main::meterTaken);
     f.prompt.clear();
-    f.child<QPushButton>("Check_use_meter")->click();
+    f.controls().useMeter()->click();
     QVERIFY(taken.wait(5000));
     QCOMPARE(taken.first().first().toString(), QString("KR-000777"));
     QTRY_COMPARE_WITH_TIMEOUT(stateOf(f), QString("Connected"), 3000);
-    QVERIFY(!f.child<QPushButton>("Check_use_meter")->isVisible());
+    QVERIFY(!f.controls().useMeter()->isVisible());
     // The identity reads of the start, again; the configuration window is told.
     const QStringList asked = f.meter.requests();
     QVERIFY2(asked.contains("R 124") && asked.contains("R 23"), qPrintable(asked.join(',')));
@@ -265,7 +265,7 @@ void LinkHealthWindowTest::outageBoxIsShownOnceAndBlocksNothing() {
         }
         return n;
     };
-    auto* flow = f.child<QLineEdit>("TxtFlow");
+    auto* flow = f.controls().flow();
     f.meter.unplug();
     QTRY_VERIFY_WITH_TIMEOUT(openBox<QMessageBox>() != nullptr, 5000);
     auto* box = openBox<QMessageBox>();
@@ -280,7 +280,7 @@ void LinkHealthWindowTest::outageBoxIsShownOnceAndBlocksNothing() {
     QTest::keyClick(box, Qt::Key_T, Qt::ControlModifier);
     QVERIFY(f.main->traceWindow() != nullptr && f.main->traceWindow()->isVisible());
     f.main->traceWindow()->close();
-    auto* choose = f.child<QPushButton>("Check_choose_port");
+    auto* choose = f.controls().choosePort();
     QTRY_VERIFY_WITH_TIMEOUT(choose->isVisible(), 3000);
     QSignalSpy probed(f.main->portWindow(), &shell::Form_com_select::probeFinished);
     QTest::mouseClick(choose, Qt::LeftButton);
@@ -329,7 +329,7 @@ void LinkHealthWindowTest::staleReadingsAreMarkedAndUnmarked() {
     QVERIFY(f.startUp());
     QSignalSpy refreshed(f.main.get(), &shell::Form_main::refreshFinished);
     QVERIFY(refreshed.wait(3000));
-    auto* flow = f.child<QLineEdit>("TxtFlow");
+    auto* flow = f.controls().flow();
     const QColor normal = flow->palette().color(QPalette::Text);
     QCOMPARE(flow->text(), QString("123,46 SCFM"));
     QVERIFY(!ui::StaleMarks::isStale(flow));
@@ -351,7 +351,7 @@ void LinkHealthWindowTest::staleReadingsAreMarkedAndUnmarked() {
     for (const char* box : {"TxtTemperature", "txtTotal", "txtElapsedTime"}) {
         QVERIFY2(ui::StaleMarks::isStale(f.child<QLineEdit>(box)), box);
     }
-    QCOMPARE(f.child<QLineEdit>("txtElapsedTime")->text(), QString("----"));
+    QCOMPARE(f.controls().elapsed()->text(), QString("----"));
 
     f.meter.clearFaults();
     QTRY_VERIFY_WITH_TIMEOUT(!ui::StaleMarks::isStale(flow), 10000);
@@ -436,7 +436,7 @@ void LinkHealthWindowTest::traceWindowShowsTheExchangesMasked() {
     QVERIFY(!modelTexts(model).join('\n').contains("S 024"));
 
     // The "Trace" entry brings the open window forward rather than a second one.
-    f.child<QPushButton>("Check_trace")->click();
+    f.controls().trace()->click();
     QCOMPARE(f.main->traceWindow(), trace);
 }
 
@@ -564,7 +564,7 @@ void LinkHealthWindowTest::traceFileThatStopsIsShown() {
     QVERIFY(file.open(path));
     file.setErrorHandler([&f](const QString& why) { f.monitor.traceStopped(why); });
     f.link.attach(file);
-    auto* label = f.child<QLabel>("lblTraceState");
+    auto* label = f.controls().traceState();
     QTest::qWait(700);
     QVERIFY(!label->isVisible());
     QVERIFY(QDir(dir.filePath("support")).removeRecursively());

@@ -124,21 +124,21 @@ void LiveTest::readingsAndAlarms() {
     QSignalSpy refreshed(f.main.get(), &shell::Form_main::refreshFinished);
     QVERIFY(refreshed.wait(3000));
     const QString sep = QLocale().decimalPoint();
-    QCOMPARE(f.child<QLineEdit>("TxtFlow")->text(), QString("56790 MMSCFD"));
-    QCOMPARE(f.child<QLineEdit>("TxtTemperature")->text(), "21" + sep + "46 Deg C");
-    QCOMPARE(f.child<QLineEdit>("txtTotal")->text(), "5678" + sep + "6 MMSCF");
-    QCOMPARE(f.child<QLineEdit>("txtElapsedTime")->text(), "12" + sep + "3  Hr");
-    auto* line0 = f.child<QLabel>("lblAlarms(0)");
+    QCOMPARE(f.controls().flow()->text(), QString("56790 MMSCFD"));
+    QCOMPARE(f.controls().temperature()->text(), "21" + sep + "46 Deg C");
+    QCOMPARE(f.controls().total()->text(), "5678" + sep + "6 MMSCF");
+    QCOMPARE(f.controls().elapsed()->text(), "12" + sep + "3  Hr");
+    auto* line0 = f.controls().alarm(0);
     QCOMPARE(line0->text(), QString("System Initializing"));
-    QCOMPARE(f.child<QLabel>("lblAlarms(1)")->text(), QString("Flow is below low limit"));
-    QCOMPARE(f.child<QLabel>("lblAlarms(2)")->text(), QString());
+    QCOMPARE(f.controls().alarm(1)->text(), QString("Flow is below low limit"));
+    QCOMPARE(f.controls().alarm(2)->text(), QString());
     QVERIFY(line0->styleSheet().contains("red"));
 
     f.meter.setValue(106, "0");
     QVERIFY(refreshed.wait(3000));
     QCOMPARE(line0->text(), QString("No alarms"));
     QVERIFY(line0->styleSheet().contains("black"));
-    QCOMPARE(f.child<QLabel>("lblAlarms(1)")->text(), QString());
+    QCOMPARE(f.controls().alarm(1)->text(), QString());
 
     f.meter.setValue(106, "A");
     QVERIFY(refreshed.wait(3000));
@@ -148,8 +148,8 @@ void LiveTest::readingsAndAlarms() {
     f.meter.setValue(38, "2");
     f.meter.setValue(22, "40");
     QVERIFY(refreshed.wait(3000));
-    QVERIFY(f.child<QLineEdit>("TxtTemperature")->text().endsWith(" Deg C"));
-    QVERIFY(f.child<QLineEdit>("TxtFlow")->text().endsWith(" MMSCFD"));
+    QVERIFY(f.controls().temperature()->text().endsWith(" Deg C"));
+    QVERIFY(f.controls().flow()->text().endsWith(" MMSCFD"));
 }
 
 void LiveTest::failedReadingsShowTheirFailureTexts() {
@@ -157,14 +157,14 @@ void LiveTest::failedReadingsShowTheirFailureTexts() {
     QVERIFY(f.startUp());
     QSignalSpy refreshed(f.main.get(), &shell::Form_main::refreshFinished);
     QVERIFY(refreshed.wait(3000));
-    f.child<QLabel>("lblAlarms(1)")->setText("kept");
+    f.controls().alarm(1)->setText("kept");
     f.meter.injectFault(Fault::NoReply, -1);
     QVERIFY(refreshed.wait(8000));
     // A reading the meter did not give shows as not read, never as 0.
-    QCOMPARE(f.child<QLineEdit>("TxtFlow")->text(), QString("----"));
-    QCOMPARE(f.child<QLineEdit>("txtElapsedTime")->text(), QString("----"));
-    QCOMPARE(f.child<QLabel>("lblAlarms(0)")->text(), QString("No response"));
-    QCOMPARE(f.child<QLabel>("lblAlarms(1)")->text(), QString("kept"));
+    QCOMPARE(f.controls().flow()->text(), QString("----"));
+    QCOMPARE(f.controls().elapsed()->text(), QString("----"));
+    QCOMPARE(f.controls().alarm(0)->text(), QString("No response"));
+    QCOMPARE(f.controls().alarm(1)->text(), QString("kept"));
     QVERIFY(f.prompt.askedTexts().contains("Error in updating unit string"));
 }
 
@@ -186,7 +186,7 @@ void LiveTest::oneUnreadReadingIsNotReadOnScreenAndChart() {
     f.meter.setValue(0, "123.456");
     QSettings().setValue("Chart Settings/ChartSampleTime0", "0.5");
     QVERIFY(f.startUp());
-    auto* flow = f.child<QLineEdit>("TxtFlow");
+    auto* flow = f.controls().flow();
     QTRY_VERIFY_WITH_TIMEOUT(flow->text().endsWith(" SCFM"), 5000);
     const auto& chart = f.main->mainChart(0);
     QTRY_VERIFY_WITH_TIMEOUT(chart.rows().size() > 1, 5000);
@@ -203,7 +203,7 @@ void LiveTest::oneUnreadReadingIsNotReadOnScreenAndChart() {
     QCOMPARE(flow->toolTip().section(u'\n', 0, 0), why);
     QVERIFY(flow->toolTip().contains("Last good value 123"));
     // The other readings go on as read.
-    QVERIFY(!ui::StaleMarks::isStale(f.child<QLineEdit>("TxtTemperature")));
+    QVERIFY(!ui::StaleMarks::isStale(f.controls().temperature()));
     // The flow chart leaves a gap: no 0 is plotted, and no line crosses it.
     QTRY_VERIFY_WITH_TIMEOUT(std::isnan(chart.rows().back()), 8000);
     for (const double row : chart.rows()) {
@@ -243,8 +243,8 @@ void LiveTest::nothingIsSentBeforeTheMeterIsConnected() {
         QTest::qWait(100);
     }
     QVERIFY(f.meter.receivedBytes().isEmpty());
-    QCOMPARE(f.child<QLineEdit>("TxtFlow")->text(), QString("----"));
-    QCOMPARE(f.child<QLineEdit>("txtTotal")->text(), QString("---"));
+    QCOMPARE(f.controls().flow()->text(), QString("----"));
+    QCOMPARE(f.controls().total()->text(), QString("---"));
 }
 
 void LiveTest::configurationWindowBlanksTheReadings() {
@@ -254,12 +254,12 @@ void LiveTest::configurationWindowBlanksTheReadings() {
     QVERIFY(refreshed.wait(3000));
     f.state.ConfigActive = true;
     f.meter.clearLog();
-    QTRY_COMPARE_WITH_TIMEOUT(f.child<QLineEdit>("TxtFlow")->text(), QString(6, ' '), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.controls().flow()->text(), QString(6, ' '), 3000);
     QTest::qWait(1200);
     QVERIFY(!f.meter.requests().contains("R 000"));
     f.state.ConfigActive = false;
     QVERIFY(refreshed.wait(3000));
-    QVERIFY(f.child<QLineEdit>("TxtFlow")->text().endsWith("SCFM"));
+    QVERIFY(f.controls().flow()->text().endsWith("SCFM"));
 }
 
 void LiveTest::slowMeterDoesNotPileRefreshesUp() {
@@ -285,7 +285,7 @@ void LiveTest::nanQuestionAskedOnceThenSwitchedOff() {
              QStringList({"Invalid value detected (NaN), Index =0     Do you want to disable "
                           "Nan Detect ?"}));
     QVERIFY(f.params.NanDetectOff());
-    QCOMPARE(f.child<QLineEdit>("TxtFlow")->text(), QString("----"));
+    QCOMPARE(f.controls().flow()->text(), QString("----"));
 }
 
 void LiveTest::unpluggedMeterAndItsReturn() {
@@ -294,11 +294,10 @@ void LiveTest::unpluggedMeterAndItsReturn() {
     QSignalSpy refreshed(f.main.get(), &shell::Form_main::refreshFinished);
     QVERIFY(refreshed.wait(3000));
     f.meter.unplug();
-    QTRY_COMPARE_WITH_TIMEOUT(f.child<QLabel>("lblAlarms(0)")->text(), QString("No response"),
-                              10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.controls().alarm(0)->text(), QString("No response"), 10000);
     QVERIFY(f.main->isVisible());
     QVERIFY(f.meter.replug());
-    QTRY_COMPARE_WITH_TIMEOUT(f.child<QLabel>("lblAlarms(0)")->text(), QString("No alarms"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.controls().alarm(0)->text(), QString("No alarms"), 10000);
 }
 
 namespace {
@@ -351,7 +350,7 @@ void LiveTest::unchangedReadingsAreNotRepainted() {
 void LiveTest::loopWakesOnlyWhenSomethingIsDue() {
     MeterFixture f;
     QVERIFY(f.startUp());
-    auto* timer = f.main->findChild<QTimer*>("tmrCharts");
+    auto* timer = f.controls().liveTimer();
     QVERIFY(timer != nullptr);
     QSignalSpy wakes(timer, &QTimer::timeout);
     QSignalSpy refreshed(f.main.get(), &shell::Form_main::refreshFinished);
@@ -407,7 +406,7 @@ void LiveTest::passwordIsAskedOncePerRun() {
     // The simulation window opens and logs in on its own; then nothing asks again.
     QTRY_VERIFY(f.main->simulationWindow() != nullptr && !f.main->simulationWindow()->busy());
     f.meter.clearLog();
-    f.child<QPushButton>("Check_reset_total")->click();
+    f.controls().resetTotal()->click();
     QVERIFY(f.main->passwordDialog() == nullptr);
     QVERIFY(done.wait(5000));
     QCOMPARE(writesOf(f.meter.requests()), QStringList({"S 57 2"}));
@@ -421,7 +420,7 @@ void LiveTest::wrongPasswordAsksAgainNextTime() {
     QVERIFY(!f.state.PasswordAccepted);
     QVERIFY(f.main->isEnabled());
     QVERIFY(!writesOf(f.meter.requests()).contains("S 57 2"));
-    f.child<QPushButton>("Check_reset_total")->click();
+    f.controls().resetTotal()->click();
     QVERIFY(f.main->passwordDialog() != nullptr);
 }
 
@@ -439,7 +438,7 @@ void LiveTest::closingTheDialogRunsNothing() {
     MeterFixture f;
     QVERIFY(f.startUp());
     QSignalSpy done(f.main.get(), &shell::Form_main::actionFinished);
-    f.child<QPushButton>("Check_reset_total")->click();
+    f.controls().resetTotal()->click();
     auto* dialog = f.main->passwordDialog();
     QVERIFY(dialog != nullptr);
     dialog->close();
@@ -456,7 +455,7 @@ void LiveTest::resetTotalWithoutAnswer() {
     f.state.PasswordAccepted = true;
     f.meter.injectFault(Fault::NoReply, -1);
     QSignalSpy done(f.main.get(), &shell::Form_main::actionFinished);
-    f.child<QPushButton>("Check_reset_total")->click();
+    f.controls().resetTotal()->click();
     QVERIFY(done.wait(8000));
     QVERIFY(f.prompt.askedTexts().contains("Reset Total Failed - No Response"));
 }
@@ -467,7 +466,7 @@ void LiveTest::configureChecksTheModel() {
     QVERIFY(f.startUp());
     f.state.PasswordAccepted = true;
     QSignalSpy done(f.main.get(), &shell::Form_main::actionFinished);
-    f.child<QPushButton>("Check_cfg")->click();
+    f.controls().configure()->click();
     QVERIFY(done.wait(5000));
     QCOMPARE(f.prompt.askedTexts(),
              QStringList({"Meter is not model KR420. Please visit the Orin website to download "
@@ -475,7 +474,7 @@ void LiveTest::configureChecksTheModel() {
     QVERIFY(f.main->configWindow()->isHidden());
 
     f.meter.setValue(23, "KR420 V2.10");
-    f.child<QPushButton>("Check_cfg")->click();
+    f.controls().configure()->click();
     QVERIFY(done.wait(5000));
     QVERIFY(f.main->configWindow()->isVisible());
     QVERIFY(f.state.ConfigActive);

@@ -71,8 +71,8 @@ void LocaleTest::mainWindowAndChart() {
     QVERIFY(f.startUp());
     QSignalSpy refreshed(f.main.get(), &shell::Form_main::refreshFinished);
     QVERIFY(refreshed.wait(10000));
-    QCOMPARE(f.child<QLineEdit>("TxtFlow")->text(), german("123.46 SCFM"));
-    QCOMPARE(f.child<QLineEdit>("TxtTemperature")->text(), german("21.5 Deg F"));
+    QCOMPARE(f.controls().flow()->text(), german("123.46 SCFM"));
+    QCOMPARE(f.controls().temperature()->text(), german("21.5 Deg F"));
     const auto& chart = f.main->mainChart(0);
     QTRY_VERIFY_WITH_TIMEOUT(!chart.rows().empty() && chart.rows().back() == 123.456, 10000);
 }

@@ -12,9 +12,11 @@
 #include "link/SerialLink.h"
 #include "shell/Form_com_select.h"
 #include "shell/Form_main.h"
+#include "shell/Program.h"
 #include "ui/WidgetPrompt.h"
 
 #include "VirtualMeter.h"
+#include "WindowControls.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -28,33 +30,42 @@
 // Asks a fixture for real message and input boxes, answered through the screen.
 struct OnScreen {};
 
+// The fixture's settings store, emptied before anything reads it.
+struct FreshSettings {
+    FreshSettings() {
+        app::useSettingsName(QStringLiteral("KR420-View-tests"));
+        QSettings().clear();
+    }
+};
+
 struct MeterFixture {
     explicit MeterFixture(std::map<int, QString> ports = {})
         : MeterFixture(std::move(ports), prompt) {}
     explicit MeterFixture(OnScreen) : MeterFixture({}, boxes) {}
 
     MeterFixture(std::map<int, QString> ports, app::Prompt& used)
-        : params(link, app::userDialogs(used)) {
-        app::useSettingsName(QStringLiteral("KR420-View-tests"));
-        QSettings().clear();
-        started = meter.start();
-        if (ports.empty()) {
-            ports[3] = meter.devicePath();
-        }
-        services = std::make_unique<app::Services>(
-            app::Services{link, params, used, state, conversations, app::AccessSettings::load(),
-                          meterlink::PortCatalog::fromMap(std::move(ports)), 0});
-        link.attach(monitor);
-        main = std::make_unique<shell::Form_main>(*services);
-        boxes.setParentWindow(main.get());
-        main->watchLink(monitor);
+        : program(used, app::AccessSettings::load(), catalogue(std::move(ports))) {
+        boxes.setParentWindow(&program.openMain());
     }
 
-    ~MeterFixture() {
-        main.reset();
-        link.shutdown();
-        boxes.closeAll(); // a conversation still waiting for a box gets its default
-        conversations.waitForDone();
+    // The program's own order: the wire stops, open boxes get their default, conversations end,
+    // then the windows go.
+    ~MeterFixture() = default;
+
+    // Waits until the wire is quiet (no exchange on the port, no conversation running) and stays
+    // so while pending events are delivered, in place of a fixed wait for "the refresh on the
+    // wire ends". False when it does not settle in time.
+    bool settle(int timeoutMs = 10000) {
+        return QTest::qWaitFor(
+            [this] {
+                if (!program.quiet()) {
+                    return false;
+                }
+                // A conversation's answer may start the next one: look again after delivering it.
+                QCoreApplication::processEvents();
+                return program.quiet();
+            },
+            timeoutMs);
     }
 
     // Runs the start-up through the port window's OK.
@@ -66,7 +77,7 @@ struct MeterFixture {
         if (!found.wait(timeoutMs)) {
             return false;
         }
-        portWindow->findChild<QPushButton*>("Check_Ok")->click();
+        PortControls{portWindow}.ok()->click();
         return probed.wait(timeoutMs);
     }
 
@@ -90,19 +101,33 @@ struct MeterFixture {
         return loaded.wait(timeoutMs) ? window : nullptr;
     }
 
+    [[nodiscard]] MainControls controls() const { return MainControls{main.get()}; }
+    [[nodiscard]] PortControls portControls() const { return PortControls{main->portWindow()}; }
+
     template <typename T> T* child(const char* name) const {
         return main->findChild<T*>(QLatin1String(name));
     }
 
+    FreshSettings freshSettings;
     virtualmeter::VirtualMeter meter{{QStringLiteral("5093"), QStringLiteral("8651")}};
-    bool started = false;
-    app::LinkMonitor monitor; // outlives the link that feeds it
-    meterlink::SerialLink link;
+    bool started = meter.start();
     app::ScriptedPrompt prompt;
     ui::WidgetPrompt boxes;
-    meterlink::ParameterAccess params;
-    app::AppState state;
-    app::Conversations conversations;
-    std::unique_ptr<app::Services> services;
-    std::unique_ptr<shell::Form_main> main;
+    shell::Program program;
+    // The program's parts by their old names; tests reach them so.
+    app::LinkMonitor& monitor = program.monitor;
+    meterlink::SerialLink& link = program.link;
+    meterlink::ParameterAccess& params = program.params;
+    app::AppState& state = program.state;
+    app::Conversations& conversations = program.conversations;
+    app::Services* services = &program.services;
+    std::unique_ptr<shell::Form_main>& main = program.main;
+
+private:
+    meterlink::PortCatalog catalogue(std::map<int, QString> ports) const {
+        if (ports.empty()) {
+            ports[3] = meter.devicePath();
+        }
+        return meterlink::PortCatalog::fromMap(std::move(ports));
+    }
 };

@@ -35,7 +35,7 @@ namespace {
 constexpr auto kDeniedDevice = "KR420_TEST_DENIED_DEVICE";
 
 QString infoLine(MeterFixture& f) {
-    return f.main->portWindow()->findChild<QLabel*>("lblPortInfo")->text();
+    return f.portControls().info()->text();
 }
 
 bool searched(MeterFixture& f) {
@@ -45,7 +45,7 @@ bool searched(MeterFixture& f) {
 }
 
 void choose(MeterFixture& f, int port) {
-    auto* combo = f.main->portWindow()->findChild<QComboBox*>("Combo_com_select");
+    auto* combo = f.portControls().ports();
     combo->setCurrentIndex(0);
     combo->setCurrentIndex(port);
 }
@@ -53,7 +53,7 @@ void choose(MeterFixture& f, int port) {
 // What the OK button of the port window brought up.
 app::PromptRequest pressOk(MeterFixture& f) {
     const auto before = f.prompt.asked().size();
-    f.main->portWindow()->findChild<QPushButton*>("Check_Ok")->click();
+    f.portControls().ok()->click();
     if (!QTest::qWaitFor([&] { return f.prompt.asked().size() > before; }, 10000)) {
         return {};
     }
@@ -129,7 +129,7 @@ void PortTroubleTest::searchSaysWhatItTried() {
 void PortTroubleTest::lostPortBackButNotOpenableIsShownWithItsCause() {
     MeterFixture f;
     QVERIFY(f.startUp());
-    const auto state = [&f] { return f.child<QLabel>("lblLinkState")->text(); };
+    const auto state = [&f] { return f.controls().linkState()->text(); };
     f.meter.unplug();
     QTRY_COMPARE_WITH_TIMEOUT(state(), QString("Port lost: waiting for ttyKR420"), 3000);
     // Something that is no serial device takes the device's place.
@@ -143,20 +143,20 @@ void PortTroubleTest::lostPortBackButNotOpenableIsShownWithItsCause() {
                                       "regular file, not a serial device.")
                                   .arg(path),
                               3000);
-    QVERIFY(f.child<QPushButton>("Check_choose_port")->isVisible());
-    QCOMPARE(f.child<QLabel>("lblLinkState")->toolTip(),
+    QVERIFY(f.controls().choosePort()->isVisible());
+    QCOMPARE(f.controls().linkState()->toolTip(),
              QString("%1 is a regular file, not a serial device. Choose the meter's serial port.")
                  .arg(path));
     QVERIFY(QFile::remove(path));
     QVERIFY(f.meter.replug());
     QTRY_VERIFY_WITH_TIMEOUT(state() == "Port open" || state() == "Connected", 3000);
-    QVERIFY(f.child<QLabel>("lblLinkState")->toolTip().isEmpty());
+    QVERIFY(f.controls().linkState()->toolTip().isEmpty());
 }
 
 void PortTroubleTest::lostPortTakenByAnotherProgramNamesIt() {
     MeterFixture f;
     QVERIFY(f.startUp());
-    const auto state = [&f] { return f.child<QLabel>("lblLinkState")->text(); };
+    const auto state = [&f] { return f.controls().linkState()->text(); };
     f.meter.unplug();
     QTRY_COMPARE_WITH_TIMEOUT(state(), QString("Port lost: waiting for ttyKR420"), 3000);
     // Another program takes the device as it comes back: it holds the lock file serial
@@ -186,7 +186,7 @@ void PortTroubleTest::lostPortTakenByAnotherProgramNamesIt() {
                                   .arg(other.processId())
                                   .arg(lock),
                               3000);
-    QVERIFY(f.child<QPushButton>("Check_choose_port")->isVisible());
+    QVERIFY(f.controls().choosePort()->isVisible());
     // That program ends: its lock is stale, and the link takes the device.
     other.kill();
     other.waitForFinished();

@@ -65,7 +65,7 @@ void ReliabilityTest::closeWithABoxOpenEndsTheProgram() {
     MeterFixture f{OnScreen()};
     QVERIFY(f.startUp());
     if (passwordAsked) {
-        QTest::mouseClick(f.main->findChild<QPushButton*>("Check_cfg"), Qt::LeftButton);
+        QTest::mouseClick(f.controls().configure(), Qt::LeftButton);
         QVERIFY(f.main->passwordDialog() != nullptr);
     }
     if (box.startsWith("Error")) {

@@ -44,7 +44,7 @@ void StartupTest::enterPressesOk() {
     QVERIFY(f.started);
     f.main->start();
     auto* portWindow = f.main->portWindow();
-    auto* combo = portWindow->findChild<QComboBox*>("Combo_com_select");
+    auto* combo = PortControls{portWindow}.ports();
     // During the search Enter does nothing: OK is not yet available.
     QTest::keyClick(combo, Qt::Key_Return);
     QVERIFY(!f.state.MeterConnected);
@@ -82,7 +82,7 @@ void StartupTest::searchTriesTheRememberedPortFirst() {
     QCOMPARE(silent1.receivedBytes(), QByteArray("R 059\r43"));
     QVERIFY(silent4.receivedBytes().isEmpty());
     QCOMPARE(QSettings().value("Comm Settings/USBPort").toString(), QString("3"));
-    auto* combo = f.main->portWindow()->findChild<QComboBox*>("Combo_com_select");
+    auto* combo = f.portControls().ports();
     QCOMPARE(combo->currentIndex(), 3);
     QVERIFY(combo->currentText().startsWith("COM3"));
     QCOMPARE(combo->count(), 101);
@@ -104,8 +104,7 @@ void StartupTest::nothingFound() {
                                  "could not be opened: /nonexistent/ttyMissing does not exist"),
         qPrintable(texts.first()));
     QCOMPARE(QSettings().value("Comm Settings/USBPort").toString(), QString("256"));
-    QCOMPARE(f.main->portWindow()->findChild<QComboBox*>("Combo_com_select")->currentText(),
-             QString("NONE"));
+    QCOMPARE(f.portControls().ports()->currentText(), QString("NONE"));
 }
 
 void StartupTest::okWithNoneKeepsTheWindow() {
@@ -114,8 +113,8 @@ void StartupTest::okWithNoneKeepsTheWindow() {
     auto* portWindow = f.main->portWindow();
     QSignalSpy found(portWindow, &shell::Form_com_select::probeFinished);
     QVERIFY(found.wait(10000));
-    portWindow->findChild<QComboBox*>("Combo_com_select")->setCurrentIndex(0);
-    portWindow->findChild<QPushButton*>("Check_Ok")->click();
+    PortControls{portWindow}.ports()->setCurrentIndex(0);
+    PortControls{portWindow}.ok()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!f.prompt.asked().empty(), 5000);
     const auto asked = f.prompt.asked().front();
     QCOMPARE(asked.text, QString("Invalid Port !"));
@@ -133,7 +132,7 @@ void StartupTest::closingThePortWindowEndsTheProgram() {
     QVERIFY(found.wait(10000));
     f.main->portWindow()->close();
     QCOMPARE(quit.count(), 1);
-    QTest::qWait(100);
+    QVERIFY(f.settle());
     QCOMPARE(f.meter.requests(), QStringList({"R 059"}));
     QVERIFY(!f.main->isVisible());
 }
@@ -145,7 +144,7 @@ void StartupTest::identityAndOptionFlags() {
     f.meter.setValue(109, "1");
     f.meter.setValue(247, "0");
     QVERIFY(f.startUp());
-    QVERIFY(f.child<QPushButton>("Check_sim")->isHidden());
+    QVERIFY(f.controls().simulation()->isHidden());
     QCOMPARE(f.state.FirmwareVersion.load(), 2.1);
     auto* config = f.main->configWindow();
     QVERIFY(config->isHidden());
@@ -159,7 +158,7 @@ void StartupTest::identityAndOptionFlags() {
     MeterFixture g;
     g.meter.setValue(247, "1");
     QVERIFY(g.startUp());
-    QVERIFY(!g.child<QPushButton>("Check_sim")->isHidden());
+    QVERIFY(!g.controls().simulation()->isHidden());
     QVERIFY(!g.main->configWindow()->findChild<QFrame*>("Frame_feq_settings")->isHidden());
     QVERIFY(g.main->configWindow()->findChild<QWidget*>("Combo_gas_select")->isEnabled());
 }
