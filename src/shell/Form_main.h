@@ -46,7 +46,7 @@ class Form_main : public QWidget {
 public:
     // Caller code of the main window for the password dialog.
     static constexpr int kCallerMain = 12;
-    // Actions behind the protected buttons; each is a row of actionTable().
+    // Actions behind the protected buttons; each has its row in actionRow()'s table.
     enum class Action { ZTest = 1, Configure = 6, Logger = 7, Simulation = 15, ResetTotal = 16 };
     Q_ENUM(Action)
 

@@ -78,8 +78,11 @@ const Form_main::ActionRow& Form_main::actionRow(Action action) {
              emit main.actionFinished(self);
          }},
     }};
-    return *std::find_if(rows.begin(), rows.end(),
-                         [action](const ActionRow& row) { return row.action == action; });
+    const auto* found = std::find_if(
+        rows.begin(), rows.end(), [action](const ActionRow& row) { return row.action == action; });
+    // Every action has a row; a new action without one is caught here in a debug build.
+    Q_ASSERT(found != rows.end());
+    return *found;
 }
 
 void Form_main::Start_Dialog(int caller, Action action) {
