@@ -71,6 +71,7 @@ bool SerialLink::SendCommand(const QString& request, QString& reply) {
 }
 
 BatchReplies SerialLink::SendBatch(BatchItems items) {
+    checkNotBlockingUi("SerialLink::SendBatch");
     if (items.empty()) {
         return {};
     }
