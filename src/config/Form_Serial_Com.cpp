@@ -20,6 +20,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+#include <utility>
+
 namespace config {
 
 using meterlink::Parameter;
@@ -349,6 +351,15 @@ void Form_Serial_Com::listChosen(QComboBox* list, int index) {
         m_pending.push_back({list, index});
         return;
     }
+    // The list waits for its write and read-back: a second key in it cannot overtake the first
+    // choice, and it ends showing what the meter holds. Its focus is put aside rather than moved
+    // on, so a key meanwhile changes no other field.
+    m_writing = list;
+    m_writingHadFocus = list->hasFocus();
+    if (m_writingHadFocus) {
+        list->clearFocus();
+    }
+    list->setEnabled(false);
     if (list == m_busTypeList) {
         busTypeChosen(index);
     } else if (list == m_baud) {
@@ -359,6 +370,16 @@ void Form_Serial_Com::listChosen(QComboBox* list, int index) {
 }
 
 void Form_Serial_Com::exchangeEnded(const QString& control) {
+    if (QComboBox* list = std::exchange(m_writing, nullptr)) {
+        if (list == m_busTypeList) {
+            list->setEnabled(true);
+        } else {
+            applyFields(); // the bus type decides whether baud and parity can be chosen
+        }
+        if (m_writingHadFocus && list->isEnabled()) {
+            list->setFocus(Qt::OtherFocusReason);
+        }
+    }
     emit changed(control);
     runPending();
 }

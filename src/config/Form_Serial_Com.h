@@ -80,7 +80,9 @@ private:
         QComboBox* list;
         int index;
     };
-    std::deque<Choice> m_pending; // choices waiting for the running exchange, one per list
+    std::deque<Choice> m_pending;   // choices waiting for the running exchange, one per list
+    QComboBox* m_writing = nullptr; // the list whose choice is on its way to the meter
+    bool m_writingHadFocus = false;
     ui::StaleMarks m_staleMarks;
 };
 

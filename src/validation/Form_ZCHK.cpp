@@ -267,7 +267,12 @@ void Form_ZCHK::showFlowOption(const FlowOptionRead& read) {
 
 void Form_ZCHK::flowOptionChosen(int index) {
     // The list waits for the meter's answer and read-back: a second choice (Down then Up) cannot
-    // overtake the first, and the list ends showing what the meter holds.
+    // overtake the first, and the list ends showing what the meter holds. Its focus is put aside
+    // rather than moved on, so a key meanwhile changes nothing else.
+    const bool hadFocus = m_flowOption->hasFocus();
+    if (hadFocus) {
+        m_flowOption->clearFocus();
+    }
     m_flowOption->setEnabled(false);
     auto& link = m_services.link;
     auto& params = m_services.params;
@@ -282,9 +287,12 @@ void Form_ZCHK::flowOptionChosen(int index) {
             }
             return std::make_pair(written, readFlowOption(link.replyTo(QStringLiteral("R 248\r"))));
         },
-        [this](const std::pair<bool, FlowOptionRead>& result) {
+        [this, hadFocus](const std::pair<bool, FlowOptionRead>& result) {
             showFlowOption(result.second);
             m_flowOption->setEnabled(true);
+            if (hadFocus) {
+                m_flowOption->setFocus(Qt::OtherFocusReason);
+            }
             emit flowOptionChecked(result.first);
         });
 }

@@ -25,6 +25,7 @@ private slots:
     void editorsShowTheReadBack();
     void cancelledEditorSendsNothing();
     void choicesWhileBusyReachTheMeter();
+    void listWaitsForItsWrite();
     void displayReadsFiveAndWritesAChoice();
     void busWindowShowsWhatItCouldNotRead_data();
     void busWindowShowsWhatItCouldNotRead();
@@ -263,6 +264,33 @@ void BusWindowsTest::choicesWhileBusyReachTheMeter() {
     QCOMPARE(b.f.meter.requests(), QStringList({"S 121  2", "R 121"}));
     QCOMPARE(b.f.meter.value(121), QString("2"));
     QCOMPARE(baud->currentText(), QString("4800"));
+}
+
+void BusWindowsTest::listWaitsForItsWrite() {
+    OpenBus b;
+    QVERIFY(b.open());
+    QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
+    auto* baud = b.child<QComboBox>("Combo_baud");
+    const int before = baud->currentIndex();
+    b.f.meter.setWriteDelay(121, std::chrono::milliseconds(300));
+    b.f.meter.clearLog();
+    QSignalSpy changed(b.window.get(), &config::Form_Serial_Com::changed);
+    baud->setFocus(Qt::TabFocusReason);
+    // A quick Down then Up: the Up goes where a person's key goes while the list waits for the
+    // meter, and changes nothing there or anywhere else.
+    QTest::keyClick(baud, Qt::Key_Down);
+    const QString chosen = baud->currentText();
+    QCOMPARE(baud->currentIndex(), before + 1);
+    QVERIFY(!baud->isEnabled());
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused != nullptr ? focused : b.window.get(), Qt::Key_Up);
+    QVERIFY(changed.wait(5000));
+    QCOMPARE(writes(b.f.meter.requests()).size(), 1);
+    QVERIFY(baud->isEnabled());
+    QCOMPARE(baud->currentText(), chosen);
+    QVERIFY(baud->hasFocus()); // the keyboard goes on where it was
+    QCOMPARE(b.child<QComboBox>("Combo_bus_type")->currentText(), QString("Modbus"));
+    QCOMPARE(b.child<QComboBox>("Combo_parity")->currentIndex(), b.f.meter.value(122).toInt());
 }
 
 void BusWindowsTest::displayReadsFiveAndWritesAChoice() {

@@ -9,6 +9,7 @@
 #include "validation/ValidationLog.h"
 #include "validation/ZTestRun.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -456,7 +457,9 @@ void ZTestWindowTest::flowBehaviourListWaitsForItsWrite() {
     QTest::keyClick(list, Qt::Key_Down);
     QCOMPARE(list->currentText(), QString("Hold last flow value"));
     QVERIFY(!list->isEnabled());
-    QTest::keyClick(list, Qt::Key_Up);
+    // The Up goes where a person's key goes: to whatever holds the focus now, else the window.
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused != nullptr ? focused : z.window, Qt::Key_Up);
     QCOMPARE(list->currentIndex(), 1);
     QVERIFY(checked.wait(3000));
     QCOMPARE(checked.takeFirst().first().toBool(), true);
