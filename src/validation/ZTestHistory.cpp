@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -194,19 +195,9 @@ private:
     QHash<QStringView, QString> m_texts;
 };
 
-// Fills `r` from a line; false when the line is no record.
-bool parseLine(QStringView line, const MonthNames& months, TextPool& pool, HistoryRecord& r) {
-    QStringView fields[9];
-    int count = 0;
-    for (const QStringView field : line.tokenize(u'\t')) {
-        if (count == 9) {
-            return false; // more than nine fields
-        }
-        fields[count++] = field;
-    }
-    if (count != 9) {
-        return false;
-    }
+// Fills `r` from a line's nine fields; false when they are no record.
+bool parseFields(const QStringView (&fields)[9], const MonthNames& months, TextPool& pool,
+                 HistoryRecord& r) {
     const auto date = parseRecordDate(fields[1], months);
     const auto time = parseRecordTime(fields[2]);
     const auto value = recordValue(fields[3]);
@@ -225,9 +216,73 @@ bool parseLine(QStringView line, const MonthNames& months, TextPool& pool, Histo
     return true;
 }
 
+// Fills `r` from a line; false when the line is no record.
+bool parseLine(QStringView line, const MonthNames& months, TextPool& pool, HistoryRecord& r) {
+    QStringView fields[9];
+    int count = 0;
+    for (const QStringView field : line.tokenize(u'\t')) {
+        if (count == 9) {
+            return false; // more than nine fields
+        }
+        fields[count++] = field;
+    }
+    return count == 9 && parseFields(fields, months, pool, r);
+}
+
+// Each byte of a log to the character it stands for once decoded and unscrambled, taken once
+// from the log's own decoding: both map one byte to one character whatever its neighbours, so
+// a line is decoded in one pass into a buffer that is used again for the next.
+const std::array<char16_t, 256>& byteCharacters() {
+    static const std::array<char16_t, 256> characters = [] {
+        QByteArray bytes(256, '\0');
+        for (int b = 0; b < 256; ++b) {
+            bytes[b] = static_cast<char>(b);
+        }
+        const QString decoded = unscramble(fromWindows1252(bytes));
+        std::array<char16_t, 256> table{};
+        for (int b = 0; b < 256 && b < decoded.size(); ++b) {
+            table.at(static_cast<std::size_t>(b)) = decoded.at(b).unicode();
+        }
+        return table;
+    }();
+    return characters;
+}
+
+// Decodes `raw` into `line` and splits it at its tabs on the way; the number of fields, or 10
+// when there are more than nine (the fields past the ninth are not kept).
+int decodeFields(QByteArrayView raw, QString& line, QStringView (&fields)[9]) {
+    const std::array<char16_t, 256>& characters = byteCharacters();
+    line.resize(raw.size());
+    char16_t* out = reinterpret_cast<char16_t*>(line.data());
+    const auto* in = reinterpret_cast<const unsigned char*>(raw.data());
+    const qsizetype size = raw.size();
+    int count = 0;
+    qsizetype fieldStart = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = characters[in[i]];
+        out[i] = c;
+        if (c == u'\t') {
+            if (count == 9) {
+                return 10;
+            }
+            fields[count++] = QStringView(out + fieldStart, i - fieldStart);
+            fieldStart = i + 1;
+        }
+    }
+    if (count == 9) {
+        return 10;
+    }
+    fields[count++] = QStringView(out + fieldStart, size - fieldStart);
+    return count;
+}
+
+// The records of one read take their texts from one pool, so equal texts share their characters
+// and a text's address stands for its content: hashing the addresses groups equal records as
+// hashing the texts would, without going over every character again.
 std::size_t recordHash(const HistoryRecord& r) {
-    return qHashMulti(0, r.serial, r.date.toJulianDay(), r.time.msecsSinceStartOfDay(), r.value,
-                      r.verdict, r.temperature, r.performedBy, r.tag, r.comments);
+    return qHashMulti(0, r.serial.constData(), r.date.toJulianDay(), r.time.msecsSinceStartOfDay(),
+                      r.value, r.verdict.constData(), r.temperature.constData(),
+                      r.performedBy.constData(), r.tag.constData(), r.comments.constData());
 }
 
 } // namespace
@@ -327,6 +382,8 @@ int dropCopies(std::vector<HistoryRecord>& records) {
 History readHistory(const QStringList& paths, const MonthNames& months) {
     History history;
     TextPool pool;
+    QString line;
+    QStringView fields[9];
     for (const QString& path : paths) {
         LogSource source;
         source.path = path;
@@ -354,13 +411,12 @@ History readHistory(const QStringList& paths, const MonthNames& months) {
                     // The empty lines after the header, or the end of the file.
                     continue;
                 }
-                const QString line =
-                    unscramble(fromWindows1252(QByteArray::fromRawData(raw.data(), raw.size())));
+                const int count = decodeFields(raw, line, fields);
                 if (number == 1 && line.startsWith(QLatin1String("Ser.Nb\t"))) {
                     continue; // the header
                 }
                 history.records.emplace_back();
-                if (!parseLine(line, months, pool, history.records.back())) {
+                if (count != 9 || !parseFields(fields, months, pool, history.records.back())) {
                     history.records.pop_back();
                     source.unreadLines << number;
                     continue;

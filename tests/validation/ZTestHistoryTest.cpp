@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace validation;
@@ -132,6 +134,52 @@ TEST(ZTestHistory, MetersAndRunsFromSeveralLogsWithDuplicatesAndUnreadLines) {
                         "\"'=HYPERLINK(\"\"x\"\")\"");
     EXPECT_EQ(lines[2], "A6049,2023-03-07,14:07:31,0.25,Z-Test PASS,21.3 C,QA team,TI-204,");
     EXPECT_EQ(QString::fromUtf8(metersCsv(list)).split("\r\n")[2], "B7000,1,2023-01-09,14:07:31");
+}
+
+// A log read whole gives, line by line, what the line parser gives for the same text: the
+// records, and the numbers of the lines that are none. The lines carry the code page's own
+// characters, tabs in odd places, and records that differ in one text only.
+TEST(ZTestHistory, ALogReadWholeAgreesWithItsLinesReadOneByOne) {
+    const QString pass = "A6049\tMarch 05 2024\t14:07:31\t0.30\tZ-Test PASS \t 21.3 C\tQA team\t"
+                         "TI-204\t";
+    const QStringList lines{
+        pass + "yearly check",
+        pass + "yearly check", // the same run again: counted once
+        pass + "yearly check.",
+        pass + QString::fromUtf8("Müller, 5 € ‰ “fine”"),
+        pass + "yearly check\textra",                         // ten fields
+        pass + "yearly check\t",                              // ten fields, the last empty
+        "A6049\tMarch 05 2024\t14:07:31\t0.30\tZ-Test PASS ", // five
+        "x\t\t\t\t\t\t\t\t",                                  // nine fields, the last eight empty
+        QString::fromUtf8("B7000\tMärz 06 2024\t08:00:00\t-0,85\tZ-Test WARNING \t\t\t\t"),
+        "B7000 \t dezember 31 2023 \t 23:59:59 \t 1.00 \tZ-Test FAIL  \t x \t y \t z \t w ",
+        "Ser.Nb\tDate\tTime\tVerify\tPASS/FAIL\tTemp\tPerform by:\tTAG\tComments", // not first
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("log.txt");
+    for (const QString& line : lines) {
+        appendRawLine(path, line);
+    }
+    const MonthNames months = englishAndGerman();
+    const History h = readHistory({path}, months);
+
+    std::vector<HistoryRecord> expected;
+    QList<int> unread;
+    for (int i = 0; i < lines.size(); ++i) {
+        const std::optional<HistoryRecord> r = parseRecord(lines[i], months);
+        if (!r) {
+            unread << i + 1;
+        } else if (std::find(expected.begin(), expected.end(), *r) == expected.end()) {
+            expected.push_back(*r);
+        }
+    }
+    EXPECT_EQ(h.records, expected);
+    EXPECT_EQ(h.duplicates, 1);
+    ASSERT_EQ(h.sources.size(), 1U);
+    EXPECT_EQ(h.sources[0].unreadLines, unread);
+    EXPECT_EQ(unread, (QList<int>{5, 6, 7, 8, 11}));
+    EXPECT_EQ(h.records.size(), 5U);
+    EXPECT_EQ(h.records[2].comments, QString::fromUtf8("Müller, 5 € ‰ “fine”"));
 }
 
 TEST(ZTestHistory, VerdictKinds) {
