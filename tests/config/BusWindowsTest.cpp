@@ -272,7 +272,7 @@ void BusWindowsTest::listWaitsForItsWrite() {
     QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
     auto* baud = b.child<QComboBox>("Combo_baud");
     const int before = baud->currentIndex();
-    b.f.meter.setWriteDelay(121, std::chrono::milliseconds(300));
+    b.f.meter.setWriteDelay(121, std::chrono::milliseconds(60)); // within the reply timeout
     b.f.meter.clearLog();
     QSignalSpy changed(b.window.get(), &config::Form_Serial_Com::changed);
     baud->setFocus(Qt::TabFocusReason);
@@ -285,7 +285,8 @@ void BusWindowsTest::listWaitsForItsWrite() {
     QWidget* focused = QApplication::focusWidget();
     QTest::keyClick(focused != nullptr ? focused : b.window.get(), Qt::Key_Up);
     QVERIFY(changed.wait(5000));
-    QCOMPARE(writes(b.f.meter.requests()).size(), 1);
+    QVERIFY2(writes(b.f.meter.requests()).size() == 1,
+             qPrintable(b.f.meter.requests().join(" / ")));
     QVERIFY(baud->isEnabled());
     QCOMPARE(baud->currentText(), chosen);
     QVERIFY(baud->hasFocus()); // the keyboard goes on where it was
