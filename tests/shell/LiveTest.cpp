@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -89,7 +90,7 @@ void LiveTest::refreshWireOrderWhenReadsFail_data() {
         << 22
         << QStringList(
                {"R 022", "R 022", "R 022", "R 022", "R 000", "R 012", "R 020", "R 021", "R 106"})
-        << QString("12.5 SCFM");
+        << QString("12" + QLocale().decimalPoint() + "5 SCFM"); // in the desktop's own numbers
 }
 
 // One refresh on its own, without the window's charts reading in between.
