@@ -328,7 +328,11 @@ void LinkEngine::startAttempt() {
         attemptFailed();
         return;
     }
-    readWhenDue(m_current.request.size() + (checksumDisabled ? 0 : 2));
+    // Only a batch's items wait for their reply this way: a single request is answered as soon
+    // as its reply is in, which a window that reads a few values and shows them is waiting for.
+    if (m_current.batch) {
+        readWhenDue(m_current.request.size() + (checksumDisabled ? 0 : 2));
+    }
 }
 
 void LinkEngine::receiveReply() {
