@@ -17,6 +17,26 @@
 
 namespace platform {
 
+#ifdef Q_OS_UNIX
+namespace {
+
+// One read or write of a device opened not to wait: what it moved, 0 when the device has
+// nothing or takes nothing now, -1 on an error. An interrupted call is made again.
+template <typename Call> qint64 withoutWaiting(Call call) {
+    for (;;) {
+        const ssize_t done = call();
+        if (done >= 0) {
+            return done;
+        }
+        if (errno != EINTR) {
+            return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+        }
+    }
+}
+
+} // namespace
+#endif
+
 QString userName() {
 #ifdef Q_OS_UNIX
     if (const passwd* pw = ::getpwuid(::geteuid()); pw != nullptr && pw->pw_name != nullptr) {
@@ -41,16 +61,7 @@ bool serialDeviceMissing(const QString& device) {
 
 qint64 writeSerialNow(int handle, const char* data, qint64 size) {
 #ifdef Q_OS_UNIX
-    for (;;) {
-        const ssize_t written = ::write(handle, data, static_cast<size_t>(size));
-        if (written >= 0) {
-            return written;
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
-    }
+    return withoutWaiting([&] { return ::write(handle, data, static_cast<size_t>(size)); });
 #else
     Q_UNUSED(handle);
     Q_UNUSED(data);
@@ -69,16 +80,7 @@ qint64 writeSerialNow(void* handle, const char* data, qint64 size) {
 
 qint64 readSerialNow(int handle, char* data, qint64 size) {
 #ifdef Q_OS_UNIX
-    for (;;) {
-        const ssize_t got = ::read(handle, data, static_cast<size_t>(size));
-        if (got >= 0) {
-            return got;
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
-    }
+    return withoutWaiting([&] { return ::read(handle, data, static_cast<size_t>(size)); });
 #else
     Q_UNUSED(handle);
     Q_UNUSED(data);
