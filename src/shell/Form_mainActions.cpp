@@ -14,11 +14,23 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 
 namespace shell {
 
 const Form_main::ActionRow& Form_main::actionRow(Action action) {
     // The lambdas are defined in a member, so they reach the window's private parts.
+    // The logger and the Z-Test window are made at their first use, kept, and load themselves
+    // again at each opening.
+    static constexpr auto openKept = [](Form_main& main, auto& window, Action self) {
+        using Window = std::remove_pointer_t<decltype(window.data())>;
+        if (!window) {
+            window = new Window(main.m_services);
+            main.watchForVisit(window);
+        }
+        window->load(&main);
+        emit main.actionFinished(self);
+    };
     static const std::array<ActionRow, 5> rows{{
         {Action::ResetTotal, nullptr,
          [](Form_main& main, Action self) {
@@ -54,23 +66,9 @@ const Form_main::ActionRow& Form_main::actionRow(Action action) {
                  });
          }},
         {Action::Logger, [](const Form_main& main) -> QWidget* { return main.m_logger; },
-         [](Form_main& main, Action self) {
-             if (!main.m_logger) {
-                 main.m_logger = new logger::Form_Datalog_Excel(main.m_services);
-                 main.watchForVisit(main.m_logger);
-             }
-             main.m_logger->load(&main);
-             emit main.actionFinished(self);
-         }},
+         [](Form_main& main, Action self) { openKept(main, main.m_logger, self); }},
         {Action::ZTest, [](const Form_main& main) -> QWidget* { return main.m_zTest; },
-         [](Form_main& main, Action self) {
-             if (!main.m_zTest) {
-                 main.m_zTest = new validation::Form_ZCHK(main.m_services);
-                 main.watchForVisit(main.m_zTest);
-             }
-             main.m_zTest->load(&main);
-             emit main.actionFinished(self);
-         }},
+         [](Form_main& main, Action self) { openKept(main, main.m_zTest, self); }},
         {Action::Simulation, [](const Form_main& main) -> QWidget* { return main.m_simulation; },
          [](Form_main& main, Action self) {
              main.m_services.state.SimulationRequested = true;
