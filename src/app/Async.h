@@ -109,7 +109,7 @@ private:
 
 // Work that must not overlap, run in the order it was given: each piece starts on a conversation
 // thread once the one before has delivered its answer. It belongs to the context it runs for and
-// must not outlive it.
+// must not outlive it; an answer may give more work, and may end the queue's owner.
 class SerialQueue {
 public:
     SerialQueue(Conversations& conversations, QObject* context)
@@ -119,32 +119,58 @@ public:
     [[nodiscard]] std::size_t size() const { return m_waiting.size() + (m_running ? 1 : 0); }
 
     template <typename Work, typename Done> void run(Work work, Done done) {
-        m_waiting.push_back([this, work = std::move(work), done = std::move(done)]() mutable {
-            m_conversations.run(m_context, std::move(work),
-                                [this, done = std::move(done)](const auto& result) mutable {
-                                    m_running = false;
-                                    done(result);
-                                    next();
-                                });
-        });
+        auto shared = std::make_shared<Work>(std::move(work));
+        Piece piece;
+        piece.start = [this, shared, done = std::move(done)]() mutable {
+            m_conversations.run(
+                m_context, [shared] { return (*shared)(); },
+                [this, done = std::move(done)](const auto& result) mutable {
+                    m_running = false;
+                    // The answer may end the owner, and this queue with it.
+                    const std::weak_ptr<char> alive = m_alive;
+                    done(result);
+                    if (!alive.expired()) {
+                        next();
+                    }
+                });
+        };
+        piece.workHere = [shared] { (void)(*shared)(); };
+        m_waiting.push_back(std::move(piece));
         next();
     }
 
+    // For an owner that is going and must not leave work undone, once the running piece has
+    // ended (its conversations' waitForDone): the pieces still waiting run here, on this thread,
+    // in order, and their answers are dropped.
+    void runWaitingHere() {
+        while (!m_waiting.empty()) {
+            Piece piece = std::move(m_waiting.front());
+            m_waiting.pop_front();
+            piece.workHere();
+        }
+    }
+
 private:
+    struct Piece {
+        std::function<void()> start;
+        std::function<void()> workHere;
+    };
+
     void next() {
         if (m_running || m_waiting.empty()) {
             return;
         }
         m_running = true;
-        std::function<void()> start = std::move(m_waiting.front());
+        Piece piece = std::move(m_waiting.front());
         m_waiting.pop_front();
-        start();
+        piece.start();
     }
 
     Conversations& m_conversations;
     QObject* m_context;
     bool m_running = false;
-    std::deque<std::function<void()>> m_waiting;
+    std::deque<Piece> m_waiting;
+    const std::shared_ptr<char> m_alive = std::make_shared<char>();
 };
 
 } // namespace app

@@ -22,6 +22,7 @@ private slots:
     void answersComeOnTheContextsThreadAndGoWithIt();
     void aSecondRunIsRefusedUntilTheFirstIsDelivered();
     void queuedWorkRunsInOrderWithoutOverlap();
+    void aQueuesAnswerMayGiveWorkOrEndItsOwner();
     void blockingCallsStopTheProgramOnlyInTheEventLoop_data();
     void blockingCallsStopTheProgramOnlyInTheEventLoop();
 };
@@ -120,6 +121,72 @@ void AsyncTest::queuedWorkRunsInOrderWithoutOverlap() {
     QVERIFY(!overlapped);
     QCOMPARE(started, (QList<int>{0, 1, 2, 3}));
     QCOMPARE(queue.size(), std::size_t{0});
+}
+
+void AsyncTest::aQueuesAnswerMayGiveWorkOrEndItsOwner() {
+    app::Conversations conversations;
+    QObject context;
+    // The queue's owner (a run with its saves) goes with the answer it is given; the pieces
+    // after it are not started, and nothing of the queue is touched afterwards.
+    auto queue = std::make_unique<app::SerialQueue>(conversations, &context);
+    QStringList done;
+    std::atomic<int> ran{0};
+    queue->run(
+        [&ran] {
+            ++ran;
+            return 1;
+        },
+        [&](int) {
+            done << "first";
+            // Work given from an answer goes after what is waiting already.
+            queue->run(
+                [&ran] {
+                    ++ran;
+                    return 3;
+                },
+                [&](int) {
+                    done << "third, given by the first";
+                    queue.reset();
+                });
+        });
+    queue->run(
+        [&ran] {
+            ++ran;
+            return 2;
+        },
+        [&](int) { done << "second"; });
+    QTRY_COMPARE(done, (QStringList{"first", "second", "third, given by the first"}));
+    QVERIFY(!queue);
+    QVERIFY(conversations.waitForDone(5000));
+    QCOMPARE(ran.load(), 3);
+
+    // An owner that goes with work still waiting waits for the running piece, then has the rest
+    // done on its own thread, in order; only the running piece's answer comes.
+    app::SerialQueue going(conversations, &context);
+    std::atomic<bool> release{false};
+    QList<int> order;
+    std::mutex orderMutex;
+    const auto piece = [&](int i) {
+        return [&, i] {
+            while (i == 0 && !release) {
+                std::this_thread::sleep_for(1ms);
+            }
+            const std::lock_guard lock(orderMutex);
+            order << i;
+            return i;
+        };
+    };
+    QList<int> delivered;
+    for (int i = 0; i < 3; ++i) {
+        going.run(piece(i), [&](int i) { delivered << i; });
+    }
+    QCOMPARE(going.size(), std::size_t{3});
+    release = true;
+    QVERIFY(conversations.waitForDone(5000));
+    going.runWaitingHere();
+    QCOMPARE(order, (QList<int>{0, 1, 2}));
+    QTRY_COMPARE(delivered, QList<int>{0});
+    QCOMPARE(going.size(), std::size_t{0});
 }
 
 void AsyncTest::blockingCallsStopTheProgramOnlyInTheEventLoop_data() {
