@@ -313,17 +313,15 @@ void Form_Datalog_Excel::tmrUpdateGrid_Timer() {
         m_tmrUpdateGrid.stop();
         return;
     }
-    if (m_previewRunning) {
+    if (m_preview.running()) {
         return; // a slow meter: the next preview starts when this one is done
     }
-    m_previewRunning = true;
     const std::vector<int> selection = m_selection;
     const int version = m_values.version();
     showPreview(); // the names, with the units as they are now
     const bool askUnits = !selection.empty() && !std::exchange(m_unitsAsked, true);
     auto& params = m_services.params;
-    m_services.conversations.run(
-        this,
+    (void)m_preview.run(
         [&params, selection, askUnits] {
             // Titles need units: read them once when the program has none yet (the main
             // window's readings keep them up to date afterwards).
@@ -347,7 +345,6 @@ void Form_Datalog_Excel::tmrUpdateGrid_Timer() {
             return preview;
         },
         [this, version](const Preview& preview) {
-            m_previewRunning = false;
             if (m_closing) {
                 return;
             }
@@ -404,10 +401,9 @@ void Form_Datalog_Excel::Check_DataLogEnable_Click() {
         stopRun();
         return;
     }
-    if (m_checking) {
+    if (m_startCheck.running()) {
         return;
     }
-    m_checking = true;
     m_select->setEnabled(false);
     m_sampleTime = sampleTimeOf(m_comboHr->currentIndex(), m_comboMin->currentIndex(),
                                 m_comboSec->currentIndex());
@@ -415,8 +411,7 @@ void Form_Datalog_Excel::Check_DataLogEnable_Click() {
     const long long sampleTime = m_sampleTime;
     const QString fileName = m_txtFileName->text();
     auto& prompt = m_services.prompt;
-    m_services.conversations.run(
-        this,
+    (void)m_startCheck.run(
         [&prompt, count, sampleTime, fileName] {
             if (count == 0) {
                 prompt.message(QStringLiteral("Please choose at least one parameter to log"),
@@ -451,7 +446,6 @@ void Form_Datalog_Excel::Check_DataLogEnable_Click() {
             return true;
         },
         [this, fileName](bool passed) {
-            m_checking = false;
             const bool starting = passed && !m_closing;
             setCaption(false);
             emit startChecked(starting);

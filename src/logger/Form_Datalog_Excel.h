@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Async.h"
 #include "app/Services.h"
 #include "logger/LogModel.h"
 #include "logger/LogRun.h"
@@ -51,12 +52,6 @@ public:
     [[nodiscard]] QString runFileName() const { return m_run.fileName(); }
     [[nodiscard]] const std::vector<int>& selection() const { return m_selection; }
     [[nodiscard]] const LogWorkbook* workbook() const { return m_run.workbook(); }
-    // Rows a sheet holds; smaller only in tests of the roll-over to a new sheet.
-    void setSheetRows(std::uint32_t rows) { m_run.setSheetRows(rows); }
-    // Makes the next save fail after that many rows (tests of an interrupted save).
-    void interruptNextSave(long long afterRows) { m_run.interruptNextSave(afterRows); }
-    // Waits until every save asked for so far has ended.
-    void waitForSaves() { m_run.waitForSaves(); }
 
 signals:
     void previewUpdated();
@@ -72,6 +67,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Tests reach the run's own hooks (a save cut short) through it, not through the window.
+    friend struct LoggerTestSeam;
+
     void buildWindow();
     void Check_excel_file_select_Click();
     void Check_DataLogEnable_Click();
@@ -112,8 +110,9 @@ private:
     bool m_unitsAsked = false; // a preview since the window's opening has asked for the units
     bool m_loading = false;
     bool m_closing = false;
-    bool m_previewRunning = false;
-    bool m_checking = false;
+    // The preview's reads, and the start checks of the button: one at a time each.
+    app::SingleFlight m_preview{m_services.conversations, this};
+    app::SingleFlight m_startCheck{m_services.conversations, this};
 
     LogLines m_lines;
     std::function<void()> m_exitDone; // set while the program waits for the last save

@@ -5,12 +5,12 @@
 
 #include "logger/Form_Datalog_Excel.h"
 
+#include "app/Async.h"
 #include "app/Prompt.h"
 
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 
 #include <utility>
@@ -47,11 +47,9 @@ void Form_Datalog_Excel::askOverwrite(int run, const QString& fileName) {
          {},
          false,
          this},
-        [self = QPointer<Form_Datalog_Excel>(this), run](const app::PromptAnswer& answer) {
-            QMetaObject::invokeMethod(
-                self, [self, run, answer] { self->m_run.answerOverwrite(run, answer.accepted); },
-                Qt::QueuedConnection);
-        });
+        app::deliverTo<app::PromptAnswer>(this, [this, run](const app::PromptAnswer& answer) {
+            m_run.answerOverwrite(run, answer.accepted);
+        }));
 }
 
 void Form_Datalog_Excel::saveEnded(const LogRun::SaveResult& result) {
@@ -70,11 +68,8 @@ void Form_Datalog_Excel::saveEnded(const LogRun::SaveResult& result) {
         // when saves keep failing on and off; the status tells the rest.
         m_failureBoxOpen = true;
         m_services.prompt.show({app::PromptRequest::Kind::Message, text, {}, {}, {}, false, this},
-                               [self = QPointer<Form_Datalog_Excel>(this)](app::PromptAnswer) {
-                                   QMetaObject::invokeMethod(
-                                       self, [self] { self->m_failureBoxOpen = false; },
-                                       Qt::QueuedConnection);
-                               });
+                               app::deliverTo<app::PromptAnswer>(
+                                   this, [this](app::PromptAnswer) { m_failureBoxOpen = false; }));
     }
     exitMayGoOn();
 }
@@ -87,18 +82,13 @@ void Form_Datalog_Excel::reportAndWait(const QString& text, int run, const Rows&
     const app::PromptOwner owner(this);
     m_services.prompt.show(
         {app::PromptRequest::Kind::Message, text, {}, {}, {}},
-        [self = QPointer<Form_Datalog_Excel>(this), run, lastRows, fileName](app::PromptAnswer) {
-            QMetaObject::invokeMethod(
-                self,
-                [self, run, lastRows, fileName] {
-                    --self->m_reportsOpen;
-                    if (lastRows) {
-                        self->offerSaveElsewhere(run, lastRows, fileName);
-                    }
-                    self->exitMayGoOn();
-                },
-                Qt::QueuedConnection);
-        });
+        app::deliverTo<app::PromptAnswer>(this, [this, run, lastRows, fileName](app::PromptAnswer) {
+            --m_reportsOpen;
+            if (lastRows) {
+                offerSaveElsewhere(run, lastRows, fileName);
+            }
+            exitMayGoOn();
+        }));
 }
 
 void Form_Datalog_Excel::showSaveStatus(const QString& failure, const QDateTime& since) {
@@ -117,30 +107,25 @@ void Form_Datalog_Excel::showSaveStatus(const QString& failure, const QDateTime&
 void Form_Datalog_Excel::offerSaveElsewhere(int run, const Rows& rows, const QString& failed) {
     ++m_reportsOpen;
     const app::PromptOwner owner(this);
-    m_services.prompt.show(
-        {app::PromptRequest::Kind::SaveFile,
-         {},
-         QStringLiteral("Save the logged rows as"),
-         {},
-         failed},
-        [self = QPointer<Form_Datalog_Excel>(this), run, rows, failed](const app::PromptAnswer& a) {
-            QMetaObject::invokeMethod(
-                self,
-                [self, run, rows, failed, a] {
-                    --self->m_reportsOpen;
-                    // Cancel leaves the rows unsaved: the user has decided.
-                    if (a.accepted && !a.text.trimmed().isEmpty()) {
-                        if (const std::optional<QString> name =
-                                self->workbookNameOrSay(a.text.trimmed())) {
-                            self->m_run.saveRowsAs(run, rows, *name);
-                        } else {
-                            self->offerSaveElsewhere(run, rows, failed);
-                        }
-                    }
-                    self->exitMayGoOn();
-                },
-                Qt::QueuedConnection);
-        });
+    m_services.prompt.show({app::PromptRequest::Kind::SaveFile,
+                            {},
+                            QStringLiteral("Save the logged rows as"),
+                            {},
+                            failed},
+                           app::deliverTo<app::PromptAnswer>(
+                               this, [this, run, rows, failed](const app::PromptAnswer& a) {
+                                   --m_reportsOpen;
+                                   // Cancel leaves the rows unsaved: the user has decided.
+                                   if (a.accepted && !a.text.trimmed().isEmpty()) {
+                                       if (const std::optional<QString> name =
+                                               workbookNameOrSay(a.text.trimmed())) {
+                                           m_run.saveRowsAs(run, rows, *name);
+                                       } else {
+                                           offerSaveElsewhere(run, rows, failed);
+                                       }
+                                   }
+                                   exitMayGoOn();
+                               }));
 }
 
 void Form_Datalog_Excel::stopRun() {

@@ -1,7 +1,6 @@
 #include "logger/LogRun.h"
 
 #include <QFileInfo>
-#include <QPointer>
 
 #include <utility>
 
@@ -9,7 +8,6 @@ namespace logger {
 
 LogRun::LogRun(Source source, Intervals intervals, QObject* parent)
     : QObject(parent), m_source(std::move(source)) {
-    m_saver.setMaxThreadCount(1);
     m_tickTimer.setObjectName(QStringLiteral("Timer_log"));
     m_tickTimer.setInterval(intervals.tick);
     connect(&m_tickTimer, &QTimer::timeout, this, &LogRun::tick);
@@ -23,7 +21,13 @@ LogRun::~LogRun() {
     if (m_logging) {
         stop();
     }
-    m_saver.waitForDone();
+    waitForSaves();
+}
+
+void LogRun::waitForSaves() {
+    // The running save first, then those after it, so no two ever overlap.
+    m_savers.waitForDone();
+    m_saves.runWaitingHere();
 }
 
 void LogRun::start(const QString& fileName, long long sampleTime) {
@@ -146,7 +150,7 @@ void LogRun::writeHeldRow() {
 }
 
 void LogRun::saveTick() {
-    if (!m_logging || !m_workbook || m_savesQueued > 0) {
+    if (!m_logging || !m_workbook || saving()) {
         return; // a save never starts while one is running
     }
     save(false);
@@ -176,24 +180,19 @@ void LogRun::saveRowsAs(int run, Rows rows, const QString& fileName) {
 }
 
 void LogRun::saveSnapshot(int run, Rows rows, const QString& fileName, bool last) {
-    ++m_savesQueued;
     const long long interruptAfter = std::exchange(m_interruptAfter, -1);
     const QDateTime taken = QDateTime::currentDateTime();
-    QPointer<LogRun> self(this);
-    m_saver.start([rows = std::move(rows), fileName, interruptAfter, last, self, run, taken] {
-        const bool ok = saveWorkbook(*rows, fileName, interruptAfter);
-        QMetaObject::invokeMethod(
-            self,
-            [self, run, ok, fileName, taken, rows, last] {
-                self->saveDone(run, ok, fileName, taken, last ? rows : Rows());
-            },
-            Qt::QueuedConnection);
-    });
+    // A final save keeps its rows for its result: they are nowhere else if it fails.
+    Rows lastRows = last ? rows : Rows();
+    m_saves.run([rows = std::move(rows), fileName,
+                 interruptAfter] { return saveWorkbook(*rows, fileName, interruptAfter); },
+                [this, run, fileName, taken, lastRows = std::move(lastRows)](bool ok) {
+                    saveDone(run, ok, fileName, taken, lastRows);
+                });
 }
 
 void LogRun::saveDone(int run, bool ok, const QString& fileName, const QDateTime& taken,
                       const Rows& lastRows) {
-    --m_savesQueued;
     SaveResult result;
     result.ok = ok;
     result.fileName = fileName;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "app/Async.h"
 #include "logger/LogModel.h"
 #include "logger/LogWorkbook.h"
 
 #include <QDateTime>
 #include <QObject>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <chrono>
@@ -87,13 +87,15 @@ public:
     [[nodiscard]] int number() const { return m_number; }
     [[nodiscard]] QString fileName() const { return m_fileName; }
     [[nodiscard]] const LogWorkbook* workbook() const { return m_workbook.get(); }
-    [[nodiscard]] bool saving() const { return m_savesQueued > 0; }
+    [[nodiscard]] bool saving() const { return m_saves.size() > 0; }
 
     // Rows a sheet holds; smaller only in tests of the roll-over to a new sheet.
     void setSheetRows(std::uint32_t rows) { m_sheetRows = rows; }
     // Makes the next save fail after that many rows (tests of an interrupted save).
     void interruptNextSave(long long afterRows) { m_interruptAfter = afterRows; }
-    void waitForSaves() { m_saver.waitForDone(); }
+    // Waits until every save asked for so far has ended; the answers of those not yet delivered
+    // are dropped. For an owner that is going.
+    void waitForSaves();
 
 signals:
     void started();
@@ -117,7 +119,9 @@ private:
     Source m_source;
     QTimer m_tickTimer;
     QTimer m_saveTimer;
-    QThreadPool m_saver; // one save at a time, in the order asked
+    // The saves' own threads: waiting for them never waits for a conversation with the meter.
+    app::Conversations m_savers;
+    app::SerialQueue m_saves{m_savers, this}; // one save at a time, in the order asked
 
     QString m_fileName;
     int m_number = 0; // numbers the runs, so an answer meant for a stopped run is ignored
@@ -133,7 +137,6 @@ private:
     // A row that is due waits for readings of every selected parameter; its elapsed seconds.
     bool m_rowHeld = false;
     double m_heldElapsed = 0;
-    int m_savesQueued = 0;
     long long m_interruptAfter = -1;
     bool m_failing = false; // the latest run's last save failed
     QDateTime m_savedUpTo;  // the rows up to then are on disk

@@ -3,14 +3,22 @@
 #pragma once
 
 #include "../shell/MeterFixture.h"
+#include "LoggerControls.h"
 #include "XlsxReader.h"
 
 #include "logger/Form_Datalog_Excel.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+namespace logger {
+// The logger window's run, for the run's own hooks (a save cut short) that the window does not
+// offer.
+struct LoggerTestSeam {
+    static LogRun& run(Form_Datalog_Excel& window) { return window.m_run; }
+};
+} // namespace logger
 
 struct OpenLogger {
     explicit OpenLogger(const QString& fileName = {}, const QString& sampleTime = {}) {
@@ -34,32 +42,29 @@ struct OpenLogger {
         window = f.main->loggerWindow();
         return window != nullptr && window->isVisible();
     }
-    template <typename T> T* child(const char* name) const {
-        return window->findChild<T*>(QLatin1String(name));
-    }
-    void tick(const char* box) { child<QCheckBox>(box)->setChecked(true); }
-    int listIndex(const char* name) const { return child<QComboBox>(name)->currentIndex(); }
-    void choose(const char* name, int index) {
-        auto* list = child<QComboBox>(name);
+    [[nodiscard]] LoggerControls controls() const { return LoggerControls{window}; }
+    void tick(LoggerControls::Reading reading) { controls().reading(reading)->setChecked(true); }
+    // Picks an entry of a list, as a click does.
+    static void choose(QComboBox* list, int index) {
         list->setCurrentIndex(index);
         emit list->activated(index);
     }
     // Presses the start button and waits for the start checks to end.
     bool start() {
         QSignalSpy started(window, &logger::Form_Datalog_Excel::runStarted);
-        child<QPushButton>("Check_DataLogEnable")->click();
+        controls().startStop()->click();
         return started.wait(3000);
     }
     // Ticks Flow, starts and waits for the run's first row.
     bool startFlowRun() {
-        tick("CheckBox_Flow");
+        tick(LoggerControls::Reading::Flow);
         QSignalSpy rows(window, &logger::Form_Datalog_Excel::rowLogged);
         return start() && (!rows.isEmpty() || rows.wait(3000));
     }
     // Presses the stop button and waits for the run's last save; true when it was saved.
     bool stop() {
         QSignalSpy saved(window, &logger::Form_Datalog_Excel::saveFinished);
-        child<QPushButton>("Check_DataLogEnable")->click();
+        controls().startStop()->click();
         return saved.wait(5000) && saved.last().first().toBool();
     }
 

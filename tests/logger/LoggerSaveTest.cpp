@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QRegularExpression>
 
+using Reading = LoggerControls::Reading;
+
 class LoggerSaveTest : public QObject {
     Q_OBJECT
 private slots:
@@ -40,7 +42,7 @@ void LoggerSaveTest::saveOutageShowsOneBox() {
     OpenLogger l(name, "1");
     QVERIFY(l.open());
     QVERIFY(l.startFlowRun());
-    auto* status = l.child<QLabel>("lblSaveStatus");
+    auto* status = l.controls().saveStatus();
     QSignalSpy rows(l.window, &logger::Form_Datalog_Excel::rowLogged);
     QSignalSpy saved(l.window, &logger::Form_Datalog_Excel::saveFinished);
     // Save ticks of the stick pulled for 100 s, each standing for 30 s; the box of the first
@@ -152,6 +154,7 @@ void LoggerSaveTest::failedLastSaveOffersAnotherFile() {
     // Cancel: the user gives the rows up, and nothing more is asked or written.
     l.f.prompt.answerOpen({false, {}});
     const size_t asked = l.f.prompt.asked().size();
+    // A wait for nothing to happen: no further box and no save may come of the Cancel.
     QTest::qWait(500);
     QCOMPARE(l.f.prompt.asked().size(), asked);
     QCOMPARE(l.f.prompt.openCount(), 0);
@@ -163,7 +166,7 @@ void LoggerSaveTest::interruptedSaveKeepsThePreviousFile() {
     const QString name = dir.filePath("run.xlsx");
     OpenLogger l(name, "1");
     QVERIFY(l.open());
-    l.tick("CheckBox_Flow");
+    l.tick(Reading::Flow);
     QVERIFY(l.start());
     QSignalSpy rows(l.window, &logger::Form_Datalog_Excel::rowLogged);
     QTRY_VERIFY_WITH_TIMEOUT(rows.size() >= 1, 3000);
@@ -175,7 +178,7 @@ void LoggerSaveTest::interruptedSaveKeepsThePreviousFile() {
     const QByteArray first = file.readAll();
     file.close();
     QTRY_VERIFY_WITH_TIMEOUT(rows.size() >= 3, 5000);
-    l.window->interruptNextSave(1);
+    logger::LoggerTestSeam::run(*l.window).interruptNextSave(1);
     l.window->Timer_save_to_file_Timer();
     QVERIFY(saved.wait(5000));
     QCOMPARE(saved.last().first().toBool(), false);

@@ -13,6 +13,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+using Reading = LoggerControls::Reading;
+
 class LoggerTest : public QObject {
     Q_OBJECT
 private slots:
@@ -50,18 +52,17 @@ void LoggerTest::storedSampleTimeFillsTheLists() {
     QFETCH(int, seconds);
     OpenLogger l({}, stored);
     QVERIFY(l.open());
-    QCOMPARE(l.listIndex("Combo_hr"), hours);
-    QCOMPARE(l.listIndex("Combo_min"), minutes);
-    QCOMPARE(l.listIndex("Combo_sec"), seconds);
-    QCOMPARE(l.child<QComboBox>("Combo_hr")->count(), 25);
-    QCOMPARE(l.child<QComboBox>("Combo_sec")->count(), 61);
-    QCOMPARE(l.child<QComboBox>("Combo_min")->itemText(60), QString("60"));
+    QCOMPARE(l.controls().hours()->currentIndex(), hours);
+    QCOMPARE(l.controls().minutes()->currentIndex(), minutes);
+    QCOMPARE(l.controls().seconds()->currentIndex(), seconds);
+    QCOMPARE(l.controls().hours()->count(), 25);
+    QCOMPARE(l.controls().seconds()->count(), 61);
+    QCOMPARE(l.controls().minutes()->itemText(60), QString("60"));
     QVERIFY(l.window->logFileName().endsWith(".xlsx"));
     QCOMPARE(clippedTexts(l.window), QStringList());
     // Every parameter ticked: the preview's names fit their column too.
-    for (const char* box : {"CheckBox_CSV", "CheckBox_Flow", "CheckBox_Flow_NM3H",
-                            "CheckBox_Gas_Temp", "CheckBox_Total", "CheckBox_Elapsed_Time"}) {
-        l.tick(box);
+    for (const Reading reading : LoggerControls::kReadings) {
+        l.tick(reading);
     }
     QCOMPARE(clippedTexts(l.window), QStringList());
 }
@@ -70,12 +71,12 @@ void LoggerTest::zeroSampleTime() {
     QTemporaryDir dir;
     OpenLogger l(dir.filePath("zero.xlsx"), "60");
     QVERIFY(l.open());
-    l.tick("CheckBox_Flow");
-    l.choose("Combo_min", 0); // 00:00:00 through the minutes list stays zero
+    l.tick(Reading::Flow);
+    l.choose(l.controls().minutes(), 0); // 00:00:00 through the minutes list stays zero
     QCOMPARE(l.window->sampleTime(), 0LL);
     QSignalSpy checked(l.window, &logger::Form_Datalog_Excel::startChecked);
     l.f.prompt.push({false, {}});
-    l.child<QPushButton>("Check_DataLogEnable")->click();
+    l.controls().startStop()->click();
     QVERIFY(checked.wait(3000));
     QCOMPARE(checked.first().first().toBool(), false);
     QCOMPARE(l.f.prompt.askedTexts(),
@@ -83,46 +84,46 @@ void LoggerTest::zeroSampleTime() {
     QCOMPARE(l.f.prompt.asked().back().kind, app::PromptRequest::Kind::OkCancel);
     QVERIFY(!l.window->logging());
 
-    l.choose("Combo_sec", 0); // 00:00:00 through the seconds list: one second
-    QCOMPARE(l.listIndex("Combo_sec"), 1);
+    l.choose(l.controls().seconds(), 0); // 00:00:00 through the seconds list: one second
+    QCOMPARE(l.controls().seconds()->currentIndex(), 1);
     QCOMPARE(l.window->sampleTime(), 1LL);
-    l.choose("Combo_hr", 24);
-    l.choose("Combo_min", 60);
-    l.choose("Combo_sec", 60);
+    l.choose(l.controls().hours(), 24);
+    l.choose(l.controls().minutes(), 60);
+    l.choose(l.controls().seconds(), 60);
     QCOMPARE(l.window->sampleTime(), 90060LL); // no wrap-around
 
     // During a run, 00:00:00 through the minutes list keeps the run's sample time.
-    l.choose("Combo_hr", 0);
-    l.choose("Combo_min", 1);
-    l.choose("Combo_sec", 0);
+    l.choose(l.controls().hours(), 0);
+    l.choose(l.controls().minutes(), 1);
+    l.choose(l.controls().seconds(), 0);
     QCOMPARE(l.window->sampleTime(), 60LL);
     l.f.prompt.clear();
     QVERIFY(l.start());
-    l.choose("Combo_min", 0);
+    l.choose(l.controls().minutes(), 0);
     QCOMPARE(l.window->sampleTime(), 60LL);
-    QCOMPARE(l.listIndex("Combo_min"), 1);
-    QCOMPARE(l.listIndex("Combo_sec"), 0);
+    QCOMPARE(l.controls().minutes()->currentIndex(), 1);
+    QCOMPARE(l.controls().seconds()->currentIndex(), 0);
 }
 
 void LoggerTest::fileChoice() {
     QTemporaryDir dir;
     OpenLogger l(dir.filePath("first.xlsx"));
     QVERIFY(l.open());
-    QCOMPARE(l.child<QLineEdit>("txtDataLogFilename")->text(), dir.filePath("first.xlsx"));
+    QCOMPARE(l.controls().fileName()->text(), dir.filePath("first.xlsx"));
     l.f.prompt.push({true, dir.filePath("LOG.XLS")}); // capitals: no ".xl"
-    l.child<QPushButton>("Check_excel_file_select")->click();
+    l.controls().selectFile()->click();
     QTRY_VERIFY(l.f.prompt.askedTexts().contains("Log Filename needs to be an Excel type"));
     QCOMPARE(l.f.prompt.asked().front().kind, app::PromptRequest::Kind::OpenFile);
     QCOMPARE(l.f.prompt.asked().front().defaultText, dir.filePath("first.xlsx"));
     QCOMPARE(l.window->logFileName(), dir.filePath("first.xlsx"));
     l.f.prompt.push({true, dir.filePath("second.xls")});
-    l.child<QPushButton>("Check_excel_file_select")->click();
+    l.controls().selectFile()->click();
     QTRY_COMPARE(l.window->logFileName(), dir.filePath("second.xlsx"));
-    QCOMPARE(l.child<QLineEdit>("txtDataLogFilename")->text(), dir.filePath("second.xlsx"));
+    QCOMPARE(l.controls().fileName()->text(), dir.filePath("second.xlsx"));
     QCOMPARE(QSettings().value("Log_Setting/Filename").toString(), dir.filePath("second.xlsx"));
     l.f.prompt.push({false, {}}); // Cancel changes nothing
-    l.child<QPushButton>("Check_excel_file_select")->click();
-    QTest::qWait(100);
+    l.controls().selectFile()->click();
+    QVERIFY(l.f.settle()); // the file dialog's conversation has ended and given its answer
     QCOMPARE(l.window->logFileName(), dir.filePath("second.xlsx"));
 }
 
@@ -130,12 +131,12 @@ void LoggerTest::checkBoxOrderAndPreview() {
     OpenLogger l;
     l.f.meter.setValue(20, "1520.5");
     QVERIFY(l.open());
-    l.tick("CheckBox_Total");
-    l.tick("CheckBox_Flow");
+    l.tick(Reading::Total);
+    l.tick(Reading::Flow);
     QCOMPARE(l.window->selection(), (std::vector<int>{0, 20}));
     QSignalSpy preview(l.window, &logger::Form_Datalog_Excel::previewUpdated);
     QVERIFY(preview.wait(3000));
-    auto* grid = l.child<QTableWidget>("MSFlexGrid1");
+    auto* grid = l.controls().preview();
     QCOMPARE(grid->item(0, 2)->text(), QString("Value"));
     QCOMPARE(grid->item(1, 0)->text(), QString("0"));
     QCOMPARE(grid->item(1, 1)->text(), QString("Flow [SCFM]"));
@@ -147,14 +148,14 @@ void LoggerTest::checkBoxOrderAndPreview() {
     // CSV ticked: it takes the first row, with no value until it is read; flow moves down
     // with its value.
     const QString flowValue = grid->item(1, 2)->text();
-    l.tick("CheckBox_CSV");
+    l.tick(Reading::Csv);
     QCOMPARE(grid->item(1, 1)->text(), QString("Csv []"));
     QVERIFY(grid->item(1, 2)->text().isEmpty());
     QCOMPARE(grid->item(2, 1)->text(), QString("Flow [SCFM]"));
     QCOMPARE(grid->item(2, 2)->text(), flowValue);
     // Closing unticks everything and stores the sample time.
     l.window->close();
-    QVERIFY(!l.child<QCheckBox>("CheckBox_Flow")->isChecked());
+    QVERIFY(!l.controls().reading(Reading::Flow)->isChecked());
     QCOMPARE(QSettings().value("LogSetting/SampleTime").toString(), QString("5"));
 }
 
@@ -162,30 +163,30 @@ void LoggerTest::startChecks() {
     QTemporaryDir dir;
     OpenLogger l(dir.filePath("new/deeper/run.xlsx"));
     QVERIFY(l.open());
-    l.child<QPushButton>("Check_DataLogEnable")->click();
+    l.controls().startStop()->click();
     QSignalSpy checked(l.window, &logger::Form_Datalog_Excel::startChecked);
-    l.child<QPushButton>("Check_DataLogEnable")->click();
+    l.controls().startStop()->click();
     QVERIFY(checked.wait(3000));
     QCOMPARE(l.f.prompt.askedTexts(), QStringList({"Please choose at least one parameter to log"}));
     QCOMPARE(l.f.prompt.asked().back().title, QString("Note"));
     QVERIFY(!l.window->logging());
 
-    l.tick("CheckBox_Flow");
+    l.tick(Reading::Flow);
     l.f.prompt.clear();
     l.f.prompt.push({false, {}}); // do not create the folder
-    l.child<QPushButton>("Check_DataLogEnable")->click();
+    l.controls().startStop()->click();
     QVERIFY(checked.wait(3000));
     QCOMPARE(l.f.prompt.askedTexts(),
              QStringList({"Directory :" + dir.filePath("new/deeper/") +
                           " does not exist.?\nDo you wish to create it?"}));
     QVERIFY(!l.window->logging());
-    QCOMPARE(l.child<QPushButton>("Check_DataLogEnable")->text(), QString("Start Data Logger"));
+    QCOMPARE(l.controls().startStop()->text(), QString("Start Data Logger"));
     QVERIFY(!QFileInfo::exists(dir.filePath("new")));
 
     l.f.prompt.clear(); // Yes this time: the checks run again from the start
     QVERIFY(l.start());
     QVERIFY(QFileInfo(dir.filePath("new/deeper")).isDir());
-    QCOMPARE(l.child<QPushButton>("Check_DataLogEnable")->text(), QString("Stop Data Logger"));
+    QCOMPARE(l.controls().startStop()->text(), QString("Stop Data Logger"));
 }
 
 void LoggerTest::runWritesTheWorkbook() {
@@ -194,16 +195,16 @@ void LoggerTest::runWritesTheWorkbook() {
     OpenLogger l(name, "1");
     l.f.meter.setValue(20, "1520.5");
     QVERIFY(l.open());
-    l.tick("CheckBox_Total");
+    l.tick(Reading::Total);
     QSignalSpy preview(l.window, &logger::Form_Datalog_Excel::previewUpdated);
     QVERIFY(preview.wait(3000));
     QVERIFY(l.start());
     QSignalSpy rows(l.window, &logger::Form_Datalog_Excel::rowLogged);
     QTRY_VERIFY_WITH_TIMEOUT(rows.size() >= 2, 5000);
-    l.tick("CheckBox_Flow"); // a new header block
+    l.tick(Reading::Flow); // a new header block
     QTRY_VERIFY_WITH_TIMEOUT(rows.size() >= 4, 5000);
     QSignalSpy saved(l.window, &logger::Form_Datalog_Excel::saveFinished);
-    l.child<QPushButton>("Check_DataLogEnable")->click(); // stop: the last save
+    l.controls().startStop()->click(); // stop: the last save
     QVERIFY(saved.wait(5000));
     QCOMPARE(saved.first().first().toBool(), true);
     QVERIFY(!l.window->logging());
@@ -225,9 +226,8 @@ void LoggerTest::runWritesTheWorkbook() {
     QCOMPARE(sheet->cells[QStringLiteral("C%1").arg(header)].value, QString("Flow [SCFM]"));
     QCOMPARE(sheet->cells[QStringLiteral("D%1").arg(header)].value, QString("Total [SCF]"));
     QVERIFY(!sheet->cells.contains(QStringLiteral("A%1").arg(header - 1)));
-    QVERIFY(l.child<QPlainTextEdit>("Text_log")
-                ->toPlainText()
-                .contains("1520" + QLocale().decimalPoint() + "5"));
+    QVERIFY(
+        l.controls().logView()->toPlainText().contains("1520" + QLocale().decimalPoint() + "5"));
 }
 
 void LoggerTest::failedReadsAreNotLogged_data() {
@@ -249,8 +249,8 @@ void LoggerTest::failedReadsAreNotLogged() {
     OpenLogger l(name, "1");
     l.f.meter.setValue(20, "1520.5");
     QVERIFY(l.open());
-    l.tick("CheckBox_Flow");
-    l.tick("CheckBox_Total");
+    l.tick(Reading::Flow);
+    l.tick(Reading::Total);
     QSignalSpy preview(l.window, &logger::Form_Datalog_Excel::previewUpdated);
     QVERIFY(preview.wait(3000));
     // The total stops giving a number; the flow goes on.
@@ -261,7 +261,7 @@ void LoggerTest::failedReadsAreNotLogged() {
     } else {
         l.f.meter.setValue(20, fault);
     }
-    auto* grid = l.child<QTableWidget>("MSFlexGrid1");
+    auto* grid = l.controls().preview();
     QTRY_COMPARE_WITH_TIMEOUT(grid->item(2, 2)->text(), QString("----"), 8000);
     QCOMPARE(grid->item(2, 2)->toolTip(), why);
     QVERIFY(grid->item(1, 2)->toolTip().isEmpty()); // the flow is read
@@ -269,7 +269,7 @@ void LoggerTest::failedReadsAreNotLogged() {
     QSignalSpy rows(l.window, &logger::Form_Datalog_Excel::rowLogged);
     QTRY_VERIFY_WITH_TIMEOUT(rows.size() >= 2, 8000);
     QVERIFY(l.stop());
-    QVERIFY(l.child<QPlainTextEdit>("Text_log")->toPlainText().contains("  ----  "));
+    QVERIFY(l.controls().logView()->toPlainText().contains("  ----  "));
 
     // The row is written with its time and the flow; the total's cell stays empty.
     XlsxReader reader(name);
@@ -288,7 +288,7 @@ void LoggerTest::everyRunStepsBySampleTime() {
     const QString name = dir.filePath("runs.xlsx");
     OpenLogger l(name, "3");
     QVERIFY(l.open());
-    l.tick("CheckBox_Flow");
+    l.tick(Reading::Flow);
     QSignalSpy rows(l.window, &logger::Form_Datalog_Excel::rowLogged);
     QVERIFY(l.start());
     QTRY_COMPARE_WITH_TIMEOUT(rows.size(), 1, 3000);
@@ -332,10 +332,10 @@ void LoggerTest::selectionChangeLogsOnlyReadings() {
     l.f.meter.setValue(20, "1520.5");
     QVERIFY(l.open());
     QSignalSpy rows(l.window, &logger::Form_Datalog_Excel::rowLogged);
-    l.tick("CheckBox_Flow");
+    l.tick(Reading::Flow);
     QVERIFY(l.start()); // before the preview has read anything
     QTRY_VERIFY_WITH_TIMEOUT(rows.size() >= 2, 5000);
-    l.tick("CheckBox_Total");
+    l.tick(Reading::Total);
     const auto before = rows.size();
     QTRY_VERIFY_WITH_TIMEOUT(rows.size() >= before + 2, 5000);
     QVERIFY(l.stop());
@@ -364,13 +364,13 @@ void LoggerTest::selectDuringARunPreparesTheNextRun() {
     QVERIFY(writePrecious(chosen));
     OpenLogger l(running, "1");
     QVERIFY(l.open());
-    l.tick("CheckBox_Flow");
+    l.tick(Reading::Flow);
     // The file box is opened, the run started, and the box answered while the run goes on.
     l.f.prompt.holdAnswers(true);
-    l.child<QPushButton>("Check_excel_file_select")->click();
+    l.controls().selectFile()->click();
     QTRY_COMPARE(l.f.prompt.openCount(), 1);
     QVERIFY(l.start());
-    QVERIFY(!l.child<QPushButton>("Check_excel_file_select")->isEnabled());
+    QVERIFY(!l.controls().selectFile()->isEnabled());
     l.f.prompt.answerOpen({true, chosen});
     QTRY_COMPARE(l.window->logFileName(), chosen);
     QCOMPARE(l.window->runFileName(), running);
@@ -381,13 +381,13 @@ void LoggerTest::selectDuringARunPreparesTheNextRun() {
     QVERIFY(l.stop());
     QCOMPARE(contents(chosen), QByteArray("precious"));
     QVERIFY(XlsxReader(running).ok());
-    QVERIFY(l.child<QPushButton>("Check_excel_file_select")->isEnabled());
+    QVERIFY(l.controls().selectFile()->isEnabled());
 
     // The next run is the chosen file's, and asks before replacing it.
     l.f.prompt.holdAnswers(false);
     l.f.prompt.push({false, {}});
     QSignalSpy stopped(l.window, &logger::Form_Datalog_Excel::runStopped);
-    l.child<QPushButton>("Check_DataLogEnable")->click();
+    l.controls().startStop()->click();
     QVERIFY(stopped.wait(3000));
     QCOMPARE(l.f.prompt.askedTexts().last(),
              "File " + chosen + " already exists. Do you want to overwrite it?");
@@ -409,7 +409,7 @@ void LoggerTest::overwriteQuestion() {
     QVERIFY(writePrecious(name));
     OpenLogger l(name, "1");
     QVERIFY(l.open());
-    l.tick("CheckBox_Flow");
+    l.tick(Reading::Flow);
     QSignalSpy rows(l.window, &logger::Form_Datalog_Excel::rowLogged);
     QSignalSpy stopped(l.window, &logger::Form_Datalog_Excel::runStopped);
     l.f.prompt.holdAnswers(true);
@@ -418,12 +418,13 @@ void LoggerTest::overwriteQuestion() {
     QCOMPARE(l.f.prompt.askedTexts().last(),
              "File " + name + " already exists. Do you want to overwrite it?");
     if (stopFirst) {
-        l.child<QPushButton>("Check_DataLogEnable")->click();
+        l.controls().startStop()->click();
     }
     l.f.prompt.answerOpen({answer, {}});
     QTRY_COMPARE(stopped.size(), 1);
     QVERIFY(!l.window->logging());
-    QCOMPARE(l.child<QPushButton>("Check_DataLogEnable")->text(), QString("Start Data Logger"));
+    QCOMPARE(l.controls().startStop()->text(), QString("Start Data Logger"));
+    // A wait for nothing to happen: a sample time and more in which no row may come.
     QTest::qWait(1500);
     QCOMPARE(rows.size(), 0);
     QVERIFY(l.window->workbook() == nullptr);
