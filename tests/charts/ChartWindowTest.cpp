@@ -2,6 +2,7 @@
 
 #include "../shell/MeterFixture.h"
 #include "../ui/TextFits.h"
+#include "ChartControls.h"
 
 #include "charts/Form_Chart.h"
 #include "charts/MainChart.h"
@@ -70,7 +71,7 @@ void enter(QLineEdit* box, const QString& text, bool pressEnter) {
 
 // Picks a quantity in a chart window's list, as a click does.
 void chooseQuantity(charts::Form_Chart* window, int index) {
-    auto* list = window->findChild<QComboBox*>("cmbDataDisplayed");
+    auto* list = ChartControls{window}.quantity();
     list->setCurrentIndex(index);
     emit list->activated(index);
 }
@@ -102,6 +103,7 @@ QStringList labelsOf(const QValueAxis* axis) {
 
 void ChartWindowTest::defaultsWithNothingStored() {
     MeterFixture f;
+    const MainChartControls mainControls{f.main.get()};
     QVERIFY(f.startUp());
     const auto& chart0 = f.main->mainChart(0);
     const auto& chart1 = f.main->mainChart(1);
@@ -111,8 +113,8 @@ void ChartWindowTest::defaultsWithNothingStored() {
     QCOMPARE(chart1.settings.SampleTime, 2.0);
     QCOMPARE(chart1.settings.ScaleMode, int(charts::Auto));
     const QString span = "TIME ( " + decimal("40.0") + " secs )";
-    QCOMPARE(f.child<QLabel>("lblXaxis(0)")->text(), span);
-    QCOMPARE(f.child<QLabel>("lblXaxis(1)")->text(), span);
+    QCOMPARE(mainControls.timeAxis(0)->text(), span);
+    QCOMPARE(mainControls.timeAxis(1)->text(), span);
     // One time caption per chart: the label under it, no axis title as well.
     QVERIFY(xAxis(chart0.view())->titleText().isEmpty());
     // No sample yet: the row axis reads 1 and 2, not 1 1 1 1 2.
@@ -135,6 +137,7 @@ void ChartWindowTest::mainChartsSampleTheMeter() {
     // The configuration window stops the samples; its closing lets them go on.
     f.state.ConfigActive = true;
     f.meter.setValue(12, "71");
+    // A wait for nothing to happen: two sample times and more in which no sample may come.
     QTest::qWait(1200);
     QCOMPARE(chart.rows().back(), 70.5);
     f.state.ConfigActive = false;
@@ -168,13 +171,14 @@ void ChartWindowTest::unreadSamplesLeaveAGap() {
 
 void ChartWindowTest::pauseInSamplingIsAGap() {
     MeterFixture f;
+    const MainChartControls mainControls{f.main.get()};
     QSettings().setValue("Chart Settings/ChartSampleTime0", "0.5");
     QSettings().setValue("Chart Settings/DataType0", "2"); // temperature
     f.meter.setValue(12, "70.5");
     QVERIFY(f.startUp());
     const auto& chart = f.main->mainChart(0);
     QTRY_COMPARE_WITH_TIMEOUT(chart.rows().size(), size_t(20), 3000);
-    const QString caption = f.child<QLabel>("lblXaxis(0)")->text();
+    const QString caption = mainControls.timeAxis(0)->text();
     QCOMPARE(caption, "TIME ( " + decimal("10.0") + " secs )");
     QCOMPARE(chart.view()->lineCount(), 1);
 
@@ -199,14 +203,16 @@ void ChartWindowTest::pauseInSamplingIsAGap() {
     QVERIFY(gapStart != rows.begin());
     QCOMPARE(*(gapStart - 1), 70.5);
     QCOMPARE(chart.view()->lineCount(), 2);
-    QCOMPARE(f.child<QLabel>("lblXaxis(0)")->text(), caption);
+    QCOMPARE(mainControls.timeAxis(0)->text(), caption);
 }
 
 void ChartWindowTest::chartsOpensBothWindowsSideBySide() {
     MeterFixture f;
+    const MainChartControls mainControls{f.main.get()};
     QVERIFY(f.startUp());
-    f.child<QPushButton>("Check_chart")->click();
+    mainControls.setup()->click();
     auto* one = f.main->chartWindow(0);
+    const ChartControls oneControls{one};
     auto* two = f.main->chartWindow(1);
     QVERIFY(one && two);
     QVERIFY(one->isVisible() && two->isVisible());
@@ -222,16 +228,16 @@ void ChartWindowTest::chartsOpensBothWindowsSideBySide() {
     for (QWidget* w : {static_cast<QWidget*>(one), static_cast<QWidget*>(two)}) {
         QVERIFY2(screen.contains(w->frameGeometry()), qPrintable(w->objectName()));
     }
-    QCOMPARE(one->findChild<QLabel*>("Label_Flow")->text(), QString("Chart 1 Setup"));
-    QCOMPARE(one->findChild<QLineEdit*>("txtNumPoints")->text(), QString("20"));
-    QCOMPARE(one->findChild<QLineEdit*>("txtSampleRate")->text(), decimal("2.0"));
-    QCOMPARE(one->findChild<QLineEdit*>("txtMin")->text(), decimal("25.0000"));
-    QVERIFY(!one->findChild<QLineEdit*>("txtMin")->isEnabled());
-    QVERIFY(one->findChild<QRadioButton*>("Option1(2)")->isChecked());
+    QCOMPARE(oneControls.title()->text(), QString("Chart 1 Setup"));
+    QCOMPARE(oneControls.points()->text(), QString("20"));
+    QCOMPARE(oneControls.sampleTime()->text(), decimal("2.0"));
+    QCOMPARE(oneControls.min()->text(), decimal("25.0000"));
+    QVERIFY(!oneControls.min()->isEnabled());
+    QVERIFY(oneControls.scale(2)->isChecked());
     QCOMPARE(clippedTexts(one), QStringList());
     QCOMPARE(clippedTexts(two), QStringList());
     // Pressed again, the same windows are placed again.
-    f.child<QPushButton>("Check_chart")->click();
+    mainControls.setup()->click();
     QCOMPARE(f.main->chartWindow(0), one);
     // The window takes samples of its own.
     QTRY_VERIFY_WITH_TIMEOUT(one->rows().size() == 20, 5000);
@@ -275,29 +281,30 @@ void ChartWindowTest::entryLimits() {
     QFETCH(QString, shown);
     MeterFixture f;
     QVERIFY(f.startUp());
-    f.child<QPushButton>("Check_chart")->click();
+    MainChartControls{f.main.get()}.setup()->click();
     auto* window = f.main->chartWindow(0);
+    const ChartControls controls{window};
     if (box == "txtVerticalMargin") {
-        window->findChild<QRadioButton*>("Option1(0)")->click();
+        controls.scale(0)->click();
     }
-    auto* edit = window->findChild<QLineEdit*>(box);
+    auto* edit = controls.box(box);
     enter(edit, typed, pressEnter);
     QCOMPARE(edit->text(), shown);
     if (box == "txtNumPoints") {
         QCOMPARE(window->copy().NumPoints, shown.toInt());
-        QCOMPARE(window->findChild<QLabel*>("lbl_XAxis")->text(),
-                 charts::timeAxisLabel(shown.toInt() * 2.0, u"0.0"));
+        QCOMPARE(controls.timeAxis()->text(), charts::timeAxisLabel(shown.toInt() * 2.0, u"0.0"));
     }
 }
 
 void ChartWindowTest::minAndMaxRules() {
     MeterFixture f;
     QVERIFY(f.startUp());
-    f.child<QPushButton>("Check_chart")->click();
+    MainChartControls{f.main.get()}.setup()->click();
     auto* window = f.main->chartWindow(1);
-    window->findChild<QRadioButton*>("Option1(1)")->click();
-    auto* min = window->findChild<QLineEdit*>("txtMin");
-    auto* max = window->findChild<QLineEdit*>("txtMax");
+    const ChartControls controls{window};
+    controls.scale(1)->click();
+    auto* min = controls.min();
+    auto* max = controls.max();
     QVERIFY(min->isEnabled() && max->isEnabled());
     enter(min, "50", true); // equal to Max: accepted
     QCOMPARE(window->copy().ChartMin, 50.0F);
@@ -315,25 +322,27 @@ void ChartWindowTest::minAndMaxRules() {
     enter(min, "10", true);
     QCOMPARE(window->copy().ChartMin, 50.0F);
     // The rejected rate of the second window shows two decimals when the box is left.
-    enter(window->findChild<QLineEdit*>("txtSampleRate"), "20", false);
-    QCOMPARE(window->findChild<QLineEdit*>("txtSampleRate")->text(), decimal("2.00"));
+    enter(controls.sampleTime(), "20", false);
+    QCOMPARE(controls.sampleTime()->text(), decimal("2.00"));
 }
 
 void ChartWindowTest::saveHandsTheWindowToTheMainChart() {
     MeterFixture f;
+    const MainChartControls mainControls{f.main.get()};
     f.meter.setValue(12, "70.5");
     QVERIFY(f.startUp());
-    f.child<QPushButton>("Check_chart")->click();
+    mainControls.setup()->click();
     auto* window = f.main->chartWindow(0);
-    enter(window->findChild<QLineEdit*>("txtNumPoints"), "30", true);
-    window->findChild<QRadioButton*>("Option1(0)")->click(); // % Scale around the flow
+    const ChartControls controls{window};
+    enter(controls.points(), "30", true);
+    controls.scale(0)->click(); // % Scale around the flow
     chooseQuantity(window, 2);
     QCOMPARE(window->rows().size(), size_t(1)); // cut to one row for the new quantity
     QCOMPARE(window->chart()->titleText(), QString("TEMPERATURE"));
     window->UpdateChart(70.5);
     QCOMPARE(window->rows().size(), size_t(30));
     QCOMPARE(window->refValue(), 70.5); // the band follows the new quantity
-    window->findChild<QPushButton*>("Check_Save")->click();
+    controls.save()->click();
 
     const auto& main = f.main->mainChart(0);
     QCOMPARE(main.refValue(), 70.5);
@@ -341,7 +350,7 @@ void ChartWindowTest::saveHandsTheWindowToTheMainChart() {
     QCOMPARE(main.settings.NumPoints, 30);
     QCOMPARE(main.rows(), window->rows());
     QCOMPARE(main.view()->titleText(), QString("TEMPERATURE"));
-    QCOMPARE(f.child<QLabel>("lblXaxis(0)")->text(), charts::timeAxisLabel(60, u"0.0"));
+    QCOMPARE(mainControls.timeAxis(0)->text(), charts::timeAxisLabel(60, u"0.0"));
     QSettings stored;
     QCOMPARE(stored.value("Chart Settings/NumPoints0").toString(), QString("30"));
     QCOMPARE(stored.value("Chart Settings/DataType0").toString(), QString("2"));
@@ -351,12 +360,12 @@ void ChartWindowTest::saveHandsTheWindowToTheMainChart() {
     QVERIFY(!stored.contains("Chart Settings/DataType1"));
 
     // Closed and opened again: a fresh copy of the main chart, with the window's sample time.
-    enter(window->findChild<QLineEdit*>("txtSampleRate"), "5", true);
+    enter(controls.sampleTime(), "5", true);
     window->close();
     QTRY_VERIFY(!f.main->chartWindow(0));
-    f.child<QPushButton>("Check_chart")->click();
+    mainControls.setup()->click();
     window = f.main->chartWindow(0);
-    QCOMPARE(window->findChild<QLineEdit*>("txtSampleRate")->text(), decimal("5.0"));
+    QCOMPARE(ChartControls{window}.sampleTime()->text(), decimal("5.0"));
     QCOMPARE(window->rows().size(), main.rows().size());
 }
 
@@ -367,11 +376,12 @@ void ChartWindowTest::mainChartScrollsAfterASaveWithFewerPoints() {
     QVERIFY(f.startUp());
     const auto& main = f.main->mainChart(0);
     QTRY_COMPARE_WITH_TIMEOUT(main.rows().size(), size_t(20), 3000);
-    f.child<QPushButton>("Check_chart")->click();
+    MainChartControls{f.main.get()}.setup()->click();
     auto* window = f.main->chartWindow(0);
+    const ChartControls controls{window};
     // Fewer points saved before the window's next sample: the main chart takes 20 rows for 10.
-    enter(window->findChild<QLineEdit*>("txtNumPoints"), "10", true);
-    window->findChild<QPushButton*>("Check_Save")->click();
+    enter(controls.points(), "10", true);
+    controls.save()->click();
     QCOMPARE(main.settings.NumPoints, 10);
     for (const double v : {101.0, 102.0}) {
         f.meter.setValue(0, QString::number(v));
@@ -386,14 +396,15 @@ void ChartWindowTest::decimalCommaSaveKeepsTheEntries() {
     MeterFixture f;
     std::optional<GermanLocale> comma(std::in_place);
     QVERIFY(f.startUp());
-    f.child<QPushButton>("Check_chart")->click();
+    MainChartControls{f.main.get()}.setup()->click();
     auto* window = f.main->chartWindow(1);
-    enter(window->findChild<QLineEdit*>("txtSampleRate"), "0,5", true);
-    window->findChild<QRadioButton*>("Option1(1)")->click();
-    enter(window->findChild<QLineEdit*>("txtMax"), "999999,5", true);
-    enter(window->findChild<QLineEdit*>("txtMin"), "1,500", true);
-    QCOMPARE(window->findChild<QLineEdit*>("txtMin")->text(), QString("1,5000"));
-    window->findChild<QPushButton*>("Check_Save")->click();
+    const ChartControls controls{window};
+    enter(controls.sampleTime(), "0,5", true);
+    controls.scale(1)->click();
+    enter(controls.max(), "999999,5", true);
+    enter(controls.min(), "1,500", true);
+    QCOMPARE(controls.min()->text(), QString("1,5000"));
+    controls.save()->click();
     comma.reset();
 
     const auto& main = f.main->mainChart(1);
@@ -414,7 +425,7 @@ void ChartWindowTest::sampleOfAnOldQuantityIsDropped() {
     QVERIFY(f.startUp());
     auto& main = f.main->mainChart(0);
     QTRY_COMPARE_WITH_TIMEOUT(main.rows().size(), size_t(20), 3000);
-    f.child<QPushButton>("Check_chart")->click();
+    MainChartControls{f.main.get()}.setup()->click();
     auto* window = f.main->chartWindow(0);
 
     // The wire is taken from a thread of the test's own, so both flow samples are on their way
@@ -426,7 +437,7 @@ void ChartWindowTest::sampleOfAnOldQuantityIsDropped() {
     QTRY_VERIFY_WITH_TIMEOUT(main.sampling && window->sampling, 5000);
     // The user turns both charts to the temperature meanwhile.
     chooseQuantity(window, 2);
-    window->findChild<QPushButton*>("Check_Save")->click();
+    ChartControls{window}.save()->click();
     QCOMPARE(main.settings.DataType, 2);
     // The flow reads come back (100): neither chart takes them.
     wire.reset();
@@ -493,19 +504,20 @@ void ChartWindowTest::yAxisShowsEveryRange() {
 void ChartWindowTest::newSampleRateSamplesAtTheNextTick() {
     MeterFixture f;
     QVERIFY(f.startUp());
-    f.child<QPushButton>("Check_chart")->click();
+    MainChartControls{f.main.get()}.setup()->click();
     QSignalSpy refreshed(f.main.get(), &shell::Form_main::refreshFinished);
     QVERIFY(refreshed.wait(3000));
     // The live loop sleeps until the next sample it knows of; a rate entered in a window moves
     // that window's sample to now, and the loop wakes at the next 100 ms tick for it.
     auto* window = f.main->chartWindow(1);
-    enter(window->findChild<QLineEdit*>("txtSampleRate"), "10", true);
+    const ChartControls controls{window};
+    enter(controls.sampleTime(), "10", true);
     const auto entered = charts::DueTime::Clock::now();
     QVERIFY(window->due.next() <= entered);
     QVERIFY(f.main->nextTick() <= entered + std::chrono::milliseconds(100));
     // Saved in the second window, both its trend and the main chart sample at the next tick.
     QTRY_VERIFY(window->due.next() > entered); // the sample has been taken
-    window->findChild<QPushButton*>("Check_Save")->click();
+    controls.save()->click();
     const auto saved = charts::DueTime::Clock::now();
     QVERIFY(f.main->mainChart(1).due.next() <= saved);
     QVERIFY(f.main->nextTick() <= saved + std::chrono::milliseconds(100));

@@ -4,6 +4,7 @@
 #include "../shell/MeterFixture.h"
 #include "../ui/DefaultLocale.h"
 #include "../ui/TextFits.h"
+#include "SimulationControls.h"
 
 #include "simulation/Form_simulation.h"
 
@@ -44,10 +45,8 @@ struct OpenSimulation {
         QSignalSpy loaded(window, &simulation::Form_simulation::loaded);
         return loaded.wait(5000);
     }
-    template <typename T> T* child(const char* name) const {
-        return window->findChild<T*>(QLatin1String(name));
-    }
-    QPushButton* button() const { return child<QPushButton>("Check_Start_Sim"); }
+    [[nodiscard]] SimulationControls controls() const { return SimulationControls{window}; }
+    QPushButton* button() const { return controls().startOrHalt(); }
     bool press() {
         QSignalSpy done(window, &simulation::Form_simulation::commandFinished);
         button()->click();
@@ -80,10 +79,10 @@ void SimulationTest::loadLogsInAndReads() {
     QCOMPARE(s.window->windowTitle(), app::AppTitle() + " - Simulation");
     QCOMPARE(s.simulationRequests(),
              QStringList({"S 024 5093", "R 045", "R 058", "R 046", "R 100"}));
-    QCOMPARE(s.child<QLineEdit>("txtFlow")->text(), QString("100.5"));
-    QCOMPARE(s.child<QLineEdit>("txtTemperature")->text(), QString("68"));
+    QCOMPARE(s.controls().flow()->text(), QString("100.5"));
+    QCOMPARE(s.controls().temperature()->text(), QString("68"));
     QCOMPARE(s.button()->text(), QString("Start Simulation"));
-    QVERIFY(s.child<QCheckBox>("Check_flow_sim")->isEnabled());
+    QVERIFY(s.controls().flowOn()->isEnabled());
     QVERIFY(s.f.state.SimulationOpen);
     QTRY_VERIFY(s.f.main->liveTimerActive()); // the live readings go on
     QCOMPARE(clippedTexts(s.window), QStringList());
@@ -94,7 +93,7 @@ void SimulationTest::haltWhenTheMeterAlreadySimulates() {
     QVERIFY(s.f.startUp());
     s.send("S 57 3\r");
     // The main window says so before anyone opens the simulation window.
-    auto* banner = s.f.child<QLabel>("lblSimulation");
+    auto* banner = simulationWarning(s.f.main.get());
     QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), 3000);
     QVERIFY(s.f.main->windowTitle().contains("SIMULATION"));
     QCOMPARE(clippedTexts(s.f.main.get()), QStringList());
@@ -112,12 +111,12 @@ void SimulationTest::haltWhenTheMeterAlreadySimulates() {
     QSignalSpy loaded(s.window, &simulation::Form_simulation::loaded);
     QVERIFY(loaded.wait(5000));
     QCOMPARE(s.button()->text(), QString("Halt Simulation"));
-    QVERIFY(!s.child<QCheckBox>("Check_temp_sim")->isEnabled());
+    QVERIFY(!s.controls().temperatureOn()->isEnabled());
     s.f.meter.clearLog();
     QVERIFY(s.press());
     QCOMPARE(s.simulationRequests(), QStringList({"S 57 4", "R 100"}));
     QCOMPARE(s.button()->text(), QString("Start Simulation"));
-    QVERIFY(s.child<QCheckBox>("Check_temp_sim")->isEnabled());
+    QVERIFY(s.controls().temperatureOn()->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 3000);
     QCOMPARE(s.f.main->windowTitle(), app::AppTitle());
 }
@@ -125,35 +124,35 @@ void SimulationTest::haltWhenTheMeterAlreadySimulates() {
 void SimulationTest::startWithTemperatureOnly() {
     OpenSimulation s;
     QVERIFY(s.open());
-    s.child<QCheckBox>("Check_temp_sim")->setChecked(true);
-    s.child<QLineEdit>("txtTemperature")->setText("55.5");
-    s.child<QLineEdit>("txtFlow")->setText("12.5");
+    s.controls().temperatureOn()->setChecked(true);
+    s.controls().temperature()->setText("55.5");
+    s.controls().flow()->setText("12.5");
     s.f.meter.clearLog();
     QVERIFY(s.press());
     QCOMPARE(s.simulationRequests(), QStringList({"S 046 55.5", "R 046", "S 100 4", "S 57 3"}));
     QCOMPARE(s.button()->text(), QString("Halt Simulation"));
-    QVERIFY(!s.child<QCheckBox>("Check_temp_sim")->isEnabled());
-    QVERIFY(!s.child<QCheckBox>("Check_flow_sim")->isEnabled());
-    QCOMPARE(s.child<QLineEdit>("txtTemperature")->text(), QString("55.5"));
+    QVERIFY(!s.controls().temperatureOn()->isEnabled());
+    QVERIFY(!s.controls().flowOn()->isEnabled());
+    QCOMPARE(s.controls().temperature()->text(), QString("55.5"));
 }
 
 void SimulationTest::startWithFlowAndCloseLeavesItRunning() {
     OpenSimulation s;
     QVERIFY(s.open());
     s.f.meter.refuseOutside(45, {0, 1000});
-    s.child<QCheckBox>("Check_flow_sim")->setChecked(true);
-    s.child<QLineEdit>("txtFlow")->setText("12.5");
+    s.controls().flowOn()->setChecked(true);
+    s.controls().flow()->setText("12.5");
     s.f.meter.clearLog();
     QVERIFY(s.press());
     QCOMPARE(s.simulationRequests(), QStringList({"S 045 12.5", "R 045", "S 100 2", "S 57 3"}));
-    QCOMPARE(s.child<QLineEdit>("txtFlow")->text(), QString("12.5")); // the meter's read-back
+    QCOMPARE(s.controls().flow()->text(), QString("12.5")); // the meter's read-back
 
     s.f.meter.clearLog();
     s.window->close();
     QVERIFY(!s.f.state.SimulationOpen);
-    QTest::qWait(700);
+    QVERIFY(s.f.settle()); // a halt the close sent would be on the wire by now
     QVERIFY(!s.f.meter.requests().contains("S 57 4"));
-    QTRY_VERIFY(s.f.child<QLabel>("lblSimulation")->isVisible()); // still simulating
+    QTRY_VERIFY(simulationWarning(s.f.main.get())->isVisible()); // still simulating
     QVERIFY(s.f.main->liveTimerActive());
 }
 
@@ -161,11 +160,11 @@ void SimulationTest::typedValuesUnderADecimalComma() {
     const DefaultLocale german(DefaultLocale::decimalComma());
     OpenSimulation s;
     QVERIFY(s.open());
-    s.child<QCheckBox>("Check_flow_sim")->setChecked(true);
-    s.child<QCheckBox>("Check_temp_sim")->setChecked(true);
-    s.child<QLineEdit>("txtFlow")->setText("12,5");
+    s.controls().flowOn()->setChecked(true);
+    s.controls().temperatureOn()->setChecked(true);
+    s.controls().flow()->setText("12,5");
     // A temperature that is no number stops the whole start: nothing reaches the meter.
-    s.child<QLineEdit>("txtTemperature")->setText("2O");
+    s.controls().temperature()->setText("2O");
     s.f.meter.clearLog();
     QVERIFY(s.press());
     QCOMPARE(s.simulationRequests(), QStringList());
@@ -173,7 +172,7 @@ void SimulationTest::typedValuesUnderADecimalComma() {
     QCOMPARE(s.button()->text(), QString("Start Simulation"));
     QVERIFY(s.button()->isEnabled());
 
-    s.child<QLineEdit>("txtTemperature")->setText("-20,25");
+    s.controls().temperature()->setText("-20,25");
     QVERIFY(s.press());
     QCOMPARE(s.simulationRequests(),
              QStringList({"S 045 12.5", "R 045", "S 046 -20.25", "R 046", "S 100 6", "S 57 3"}));

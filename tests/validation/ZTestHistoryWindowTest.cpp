@@ -3,6 +3,7 @@
 // and a large log read without holding up the window.
 
 #include "../shell/MeterFixture.h"
+#include "ZTestHistoryControls.h"
 
 #include "validation/Form_ZCHK.h"
 #include "validation/Form_ZCHK_History.h"
@@ -70,7 +71,7 @@ struct OpenHistory {
         if (zTest == nullptr) {
             return nullptr;
         }
-        zTest->findChild<QPushButton*>("Check_History")->click();
+        historyButton(zTest)->click();
         Form_ZCHK_History* w = zTest->historyWindow();
         if (w == nullptr) {
             return nullptr;
@@ -81,7 +82,8 @@ struct OpenHistory {
             (meterRead.isEmpty() && !meterRead.wait(10000))) {
             return nullptr;
         }
-        QTest::qWait(0); // the refresh that follows the meter's limit
+        // The chart of the meter shown is drawn again once its limit is known.
+        QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
         return w;
     }
 
@@ -89,13 +91,13 @@ struct OpenHistory {
     validation::Form_ZCHK* zTest = nullptr;
 };
 
-QAbstractItemModel* model(const QWidget* w, const char* table) {
-    return w->findChild<QTableView*>(QLatin1String(table))->model();
+// The rows of one of the window's tables, and a cell of it as text.
+int rowCount(const QTableView* table) {
+    return table->model()->rowCount();
 }
 
-QString cell(const QWidget* w, const char* table, int row, int column) {
-    QAbstractItemModel* m = model(w, table);
-    return m->data(m->index(row, column)).toString();
+QString cell(const QTableView* table, int row, int column) {
+    return ZTestHistoryControls::cell(table, row, column);
 }
 
 QByteArray head(const QString& path, int n) {
@@ -111,28 +113,31 @@ void ZTestHistoryWindowTest::opensFromTheZTestWindowWithTheMetersLimit() {
     QVERIFY(writeLog(log));
     OpenHistory h(log);
     Form_ZCHK_History* w = h.open();
+    const ZTestHistoryControls controls{w};
     QVERIFY(w != nullptr);
     QVERIFY(w->isVisible());
 
     // The meters, and the one on the link chosen, with its limit read from the meter.
-    QCOMPARE(model(w, "Table_meters")->rowCount(), 2);
-    QCOMPARE(cell(w, "Table_meters", 0, 0), QString("B7000")); // by serial
-    QCOMPARE(cell(w, "Table_meters", 1, 0), kMeter);
-    QCOMPARE(cell(w, "Table_meters", 1, 1), QString("5"));
-    QCOMPARE(cell(w, "Table_meters", 1, 2), QString("2024-06-01"));
-    QCOMPARE(w->findChild<QTableView*>("Table_meters")->currentIndex().row(), 1);
+    QCOMPARE(rowCount(controls.meters()), 2);
+    QCOMPARE(cell(controls.meters(), 0, 0), QString("B7000")); // by serial
+    QCOMPARE(cell(controls.meters(), 1, 0), kMeter);
+    QCOMPARE(cell(controls.meters(), 1, 1), QString("5"));
+    QCOMPARE(cell(controls.meters(), 1, 2), QString("2024-06-01"));
+    QCOMPARE(controls.meters()->currentIndex().row(), 1);
     QCOMPARE(w->serial(), kMeter);
     QVERIFY(w->limit() == 2.0);
-    QCOMPARE(model(w, "Table_runs")->rowCount(), 5);
-    QCOMPARE(cell(w, "Table_runs", 0, 0), QString("2024-06-01 10:15:00"));
-    QCOMPARE(cell(w, "Table_runs", 4, 0), QString("2020-06-01 10:15:00"));
-    QCOMPARE(cell(w, "Table_runs", 0, 2), QString("Z-Test PASS"));
-    const QString trend = w->findChild<QLabel*>("Label_trend")->text();
-    QVERIFY2(trend.contains("failure limit 2.00") && trend.contains("Drift +0.150 per year") &&
+    QCOMPARE(rowCount(controls.runs()), 5);
+    QCOMPARE(cell(controls.runs(), 0, 0), QString("2024-06-01 10:15:00"));
+    QCOMPARE(cell(controls.runs(), 4, 0), QString("2020-06-01 10:15:00"));
+    QCOMPARE(cell(controls.runs(), 0, 2), QString("Z-Test PASS"));
+    const QString trend = controls.trend()->text();
+    // The limit is a number shown to the user: in the desktop's own decimal separator.
+    const QString limit = "failure limit " + QLocale().toString(2.0, 'f', 2);
+    QVERIFY2(trend.contains(limit) && trend.contains("Drift +0.150 per year") &&
                  trend.contains("reaches the warning band edge 0.8 around 2025-"),
              qPrintable(trend));
     // The chart: the band, the limit on both sides, the line, the trend and the marks.
-    QChart* chart = w->findChild<QChartView*>("ChartView_history")->chart();
+    QChart* chart = controls.chart()->chart();
     QCOMPARE(chart->series().size(), 6);
     // Each run marked at its local date and time.
     const auto* passes = qobject_cast<QXYSeries*>(chart->series().last());
@@ -151,9 +156,9 @@ void ZTestHistoryWindowTest::opensFromTheZTestWindowWithTheMetersLimit() {
 
     // Another meter of the list: no limit known for it, a warning mark.
     QVERIFY(w->selectMeter("B7000"));
-    QCOMPARE(model(w, "Table_runs")->rowCount(), 1);
+    QCOMPARE(rowCount(controls.runs()), 1);
     QVERIFY(!w->limit());
-    QVERIFY(w->findChild<QLabel*>("Label_trend")->text().contains("Not enough runs for a trend"));
+    QVERIFY(controls.trend()->text().contains("Not enough runs for a trend"));
 
     // On a laptop screen, and every control named.
     const QRect screen = w->screen()->availableGeometry();
@@ -174,7 +179,7 @@ void ZTestHistoryWindowTest::opensFromTheZTestWindowWithTheMetersLimit() {
     QSettings settings;
     QVERIFY(validation::storedLimit(settings, kMeter) == 2.0);
     // History… again brings the same window to the front.
-    h.zTest->findChild<QPushButton*>("Check_History")->click();
+    historyButton(h.zTest)->click();
     QCOMPARE(h.zTest->historyWindow(), w);
 }
 
@@ -192,18 +197,18 @@ void ZTestHistoryWindowTest::addLogExportsAndTheLogViewer() {
         other, {kMeter, "Smarch 01 2024", "10:15:00", "0.1", "x", "", "", "", ""}));
     OpenHistory h(log);
     Form_ZCHK_History* w = h.open();
+    const ZTestHistoryControls controls{w};
     QVERIFY(w != nullptr);
 
     h.f.prompt.push({true, other});
     QSignalSpy loaded(w, &Form_ZCHK_History::loaded);
-    QTest::mouseClick(w->findChild<QPushButton*>("Check_Add_Log"), Qt::LeftButton);
+    QTest::mouseClick(controls.addLog(), Qt::LeftButton);
     QVERIFY(loaded.wait(10000));
     QCOMPARE(w->logs(), (QStringList{log, other}));
     QCOMPARE(w->history().duplicates, 1);
-    QCOMPARE(model(w, "Table_runs")->rowCount(), 6);
-    QCOMPARE(cell(w, "Table_runs", 0, 2), QString("Z-Test WARNING"));
-    QCOMPARE(w->findChild<QLabel*>("Label_unread")->text(),
-             QString("1 line could not be read: laptop-b.txt line 6"));
+    QCOMPARE(rowCount(controls.runs()), 6);
+    QCOMPARE(cell(controls.runs(), 0, 2), QString("Z-Test WARNING"));
+    QCOMPARE(controls.unread()->text(), QString("1 line could not be read: laptop-b.txt line 6"));
 
     // The exports, each through the file dialog.
     const struct {
@@ -219,7 +224,7 @@ void ZTestHistoryWindowTest::addLogExportsAndTheLogViewer() {
         const QString path = dir.filePath(e.file);
         h.f.prompt.push({true, path});
         QSignalSpy exported(w, &Form_ZCHK_History::exported);
-        w->findChild<QPushButton*>(e.button)->click();
+        controls.exportButton(e.button)->click();
         QVERIFY2(exported.wait(10000), e.button);
         QCOMPARE(exported.first().at(1).toBool(), true);
         QCOMPARE(head(path, static_cast<int>(e.start.size())), e.start);
@@ -231,11 +236,11 @@ void ZTestHistoryWindowTest::addLogExportsAndTheLogViewer() {
                                     "FT-101,\"'=1+2\"\r"));
 
     // From the log viewer: the same window comes to the front.
-    h.zTest->findChild<QPushButton*>("Check_Log")->click();
+    logButton(h.zTest)->click();
     QTRY_VERIFY(h.zTest->logWindow() != nullptr && h.zTest->logWindow()->isVisible());
     w->close();
     QTRY_VERIFY(h.zTest->historyWindow() == nullptr);
-    h.zTest->logWindow()->findChild<QPushButton*>("Check_History")->click();
+    historyButton(h.zTest->logWindow())->click();
     Form_ZCHK_History* again = h.zTest->historyWindow();
     QVERIFY(again != nullptr);
     QTRY_VERIFY(!again->reading());
@@ -265,19 +270,20 @@ void ZTestHistoryWindowTest::largeLogKeepsTheWindowAnswering() {
     QTimer timer;
     connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
     timer.start(5);
-    h.zTest->findChild<QPushButton*>("Check_History")->click();
+    historyButton(h.zTest)->click();
     Form_ZCHK_History* w = h.zTest->historyWindow();
+    const ZTestHistoryControls controls{w};
     QVERIFY(w != nullptr);
     // The click returned before the log was read; the event loop kept running meanwhile.
     QVERIFY(w->reading());
     QSignalSpy loaded(w, &Form_ZCHK_History::loaded);
     QVERIFY(loaded.wait(60000));
     QVERIFY(ticks > 0);
-    QCOMPARE(model(w, "Table_meters")->rowCount(), 200);
+    QCOMPARE(rowCount(controls.meters()), 200);
     // The meter on the link is not in the log: the one tested last is shown, the first of the
     // list among those tested at the same time.
     QCOMPARE(w->serial(), QString("M160"));
-    QCOMPARE(model(w, "Table_runs")->rowCount(), 500);
+    QCOMPARE(rowCount(controls.runs()), 500);
 }
 
 QTEST_MAIN(ZTestHistoryWindowTest)
