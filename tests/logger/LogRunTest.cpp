@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 using logger::LogRun;
 
@@ -20,6 +21,7 @@ class LogRunTest : public QObject {
 private slots:
     void saveOutageIsOneFailure();
     void unitChangeStartsANewHeaderBlock();
+    void aRunThatGoesWritesItsLastSave();
 };
 
 namespace {
@@ -174,6 +176,30 @@ void LogRunTest::unitChangeStartsANewHeaderBlock() {
     // The next sheet repeats the header in force: the new unit's.
     QCOMPARE(headerRows(*second), QList<int>({9}));
     QCOMPARE(second->cells["C9"].value, QString("Flow [SCFH]"));
+}
+
+void LogRunTest::aRunThatGoesWritesItsLastSave() {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("going.xlsx");
+    std::optional<Run> r(std::in_place);
+    r->run.start(name, 1);
+    for (int i = 0; i < 10; ++i) {
+        r->run.tick();
+    }
+    r->run.saveTick(); // on its way when the run is stopped
+    for (int i = 0; i < 5; ++i) {
+        r->run.tick();
+    }
+    // Stopped and gone at once, as at the program's end: the last save waits behind the one on
+    // its way, and is written before the run goes, with every row.
+    r->run.stop();
+    r.reset();
+    const auto sheet = XlsxReader(name).sheet(0);
+    QVERIFY(sheet);
+    const int rows = 1 + 10 + 5; // the first tick's row, then one a tick
+    QCOMPARE(sheet->cells.value(QStringLiteral("B%1").arg(9 + rows)).value,
+             QString::number(rows - 1));
+    QVERIFY(!sheet->cells.contains(QStringLiteral("B%1").arg(10 + rows)));
 }
 
 QTEST_MAIN(LogRunTest)
