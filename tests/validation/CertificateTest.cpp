@@ -3,6 +3,7 @@
 // every way it can fail.
 
 #include "../shell/MeterFixture.h"
+#include "ZTestControls.h"
 
 #include "validation/Certificate.h"
 #include "validation/CertificateRun.h"
@@ -95,7 +96,7 @@ struct OpenCertificate {
     // Presses "View Certificate" and waits for the procedure's end.
     int make() {
         QSignalSpy finished(window, &validation::Form_ZCHK::certificateFinished);
-        window->findChild<QPushButton*>("Check_Certificate")->click();
+        ZTestControls{window}.certificate()->click();
         if (!finished.wait(120000)) {
             return -1;
         }

@@ -1,9 +1,10 @@
 #pragma once
 
-// The Z-Test history window's controls, and the buttons of the Z-Test window and its log viewer
-// that open it, each object name written once here.
+// The Z-Test history window's controls, each object name written once here; the buttons that
+// open it are the Z-Test window's and its log viewer's.
 
 #include "../shell/WindowControls.h"
+#include "ZTestControls.h"
 
 #include <QAbstractItemModel>
 #include <QChartView>
@@ -37,12 +38,3 @@ struct ZTestHistoryControls {
         return m->data(m->index(row, column)).toString();
     }
 };
-
-// The History… button of the Z-Test window or of its log viewer.
-inline QPushButton* historyButton(const QObject* window) {
-    return controlOf<QPushButton>(window, "Check_History");
-}
-// The Z-Test window's button that opens its log viewer.
-inline QPushButton* logButton(const QObject* zTestWindow) {
-    return controlOf<QPushButton>(zTestWindow, "Check_Log");
-}

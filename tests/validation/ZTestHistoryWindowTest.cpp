@@ -236,7 +236,7 @@ void ZTestHistoryWindowTest::addLogExportsAndTheLogViewer() {
                                     "FT-101,\"'=1+2\"\r"));
 
     // From the log viewer: the same window comes to the front.
-    logButton(h.zTest)->click();
+    ZTestControls{h.zTest}.log()->click();
     QTRY_VERIFY(h.zTest->logWindow() != nullptr && h.zTest->logWindow()->isVisible());
     w->close();
     QTRY_VERIFY(h.zTest->historyWindow() == nullptr);

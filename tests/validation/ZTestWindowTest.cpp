@@ -4,6 +4,7 @@
 
 #include "../shell/MeterFixture.h"
 #include "../ui/TextFits.h"
+#include "ZTestControls.h"
 
 #include "validation/Form_ZCHK.h"
 #include "validation/ValidationLog.h"
@@ -51,15 +52,11 @@ struct OpenZTest {
         window = f.startUp() ? f.openZTest() : nullptr;
         return window != nullptr && window->isVisible();
     }
-    template <typename T> T* child(const char* name) const {
-        return window->findChild<T*>(QLatin1String(name));
-    }
-    QString text(const char* name) const { return child<QLineEdit>(name)->text(); }
-    QPushButton* button(const char* name) const { return child<QPushButton>(name); }
+    [[nodiscard]] ZTestControls controls() const { return ZTestControls{window}; }
     // Presses Start and waits for the run to end; the run's end or -1.
     int runToEnd(int timeoutMs = 15000) {
         QSignalSpy ended(window, &validation::Form_ZCHK::runEnded);
-        button("Check_Start_ZCHK")->click();
+        controls().start()->click();
         return ended.wait(timeoutMs) ? endOf(ended) : -1;
     }
     static int endOf(const QSignalSpy& ended) {
@@ -88,7 +85,7 @@ void ZTestWindowTest::runRecordsOneLine() {
     z.f.meter.setValue(38, "1");
     QVERIFY(z.open());
     QCOMPARE(z.window->windowTitle(), app::AppTitle() + " - Z-Test");
-    QCOMPARE(z.text("Text_log_filename"), log);
+    QCOMPARE(z.controls().logFileName()->text(), log);
     QCOMPARE(clippedTexts(z.window), QStringList());
 
     z.f.state.ConfigActive = true; // the main window's readings pause: only the run talks
@@ -96,14 +93,14 @@ void ZTestWindowTest::runRecordsOneLine() {
     z.f.meter.clearLog();
     QSignalSpy polled(z.window, &validation::Form_ZCHK::polled);
     QSignalSpy ended(z.window, &validation::Form_ZCHK::runEnded);
-    z.button("Check_Start_ZCHK")->click();
+    z.controls().start()->click();
     QVERIFY(polled.wait(5000));
-    QCOMPARE(z.text("Text_Z_CHK_Value"), QString()); // no value from the meter yet
+    QCOMPARE(z.controls().zValue()->text(), QString()); // no value from the meter yet
     // Typed and pasted while the run polls: the record takes the boxes as they are at its end.
-    QTest::keyClicks(z.child<QLineEdit>("Text_performed_by"), "Tim Performer");
+    QTest::keyClicks(z.controls().performedBy(), "Tim Performer");
     QGuiApplication::clipboard()->setText("bench 3\tline A");
-    QTest::keySequence(z.child<QLineEdit>("Text_comments"), QKeySequence::Paste);
-    QCOMPARE(z.text("Text_comments"), QString("bench 3\tline A"));
+    QTest::keySequence(z.controls().comments(), QKeySequence::Paste);
+    QCOMPARE(z.controls().comments()->text(), QString("bench 3\tline A"));
     QVERIFY(ended.wait(15000));
     QCOMPARE(OpenZTest::endOf(ended), static_cast<int>(End::Recorded));
     QCOMPARE(z.f.prompt.askedTexts(), QStringList({"Directory Does Dot Exist, Create a new one?"}));
@@ -117,16 +114,17 @@ void ZTestWindowTest::runRecordsOneLine() {
     const QStringList tail = sent.mid(sent.lastIndexOf("R 268") + 1);
     QCOMPARE(tail, QStringList({"R 266", "R 106", "R 270", "R 23", "R 034", "R 012", "R 038"}));
 
-    QCOMPARE(z.text("Text_Result"), QString("Z-Test Pass (0" + QLocale().decimalPoint() + "42)"));
-    QCOMPARE(z.text("Text_Time_Remaining"), QString("000 s"));
-    QCOMPARE(z.child<QProgressBar>("ProgressBar_ZTest")->value(), 100);
-    QCOMPARE(z.text("Text_Z_CHK_Value"), QString("0" + QLocale().decimalPoint() + "42"));
+    QCOMPARE(z.controls().result()->text(),
+             QString("Z-Test Pass (0" + QLocale().decimalPoint() + "42)"));
+    QCOMPARE(z.controls().timeRemaining()->text(), QString("000 s"));
+    QCOMPARE(z.controls().progress()->value(), 100);
+    QCOMPARE(z.controls().zValue()->text(), QString("0" + QLocale().decimalPoint() + "42"));
     // An empty box is recorded, and shown, as a single space; typed text stays as typed.
-    QCOMPARE(z.text("Text_meter_tag"), QString(" "));
-    QCOMPARE(z.text("Text_performed_by"), QString("Tim Performer"));
-    QVERIFY(z.button("Check_Start_ZCHK")->isVisible());
-    QVERIFY(z.button("Check_Start_ZCHK")->isEnabled());
-    QVERIFY(!z.button("Check_Stop_ZCHK")->isVisible());
+    QCOMPARE(z.controls().meterTag()->text(), QString(" "));
+    QCOMPARE(z.controls().performedBy()->text(), QString("Tim Performer"));
+    QVERIFY(z.controls().start()->isVisible());
+    QVERIFY(z.controls().start()->isEnabled());
+    QVERIFY(!z.controls().stop()->isVisible());
 
     auto lines = validation::readLogLines(log);
     QVERIFY(lines.has_value());
@@ -140,7 +138,7 @@ void ZTestWindowTest::runRecordsOneLine() {
     // The pasted TAB is a space: the record keeps its nine fields.
     QCOMPARE(fields.mid(6), QStringList({"Tim Performer", " ", "bench 3 line A"}));
 
-    z.child<QLineEdit>("Text_performed_by")->setText("QA team");
+    z.controls().performedBy()->setText("QA team");
     QCOMPARE(z.runToEnd(), static_cast<int>(End::Recorded));
     lines = validation::readLogLines(log);
     QCOMPARE(lines->size(), 5); // one more line, the header not repeated
@@ -172,7 +170,8 @@ void ZTestWindowTest::firmwareGatesTheDateTimeWrites() {
         QCOMPARE(z.f.meter.value(251), year); // the meter keeps the stamp of its last test
     }
     // A value at the limit fails, shown with its sign and a point.
-    QCOMPARE(z.text("Text_Result"), QString("Z-Test Fail (-2" + QLocale().decimalPoint() + ")"));
+    QCOMPARE(z.controls().result()->text(),
+             QString("Z-Test Fail (-2" + QLocale().decimalPoint() + ")"));
 }
 
 void ZTestWindowTest::runWithoutWhatAVerdictNeedsRecordsNothing_data() {
@@ -218,21 +217,21 @@ void ZTestWindowTest::runWithoutWhatAVerdictNeedsRecordsNothing() {
     z.f.meter.clearLog();
     QSignalSpy polled(z.window, &validation::Form_ZCHK::polled);
     QSignalSpy ended(z.window, &validation::Form_ZCHK::runEnded);
-    z.button("Check_Start_ZCHK")->click();
+    z.controls().start()->click();
     QVERIFY(polled.wait(5000));
     if (pressStop) {
-        z.button("Check_Stop_ZCHK")->click();
+        z.controls().stop()->click();
     }
     QVERIFY(ended.wait(20000));
     QCOMPARE(OpenZTest::endOf(ended), end);
-    QCOMPARE(z.text("Text_Result"), result);
+    QCOMPARE(z.controls().result()->text(), result);
     QVERIFY(z.f.prompt.askedTexts().isEmpty());
     QVERIFY(!QFileInfo::exists(log));
     const QStringList sent = z.f.meter.requests();
     QVERIFY(!sent.contains("R 034"));
     // A run without a verdict leaves the meter's stamp of its last test alone.
     QCOMPARE(sent.filter(QRegularExpression("^S 2(5[7-9]|6[0-2]) ")), QStringList());
-    QVERIFY(z.button("Check_Start_ZCHK")->isEnabled());
+    QVERIFY(z.controls().start()->isEnabled());
     QCOMPARE(clippedTexts(z.window), QStringList());
 }
 
@@ -247,24 +246,24 @@ void ZTestWindowTest::stopRecordsNothingAndBlocksASecondStart() {
     QVERIFY(z.open());
     QSignalSpy started(z.window, &validation::Form_ZCHK::runStarted);
     QSignalSpy ended(z.window, &validation::Form_ZCHK::runEnded);
-    z.button("Check_Start_ZCHK")->click();
+    z.controls().start()->click();
     QVERIFY(started.wait(3000));
-    QTRY_VERIFY_WITH_TIMEOUT(!z.text("Text_Z_CHK_Value").isEmpty(), 5000);
-    QVERIFY(z.button("Check_Stop_ZCHK")->isVisible());
-    QVERIFY(!z.button("Check_Start_ZCHK")->isVisible());
-    z.button("Check_Stop_ZCHK")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!z.controls().zValue()->text().isEmpty(), 5000);
+    QVERIFY(z.controls().stop()->isVisible());
+    QVERIFY(!z.controls().start()->isVisible());
+    z.controls().stop()->click();
     QVERIFY(!z.window->running());
     QVERIFY(z.window->polling());
-    QVERIFY(z.button("Check_Start_ZCHK")->isVisible());
-    QVERIFY(!z.button("Check_Start_ZCHK")->isEnabled()); // no second run while this one polls
-    z.window->Zero_Check_Verify();                       // nor by calling the run directly
+    QVERIFY(z.controls().start()->isVisible());
+    QVERIFY(!z.controls().start()->isEnabled()); // no second run while this one polls
+    z.window->Zero_Check_Verify();               // nor by calling the run directly
     QTRY_VERIFY(z.f.meter.requests().contains("S 57 174"));
     QCOMPARE(z.f.meter.requests().count("S 57 173"), 1);
     QVERIFY(ended.wait(10000));
     // A value was polled before the Stop, and the countdown ended: still no test.
     QCOMPARE(OpenZTest::endOf(ended), static_cast<int>(End::Stopped));
-    QCOMPARE(z.text("Text_Result"), QString("Z-Test stopped, not recorded"));
-    QVERIFY(z.button("Check_Start_ZCHK")->isEnabled());
+    QCOMPARE(z.controls().result()->text(), QString("Z-Test stopped, not recorded"));
+    QVERIFY(z.controls().start()->isEnabled());
     QVERIFY(!QFileInfo::exists(log));
     QCOMPARE(z.f.meter.requests().filter(QRegularExpression("^S 2(5[7-9]|6[0-2]) ")),
              QStringList());
@@ -283,10 +282,10 @@ void ZTestWindowTest::pulledCableJudgesTheFinalReadings() {
     QSignalSpy ended(z.window, &validation::Form_ZCHK::runEnded);
     QElapsedTimer since;
     since.start();
-    z.button("Check_Start_ZCHK")->click();
+    z.controls().start()->click();
     QVERIFY(started.wait(3000));
     const QString point = QLocale().decimalPoint();
-    QTRY_COMPARE_WITH_TIMEOUT(z.text("Text_Z_CHK_Value"), QString("0" + point + "07"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(z.controls().zValue()->text(), QString("0" + point + "07"), 5000);
     // The cable is pulled; meanwhile the meter's test ends with another value.
     z.f.meter.unplug();
     z.f.meter.setZTest(kSeconds, "0.35");
@@ -295,8 +294,8 @@ void ZTestWindowTest::pulledCableJudgesTheFinalReadings() {
     QVERIFY(z.f.meter.replug());
     QVERIFY(ended.wait(20000));
     QCOMPARE(OpenZTest::endOf(ended), static_cast<int>(End::Recorded));
-    QCOMPARE(z.text("Text_Result"), QString("Z-Test Pass (0" + point + "35)"));
-    QCOMPARE(z.text("Text_Z_CHK_Value"), QString("0" + point + "35"));
+    QCOMPARE(z.controls().result()->text(), QString("Z-Test Pass (0" + point + "35)"));
+    QCOMPARE(z.controls().zValue()->text(), QString("0" + point + "35"));
     const QStringList fields = validation::readLogLines(log)->at(3).split('\t');
     QCOMPARE(fields.at(3), QString("0" + point + "35"));
     QCOMPARE(fields.at(5), QString("----"));
@@ -311,7 +310,7 @@ void ZTestWindowTest::silentMeterAsksInsteadOfFreezing() {
     z.window->setSilenceLimit(std::chrono::milliseconds(1500));
     QSignalSpy polled(z.window, &validation::Form_ZCHK::polled);
     QSignalSpy ended(z.window, &validation::Form_ZCHK::runEnded);
-    z.button("Check_Start_ZCHK")->click();
+    z.controls().start()->click();
     QVERIFY(polled.wait(3000));
     z.f.state.ConfigActive = true; // the main window's readings pause: only the run asks
     z.f.meter.injectFault(virtualmeter::Fault::NoReply, -1);
@@ -319,12 +318,13 @@ void ZTestWindowTest::silentMeterAsksInsteadOfFreezing() {
     z.f.prompt.push({false, {}}); // then end the run
     QVERIFY(ended.wait(30000));
     QCOMPARE(OpenZTest::endOf(ended), static_cast<int>(End::Abandoned));
-    QCOMPARE(z.text("Text_Result"), QString("Z-Test not completed (meter silent), not recorded"));
+    QCOMPARE(z.controls().result()->text(),
+             QString("Z-Test not completed (meter silent), not recorded"));
     const QStringList asked = z.f.prompt.askedTexts();
     QCOMPARE(asked.size(), 2);
     QVERIFY(asked.at(0).startsWith("The meter has not answered"));
     QVERIFY(!QFileInfo::exists(log)); // nothing recorded
-    QVERIFY(z.button("Check_Start_ZCHK")->isEnabled());
+    QVERIFY(z.controls().start()->isEnabled());
     QVERIFY(!z.window->running());
 }
 
@@ -361,7 +361,7 @@ void ZTestWindowTest::refusedLogPathSendsNothing() {
     OpenZTest z(dir.filePath("log.txt"));
     QVERIFY(z.open());
     // Typed into the box, as a person changes the path.
-    auto* box = z.child<QLineEdit>("Text_log_filename");
+    auto* box = z.controls().logFileName();
     box->clear();
     QTest::keyClicks(box, path.isEmpty() ? QString() : dir.filePath(path));
     z.f.meter.clearLog();
@@ -380,8 +380,8 @@ void ZTestWindowTest::refusedLogPathSendsNothing() {
     }
     QVERIFY(QFileInfo(readOnly).isFile()); // the check leaves files as they are
     QVERIFY(!QFileInfo::exists(dir.filePath("log.txt")));
-    QVERIFY(z.button("Check_Start_ZCHK")->isEnabled());
-    QVERIFY(!z.button("Check_Stop_ZCHK")->isVisible());
+    QVERIFY(z.controls().start()->isEnabled());
+    QVERIFY(!z.controls().stop()->isVisible());
 }
 
 void ZTestWindowTest::flowBehaviourWritesOnlyWhenTheMeterDiffers() {
@@ -389,7 +389,7 @@ void ZTestWindowTest::flowBehaviourWritesOnlyWhenTheMeterDiffers() {
     OpenZTest z(dir.filePath("log.txt"));
     z.f.meter.setValue(248, "1");
     QVERIFY(z.open());
-    auto* list = z.child<QComboBox>("Combo_flow_option");
+    auto* list = z.controls().flowOption();
     QCOMPARE(list->currentIndex(), 1);
     QCOMPARE(list->currentData().toInt(), 1);
     QSignalSpy checked(z.window, &validation::Form_ZCHK::flowOptionChecked);
@@ -409,7 +409,7 @@ void ZTestWindowTest::flowBehaviourNotReadIsNoChoice() {
     OpenZTest z(dir.filePath("log.txt"));
     z.f.meter.setUnanswered(248, true);
     QVERIFY(z.open());
-    auto* list = z.child<QComboBox>("Combo_flow_option");
+    auto* list = z.controls().flowOption();
     // Never read: no behaviour is shown, rather than "Flow goes to zero".
     QCOMPARE(list->currentIndex(), -1);
     QCOMPARE(list->currentText(), QString());
@@ -448,7 +448,7 @@ void ZTestWindowTest::flowBehaviourListWaitsForItsWrite() {
     OpenZTest z(dir.filePath("log.txt"));
     z.f.meter.setValue(248, "0");
     QVERIFY(z.open());
-    auto* list = z.child<QComboBox>("Combo_flow_option");
+    auto* list = z.controls().flowOption();
     QCOMPARE(list->currentIndex(), 0);
     z.f.meter.setWriteDelay(248, std::chrono::milliseconds(60));
     QSignalSpy checked(z.window, &validation::Form_ZCHK::flowOptionChecked);
@@ -481,18 +481,18 @@ void ZTestWindowTest::viewerShowsColumns() {
     const QString log = dir.filePath("log.txt");
     OpenZTest z(log);
     QVERIFY(z.open());
-    z.button("Check_Log")->click();
+    z.controls().log()->click();
     QVERIFY(z.window->logWindow() != nullptr);
     QCOMPARE(z.window->logWindow()->text(), QString("No Z-Test Log File Found"));
     z.window->logWindow()->close();
 
     QVERIFY(validation::appendRecord(log, {"A6049", "March 05 2024", "14:07:31", "0.42",
                                            "Z-Test PASS ", " 21.3 C", "QA", "TI-204", " "}));
-    z.button("Check_Log")->click();
+    z.controls().log()->click();
     auto* viewer = z.window->logWindow();
     QTRY_VERIFY(viewer->isVisible());
-    QCOMPARE(viewer->findChild<QPlainTextEdit*>("Text_log")->font().fixedPitch() ||
-                 QFontInfo(viewer->findChild<QPlainTextEdit*>("Text_log")->font()).fixedPitch(),
+    QCOMPARE(logViewerText(viewer)->font().fixedPitch() ||
+                 QFontInfo(logViewerText(viewer)->font()).fixedPitch(),
              true);
     const QStringList rows = viewer->text().split('\n');
     QCOMPARE(rows.size(), 4);
@@ -500,7 +500,7 @@ void ZTestWindowTest::viewerShowsColumns() {
     QVERIFY(rows.at(3).startsWith("A6049    March 05 2024    14:07:31  0.42      Z-Test PASS "));
     // Opened again while open: brought to the front, its text unchanged.
     QVERIFY(validation::appendRecord(log, {"B1", "", "", "", "", "", "", "", ""}));
-    z.button("Check_Log")->click();
+    z.controls().log()->click();
     QCOMPARE(z.window->logWindow(), viewer);
     QCOMPARE(viewer->text().split('\n').size(), 4);
 }
@@ -524,9 +524,9 @@ void ZTestWindowTest::browseOffersAFolderWithoutFiles() {
         z.f.prompt.push({true, c.name}); // the file dialog
         z.f.prompt.push({true, {}});     // Yes
         QSignalSpy done(z.window, &validation::Form_ZCHK::browseFinished);
-        z.button("Check_Browse")->click();
+        z.controls().browse()->click();
         QVERIFY(done.wait(5000));
-        QCOMPARE(z.text("Text_log_filename"), c.name);
+        QCOMPARE(z.controls().logFileName()->text(), c.name);
         QCOMPARE(QSettings().value("Z-Test/Filename").toString(), c.name);
         const QStringList asked = z.f.prompt.askedTexts().mid(1);
         QCOMPARE(asked, c.asked ? QStringList({"Directory Does Dot Exist, Create a new one?"})
