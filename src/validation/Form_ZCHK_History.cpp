@@ -8,7 +8,6 @@
 #include "tables/FileHelpers.h"
 #include "ui/WindowLayout.h"
 #include "validation/HistoryModels.h"
-#include "validation/HistoryPlot.h"
 #include "validation/ZTest.h"
 
 #include <QChart>
@@ -19,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineSeries>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
