@@ -141,7 +141,8 @@ void LoggerTest::checkBoxOrderAndPreview() {
     QCOMPARE(grid->item(1, 0)->text(), QString("0"));
     QCOMPARE(grid->item(1, 1)->text(), QString("Flow [SCFM]"));
     QCOMPARE(grid->item(2, 1)->text(), QString("Total [SCF]"));
-    QCOMPARE(grid->item(2, 2)->text(), QString("1520.5"));
+    // The value in the desktop's decimal separator.
+    QCOMPARE(grid->item(2, 2)->text(), QString("1520" + QLocale().decimalPoint() + "5"));
     QVERIFY(grid->item(3, 0)->text().isEmpty());
     // Each parameter is read twice: the value shown comes from the second read.
     QVERIFY(l.f.meter.requests().count("R 20") >= 2);
