@@ -97,8 +97,10 @@ void SimulationTest::haltWhenTheMeterAlreadySimulates() {
     QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), 3000);
     QVERIFY(s.f.main->windowTitle().contains("SIMULATION"));
     QCOMPARE(clippedTexts(s.f.main.get()), QStringList());
-    // The banner hides nothing of the window.
-    for (const QWidget* w : s.f.main->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    // The banner hides nothing of the window: none of the parts beside it, also when the window
+    // has them in a scroll area (a screen it does not fit).
+    for (const QWidget* w :
+         banner->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (w != banner && w->isVisible()) {
             QVERIFY2(!w->geometry().intersects(banner->geometry()), qPrintable(w->objectName()));
         }
