@@ -50,10 +50,10 @@ enum class Parameter : int {
     SimulationReserved = 58,  // read with the simulated values; its value is not shown
     ModelName = 59,           // "KR420": what the port search asks for
     ZTestFlowBehaviour = 248, // the flow output during a Z-Test: 0 to zero, 1 held
-    LastZTestStamp = 251,     // the last run's date and time as the meter keeps them, 251 to 256
-    ZTestYear = 257,          // the date and time of a Z-Test run, written at its end: the
-    ZTestMonth = 258,         // year with two digits, then month, day, hour, minute and
-    ZTestDay = 259,           // second; the meter keeps the last run's on 251 to 256
+    LastZTestStamp = 251,     // the last run's date and time as the meter keeps them, to 256
+    ZTestYear = 257,          // a run's date and time, written at its end: the year with two
+    ZTestMonth = 258,         // digits, then month, day, hour, minute and second, each on its
+    ZTestDay = 259,           // own parameter
     ZTestHour = 260,
     ZTestMinute = 261,
     ZTestSecond = 262,
