@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QSocketNotifier>
 
 #include <gtest/gtest.h>
@@ -128,6 +129,21 @@ TEST_F(LinkPortTest, ReadNotificationOfAPulledCableLosesThePort) {
     ASSERT_TRUE(spinUntil([&] { return count(LinkEvent::Kind::PortLost) == 1; }));
     EXPECT_FALSE(command("R 059\r").ok);
     ASSERT_TRUE(meter.replug());
+    ASSERT_TRUE(spinUntil([&] { return count(LinkEvent::Kind::PortOpened) == 2; }));
+    EXPECT_EQ(command("R 059\r").reply, "R 59 KR420");
+}
+
+// A USB adapter that is pulled hangs its line up before its device name goes away. A read
+// notification in between finds the name still there, and must still take the port for lost.
+TEST_F(LinkPortTest, ReadNotificationOfAHungUpLineWhoseNameIsStillThereLosesThePort) {
+    ASSERT_TRUE(command("R 059\r").ok);
+    meter.unplug();
+    QFile placeholder(meter.devicePath());
+    ASSERT_TRUE(placeholder.open(QIODevice::WriteOnly)); // the name, but no line behind it
+    placeholder.close();
+    readNotification();
+    ASSERT_TRUE(spinUntil([&] { return count(LinkEvent::Kind::PortLost) == 1; }));
+    ASSERT_TRUE(meter.replug()); // takes the name back
     ASSERT_TRUE(spinUntil([&] { return count(LinkEvent::Kind::PortOpened) == 2; }));
     EXPECT_EQ(command("R 059\r").reply, "R 59 KR420");
 }
