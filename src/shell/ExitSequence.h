@@ -29,6 +29,9 @@ public:
     };
 
     explicit ExitSequence(Steps steps);
+    // The steps' callbacks hold on to this object: it stays where it was made.
+    ExitSequence(const ExitSequence&) = delete;
+    ExitSequence& operator=(const ExitSequence&) = delete;
 
     // The user or the window system asks the main window to close. True once the goodbye has
     // gone out, when the window may close; before that the first request starts the sequence
