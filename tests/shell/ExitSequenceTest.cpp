@@ -25,6 +25,9 @@ protected:
         steps.closeWindows = [this](std::function<void()> done) {
             log << "windows close";
             restoresDone = std::move(done);
+            if (restoreEndsAtOnce) {
+                restoresDone(); // the restore had only its last exchange left
+            }
             return restoring;
         };
         steps.refreshRunning = [this] { return refreshOnWire; };
@@ -39,6 +42,7 @@ protected:
     QStringList log;
     bool restoring = false;
     bool refreshOnWire = false;
+    bool restoreEndsAtOnce = false;
     std::function<void()> loggerDone;
     std::function<void()> restoresDone;
     std::function<void()> goodbyeDone;
@@ -98,6 +102,18 @@ TEST_F(ExitSequenceTest, RestoreAndRefreshBothEndBeforeTheGoodbye) {
         goodbyeDone();
         EXPECT_TRUE(exit.done());
     }
+}
+
+// A restore that ends while the windows are still closing holds nothing up: the goodbye goes
+// out once, after the windows are closed.
+TEST_F(ExitSequenceTest, RestoreEndingWhileTheWindowsCloseHoldsNothingUp) {
+    ExitSequence exit = makeExit(false);
+    restoring = true;
+    restoreEndsAtOnce = true;
+    EXPECT_FALSE(exit.closeRequested());
+    EXPECT_EQ(log, QStringList({"stop live", "windows close", "goodbye"}));
+    goodbyeDone();
+    EXPECT_TRUE(exit.done());
 }
 
 // The logger's last save is made while boxes are still answered: nothing else closes, and no
