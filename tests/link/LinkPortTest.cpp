@@ -107,7 +107,6 @@ TEST_F(LinkPortTest, ReadNotificationWithNothingToReadKeepsThePort) {
     ASSERT_TRUE(command("R 059\r").ok);
     for (int i = 0; i < 3; ++i) {
         readNotification();
-        spin(20);
         const Outcome reply = command("R 059\r");
         EXPECT_TRUE(reply.ok);
         EXPECT_EQ(reply.reply, "R 59 KR420");
