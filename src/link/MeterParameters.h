@@ -57,7 +57,7 @@ enum class Parameter : int {
     ZTestHour = 260,
     ZTestMinute = 261,
     ZTestSecond = 262,
-    ZTestFailureLimit = 270, // the largest Z-Test value that passes
+    ZTestFailureLimit = 270, // the meter's zroMaxDiff: the largest Z-Test value that passes
 };
 
 // The codes written to Parameter::Command.
