@@ -502,8 +502,11 @@ QString VirtualMeter::writeValue(int parameter, const QString& value) {
     }
     if (m_rules.accepts(parameter, value)) {
         m_values[parameter] = value;
-        if (parameter >= 257 && parameter <= 262) {
-            m_values[parameter - 6] = value; // the date and time of the last Z-Test
+        // The date and time of a run, written at its end, are kept as the last Z-Test's.
+        if (parameter >= number(Parameter::ZTestYear) &&
+            parameter <= number(Parameter::ZTestSecond)) {
+            m_values[number(Parameter::LastZTestStamp) + parameter - number(Parameter::ZTestYear)] =
+                value;
         }
     }
     return m_values[parameter];

@@ -1,5 +1,6 @@
 #include "app/Alarms.h"
 
+#include "link/Protocol.h"
 #include "tables/NumberFormat.h"
 
 #include <QRegularExpression>
@@ -50,11 +51,12 @@ AlarmUpdate decodeAlarms(bool answered, const QString& reply, AlarmWording wordi
         return update;
     }
     update.clearAll = true;
-    if (reply == QLatin1String("R 106 0") || reply.contains(QLatin1String("None"))) {
+    if (reply == meterlink::readEcho(meterlink::Parameter::AlarmWord) + QLatin1String(" 0") ||
+        reply.contains(QLatin1String("None"))) {
         update.lines.push_back({QStringLiteral("No alarms"), AlarmLine::Colour::Black});
         return update;
     }
-    const QString value = reply.mid(5);
+    const QString value = meterlink::valueAtSixth(reply);
     if (!isNumber(value)) {
         update.lines.push_back({QStringLiteral("Unknown alarm"), AlarmLine::Colour::Keep});
         return update;

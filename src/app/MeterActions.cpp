@@ -10,6 +10,9 @@
 
 namespace app {
 
+using meterlink::MeterCommand;
+using meterlink::Parameter;
+
 namespace {
 
 // A unit name from its table; a code without a name falls back to the current name.
@@ -20,7 +23,7 @@ QString unitName(const QStringList& names, int code, const QString& current) {
 } // namespace
 
 QString alarmRequest() {
-    return QStringLiteral("R 106\r");
+    return meterlink::readRequest(Parameter::AlarmWord);
 }
 
 AlarmUpdate readAlarms(meterlink::Exchanges& via, AlarmWording wording, int lineCount) {
@@ -39,7 +42,8 @@ LiveReadings readLiveReadings(meterlink::ParameterAccess& params) {
     meterlink::SerialLink& link = params.serialLink();
     meterlink::SerialLink::PauseMs(std::chrono::milliseconds(100));
     meterlink::BatchItems items = meterlink::ParameterAccess::unitReadItems();
-    for (const int parameter : {0, 12, 20, 21}) {
+    for (const Parameter parameter :
+         {Parameter::Flow, Parameter::Temperature, Parameter::Total, Parameter::ElapsedTime}) {
         items.push_back({meterlink::readRequest(parameter), {}});
     }
     items.push_back({alarmRequest(), {}});
@@ -52,23 +56,24 @@ LiveReadings readLiveReadings(meterlink::ParameterAccess& params) {
                            : Reading{notReadMark(), false, read.why()};
     };
     LiveReadings r;
-    r.flow = withUnit(params.displayValue(0, DisplayRows::kFlow, replay),
+    r.flow = withUnit(params.displayValue(number(Parameter::Flow), DisplayRows::kFlow, replay),
                       u' ' + unitName(tables::FlowUnitNames(), units.FlowUnitCode, units.FlowUnit));
     r.temperature =
-        withUnit(params.displayValue(12, DisplayRows::kGasTemp, replay),
+        withUnit(params.displayValue(number(Parameter::Temperature), DisplayRows::kGasTemp, replay),
                  u' ' + unitName(tables::TempUnitNames(), units.TempUnitCode, units.TempUnit));
-    r.total =
-        withUnit(params.displayValue(20, DisplayRows::kTotal, replay), u' ' + units.TotalUnit);
-    r.elapsed = withUnit(params.readDisplayText(21, DisplayRows::kElapsedTime, replay),
-                         QStringLiteral(" Hr"));
+    r.total = withUnit(params.displayValue(number(Parameter::Total), DisplayRows::kTotal, replay),
+                       u' ' + units.TotalUnit);
+    r.elapsed = withUnit(
+        params.readDisplayText(number(Parameter::ElapsedTime), DisplayRows::kElapsedTime, replay),
+        QStringLiteral(" Hr"));
     r.alarms = readAlarms(replay, AlarmWording::MainWindow, 4);
     return r;
 }
 
 bool CheckMeterModel(meterlink::SerialLink& link, Prompt& prompt, const QString& model) {
     QString reply;
-    (void)link.SendCommand(QStringLiteral("R 23\r"), reply);
-    if (reply.mid(5).contains(model)) {
+    (void)link.SendCommand(meterlink::plainReadRequest(Parameter::FirmwareVersion), reply);
+    if (meterlink::valueAtSixth(reply).contains(model)) {
         return true;
     }
     prompt.message(QStringLiteral("Meter is not model ") + model +
@@ -84,12 +89,12 @@ PasswordResult checkPasswordDetailed(meterlink::SerialLink& link, const AccessSe
         password = access.factoryPassword;
     }
     QString reply;
-    (void)link.SendSetting(QStringLiteral("S 024 ") + password + u'\r', reply);
+    (void)link.SendSetting(meterlink::setRequest(Parameter::AccessPassword, password), reply);
     if (reply.isEmpty()) {
         return PasswordResult::NoAnswer;
     }
-    (void)link.SendCommand(QStringLiteral("R 017\r"), reply);
-    const long long level = tables::LeadingInteger(QStringView(reply).mid(5));
+    (void)link.SendCommand(meterlink::readRequest(Parameter::AccessLevel), reply);
+    const long long level = tables::LeadingInteger(meterlink::valueAtSixth(reply));
     return level != 0 ? PasswordResult::Accepted : PasswordResult::Refused;
 }
 
@@ -104,9 +109,11 @@ bool CheckPassword(meterlink::SerialLink& link, Prompt& prompt, const AccessSett
 
 void runExitSequence(meterlink::SerialLink& link, const AccessSettings& access) {
     QString reply;
-    (void)link.SendSetting(QStringLiteral("S 24 ") + access.factoryPassword + u'\r', reply);
-    (void)link.SendSetting(QStringLiteral("S 57 4\r"), reply);
-    (void)link.SendSetting(QStringLiteral("S 24 ?\r"), reply);
+    (void)link.SendSetting(
+        meterlink::plainSetRequest(Parameter::AccessPassword, access.factoryPassword), reply);
+    (void)link.SendSetting(meterlink::commandRequest(MeterCommand::HaltSimulation), reply);
+    (void)link.SendSetting(
+        meterlink::plainSetRequest(Parameter::AccessPassword, QStringLiteral("?")), reply);
 }
 
 } // namespace app

@@ -14,6 +14,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How the meter's answer to the port search begins.
+const QByteArray kModelEcho = readEcho(Parameter::ModelName).toLatin1();
+
 } // namespace
 
 void LinkEngine::heldSend(const QByteArray& request) {
@@ -78,7 +81,10 @@ void LinkEngine::startProbe() {
     m_probeLast.clear();
     m_probePort.clear(QSerialPort::Input);
     // Written with its checksum whatever the checksum setting says.
-    static const QByteArray kIdentify = QByteArrayLiteral("R 059\r43");
+    static const QByteArray kIdentify = [] {
+        const QByteArray request = readRequest(Parameter::ModelName).toLatin1();
+        return request + ComputeChecksum(request);
+    }();
     if (m_probePort.write(kIdentify) != kIdentify.size()) {
         endProbe();
         return;
@@ -98,7 +104,7 @@ void LinkEngine::onProbeReadyRead() {
     }
     m_probeLast = m_probeAssembly;
     m_probeAssembly.clear();
-    if (m_probeLast.contains("R 59")) {
+    if (m_probeLast.contains(kModelEcho)) {
         endProbe();
     }
 }
@@ -107,7 +113,7 @@ void LinkEngine::endProbe() {
     m_probeTimer.stop();
     m_probePort.close();
     m_probePort.clearError();
-    finish({m_probeLast.contains("R 59"), {}});
+    finish({m_probeLast.contains(kModelEcho), {}});
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -120,6 +120,24 @@ void LinkEngine::onPortError(QSerialPort::SerialPortError error) {
     if (!lost || !m_port.isOpen()) {
         return;
     }
+    // The port's read notification can come after the next request has cleared the input it
+    // was for: the port then reads nothing and takes that for an error. A device that is still
+    // there and not hung up has lost nothing; the port is only told to go on reading.
+    const bool readFailed = error == QSerialPort::ReadError || error == QSerialPort::ResourceError;
+    if (readFailed && !platform::serialDeviceMissing(m_device) &&
+        platform::serialDeviceUp(m_port.handle())) {
+        qCDebug(lcLink) << "read notification without input:" << m_port.errorString();
+        m_port.clearError();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_port.isOpen()) {
+                    onReadyRead(); // nothing to take but the port's reading started again
+                }
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     qCDebug(lcLink) << "port error:" << m_port.errorString();
     // Close outside the port's own signal handling; the device is reopened as soon as it is
     // back, or by the next request.

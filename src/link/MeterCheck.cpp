@@ -3,6 +3,7 @@
 
 #include "link/LinkEngine.h"
 #include "link/ParameterAccess.h"
+#include "link/Protocol.h"
 #include "link/SerialLink.h"
 #include "platform/Platform.h"
 
@@ -15,8 +16,8 @@ namespace meterlink {
 namespace {
 
 // What the meter is asked after a reopen: what the start-up read of it.
-const QByteArray kSerialRequest = QByteArrayLiteral("R 034\r");
-const QByteArray kVersionRequest = QByteArrayLiteral("R 023\r");
+const QByteArray kSerialRequest = readRequest(Parameter::SerialNumber).toLatin1();
+const QByteArray kVersionRequest = readRequest(Parameter::FirmwareVersion).toLatin1();
 
 QString fieldOf(const Outcome& outcome) {
     return valueField(QString::fromLatin1(outcome.reply)).trimmed();

@@ -45,6 +45,19 @@ enum class Parameter : int {
     BacnetName = 282,
     BacnetId = 283,
     HartAddress = 419,
+
+    // The program's own exchanges outside the configuration windows.
+    SimulationReserved = 58,  // read with the simulated values; its value is not shown
+    ModelName = 59,           // "KR420": what the port search asks for
+    ZTestFlowBehaviour = 248, // the flow output during a Z-Test: 0 to zero, 1 held
+    LastZTestStamp = 251,     // the last run's date and time as the meter keeps them, to 256
+    ZTestYear = 257,          // a run's date and time, written at its end: the year with two
+    ZTestMonth = 258,         // digits, then month, day, hour, minute and second, each on its
+    ZTestDay = 259,           // own parameter
+    ZTestHour = 260,
+    ZTestMinute = 261,
+    ZTestSecond = 262,
+    ZTestFailureLimit = 270, // the meter's zroMaxDiff: the largest Z-Test value that passes
 };
 
 // The codes written to Parameter::Command.

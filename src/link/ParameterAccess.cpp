@@ -22,7 +22,7 @@ qsizetype secondSpace(const QString& reply) {
 // The unit code the meter writes right after its echo "R 22 "; nothing when the reply holds
 // none, so that a lost reply never turns into the first unit of the list.
 std::optional<int> unitCode(const QString& reply) {
-    const std::optional<double> code = tables::LeadingNumberIfAny(QStringView(reply).mid(5, 2));
+    const std::optional<double> code = tables::LeadingNumberIfAny(valueAtSixth(reply, 2));
     if (!code || !std::isfinite(*code)) {
         return std::nullopt;
     }
@@ -94,7 +94,7 @@ void ParameterAccess::checkNaN(const QString& reply, int parameter) {
 }
 
 bool ParameterAccess::readReply(Exchanges& via, int parameter, QString& reply) {
-    if (!via.SendCommand(QStringLiteral("R %1\r").arg(parameter), reply)) {
+    if (!via.SendCommand(plainReadRequest(parameter), reply)) {
         return false;
     }
     checkNaN(reply, parameter);
@@ -204,14 +204,14 @@ BatchItems ParameterAccess::unitReadItems(std::size_t first) {
     const auto flowAnswered = [first](const BatchReplies& replies) {
         return replies.size() > first && replies.at(first).ok;
     };
-    return {{QStringLiteral("R 022\r"), {}},
-            {QStringLiteral("R 038\r"), flowAnswered},
-            {QStringLiteral("R 036\r"), flowAnswered}};
+    return {{readRequest(Parameter::FlowUnit), {}},
+            {readRequest(Parameter::TemperatureUnit), flowAnswered},
+            {readRequest(Parameter::PressureUnit), flowAnswered}};
 }
 
 void ParameterAccess::readUnitNames(Exchanges& via) {
     QString reply;
-    if (!via.SendCommand(QStringLiteral("R 022\r"), reply)) {
+    if (!via.SendCommand(readRequest(Parameter::FlowUnit), reply)) {
         // One box when an outage starts, none again until the meter has answered; the readings
         // go on without waiting for it to be closed.
         if (!m_unitErrorShown.exchange(true)) {
@@ -227,9 +227,11 @@ void ParameterAccess::readUnitNames(Exchanges& via) {
     const std::optional<int> flowCode = unitCode(reply);
     // A unit the meter did not tell keeps the one it told last.
     const std::optional<int> tempCode =
-        via.SendCommand(QStringLiteral("R 038\r"), reply) ? unitCode(reply) : std::nullopt;
+        via.SendCommand(readRequest(Parameter::TemperatureUnit), reply) ? unitCode(reply)
+                                                                        : std::nullopt;
     const std::optional<int> pressCode =
-        via.SendCommand(QStringLiteral("R 036\r"), reply) ? unitCode(reply) : std::nullopt;
+        via.SendCommand(readRequest(Parameter::PressureUnit), reply) ? unitCode(reply)
+                                                                     : std::nullopt;
 
     std::lock_guard lock(m_unitsMutex);
     if (flowCode) {

@@ -70,6 +70,10 @@ void CutAtCR(QString& text);
 [[nodiscard]] inline QString plainSetRequest(Parameter parameter, long long value) {
     return plainSetRequest(number(parameter), QString::number(value));
 }
+// "R 59": how the meter's reply to a read of `parameter` begins, its number written plain.
+[[nodiscard]] inline QString readEcho(Parameter parameter) {
+    return QStringLiteral("R ") + QString::number(number(parameter));
+}
 // "S 57 2\r": a meter command.
 [[nodiscard]] inline QString commandRequest(MeterCommand command) {
     return plainSetRequest(Parameter::Command, code(command));

@@ -8,6 +8,7 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <locale.h>
+#include <poll.h>
 #include <pwd.h>
 #include <unistd.h>
 #endif
@@ -94,6 +95,25 @@ qint64 readSerialNow(void* handle, char* data, qint64 size) {
     Q_UNUSED(data);
     Q_UNUSED(size);
     return -1;
+}
+
+bool serialDeviceUp(int handle) {
+#ifdef Q_OS_UNIX
+    pollfd device{handle, POLLIN, 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&device, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    return ready >= 0 && (device.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+#else
+    Q_UNUSED(handle);
+    return false;
+#endif
+}
+
+bool serialDeviceUp(void* handle) {
+    Q_UNUSED(handle);
+    return false;
 }
 
 bool displayAvailable() {

@@ -34,6 +34,11 @@ inline constexpr bool kWindows = false;
 // when nothing is there), or -1 where this cannot be done; the caller's port then reads as usual.
 [[nodiscard]] qint64 readSerialNow(int handle, char* data, qint64 size);
 [[nodiscard]] qint64 readSerialNow(void* handle, char* data, qint64 size);
+// True when an open serial device is plainly still there: the system reports neither a hang-up
+// nor an error on it. False where this cannot be told (another system), so that a caller takes
+// any error of the device as meant.
+[[nodiscard]] bool serialDeviceUp(int handle);
+[[nodiscard]] bool serialDeviceUp(void* handle);
 
 // True when windows can be shown. On X11 and Wayland a display must be named before the
 // toolkit starts, or it aborts.

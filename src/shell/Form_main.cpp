@@ -60,7 +60,7 @@ QLineEdit* readingBox(const char* frameName, const QString& caption, const QStri
 Form_main::Form_main(app::Services& services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
-      m_services(services) {
+      m_services(services), m_exit(exitSteps()) {
     setObjectName(QStringLiteral("Form_main"));
     buildWindow();
     m_tmrCharts.setObjectName(QStringLiteral("tmrCharts"));
@@ -363,11 +363,8 @@ void Form_main::tmrCharts_Timer() {
                 this, [&params] { return app::readLiveReadings(params); },
                 [this](const app::LiveReadings& readings) {
                     m_refreshRunning = false;
-                    if (m_exiting) {
-                        if (m_windowsClosed && !m_restoresRunning) {
-                            startExitSequence();
-                        }
-                        return;
+                    if (m_exit.refreshEnded()) {
+                        return; // the program is ending: the goodbye may go out now
                     }
                     showReadings(readings);
                     emit refreshFinished();
@@ -425,7 +422,7 @@ void Form_main::openSimulation() {
         m_simulation = new simulation::Form_simulation(m_services);
         // Loaded or closed, the readings go on, unless the program is ending.
         const auto resume = [this] {
-            if (!m_exiting) {
+            if (!m_exit.exiting()) {
                 startLiveLoop();
             }
         };
@@ -465,73 +462,12 @@ void Form_main::showSimulating(bool simulating) {
 }
 
 void Form_main::closeEvent(QCloseEvent* event) {
-    if (m_exitDone) {
+    // The meter is told goodbye before the program ends; until then a close is refused.
+    if (m_exit.closeRequested()) {
         event->accept();
-        return;
-    }
-    // The meter is told goodbye before the program ends: factory access, halt any simulation,
-    // log out.
-    event->ignore();
-    if (m_exiting) {
-        return;
-    }
-    m_exiting = true;
-    stopLiveLoop();
-    setCursor(Qt::WaitCursor);
-    // The logger stops first, while boxes are still answered: its last save may fail, and the
-    // user hears of it before the program ends.
-    if (m_logger) {
-        m_logger->closeForExit([this] { closeWindowsForExit(); });
     } else {
-        closeWindowsForExit();
+        event->ignore();
     }
-}
-
-void Form_main::closeWindowsForExit() {
-    m_windowsClosed = true;
-    // A conversation waiting for a box (a unit-string error, the not-a-number question) gets
-    // its default answer, so the refresh ends and the goodbye can go out.
-    m_services.prompt.closeAll();
-    if (m_config) {
-        m_config->unload(); // the program is ending: no waiting for its refresh
-        // A restore that is writing stops after the exchange on the wire: its writes and the
-        // goodbye's never mix.
-        m_restoresRunning = m_config->closeFileWindows([this] {
-            m_restoresRunning = false;
-            if (!m_refreshRunning) {
-                startExitSequence();
-            }
-        });
-    }
-    if (m_zTest) {
-        m_zTest->cancelRun(); // a run still polling ends without a record
-        m_zTest->close();
-    }
-    if (m_simulation) {
-        m_simulation->close(); // the goodbye below halts a running simulation
-    }
-    if (m_visit) {
-        m_visit->close(); // an open visit is continued at a later start
-    }
-    // A refresh still on the wire finishes first, so the goodbye goes out in one piece.
-    if (!m_refreshRunning && !m_restoresRunning) {
-        startExitSequence();
-    }
-}
-
-void Form_main::startExitSequence() {
-    auto& link = m_services.link;
-    const app::AccessSettings access = m_services.access;
-    m_services.conversations.run(
-        this,
-        [&link, access] {
-            app::runExitSequence(link, access);
-            return true;
-        },
-        [this](bool) {
-            m_exitDone = true;
-            emit quitRequested();
-        });
 }
 
 } // namespace shell

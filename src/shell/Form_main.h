@@ -10,6 +10,7 @@
 #include "link/PortIdentity.h"
 #include "logger/Form_Datalog_Excel.h"
 #include "shell/Dialog_Password_Entry.h"
+#include "shell/ExitSequence.h"
 #include "shell/Form_com_select.h"
 #include "shell/Form_trace.h"
 #include "shell/LiveSchedule.h"
@@ -134,9 +135,10 @@ private:
     void showReadings(const app::LiveReadings& readings);
     void onPasswordEntered(const QString& password);
     void endPasswordDialog();
-    // The exit after the logger's last save: the other windows close, then the goodbye.
-    void closeWindowsForExit();
-    void startExitSequence();
+    // What the exit does with this window's parts (Form_mainExit.cpp).
+    [[nodiscard]] ExitSequence::Steps exitSteps();
+    // Every window but the logger closes for the exit; true while a restore still writes.
+    bool closeWindowsForExit(std::function<void()> restoresDone);
     // Takes the samples that are due on this tick, for the main charts and open windows.
     void sampleCharts(charts::DueTime::Clock::time_point now);
     void openSimulation();
@@ -186,10 +188,7 @@ private:
     LiveSchedule::Clock::time_point m_tickAnchor{};
     LiveSchedule::Clock::time_point m_nextTick{};
     bool m_refreshRunning = false;
-    bool m_exiting = false;
-    bool m_windowsClosed = false;
-    bool m_restoresRunning = false; // a configuration restore stops before the goodbye
-    bool m_exitDone = false;
+    ExitSequence m_exit;
     int m_dialogCaller = 0;
     Action m_dialogAction = Action::ZTest;
     QString m_userName;

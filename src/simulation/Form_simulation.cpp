@@ -20,6 +20,11 @@
 
 namespace simulation {
 
+using meterlink::MeterCommand;
+using meterlink::Parameter;
+using meterlink::readRequest;
+using meterlink::setRequest;
+
 namespace {
 
 // One send and one receive, no checks or retries, while no other exchange may reach the wire.
@@ -31,7 +36,7 @@ std::optional<QString> heldExchange(meterlink::SerialLink& link, const QString& 
     if (!hold->ReceiveReply(reply)) {
         return std::nullopt;
     }
-    return reply.mid(5);
+    return meterlink::valueAtSixth(reply);
 }
 
 struct Loaded {
@@ -100,13 +105,15 @@ void Form_simulation::load(QWidget* mainWindow) {
     m_flight.runNow(
         [&link, password] {
             QString reply;
-            (void)link.SendSetting(QStringLiteral("S 024 ") + password + u'\r', reply);
+            (void)link.SendSetting(setRequest(Parameter::AccessPassword, password), reply);
             Loaded loaded;
-            loaded.flow = heldExchange(link, QStringLiteral("R 045\r")).value_or(QString());
-            (void)heldExchange(link, QStringLiteral("R 058\r"));
-            loaded.temperature = heldExchange(link, QStringLiteral("R 046\r")).value_or(QString());
-            (void)link.SendCommand(QStringLiteral("R 100\r"), reply);
-            const long long bits = tables::LeadingInteger(QStringView(reply).mid(5));
+            loaded.flow =
+                heldExchange(link, readRequest(Parameter::SimulatedFlow)).value_or(QString());
+            (void)heldExchange(link, readRequest(Parameter::SimulationReserved));
+            loaded.temperature = heldExchange(link, readRequest(Parameter::SimulatedTemperature))
+                                     .value_or(QString());
+            (void)link.SendCommand(readRequest(Parameter::SimulationStatus), reply);
+            const long long bits = tables::LeadingInteger(meterlink::valueAtSixth(reply));
             loaded.simulating = (bits & 128) != 0;
             return loaded;
         },
@@ -180,17 +187,21 @@ void Form_simulation::startSimulation() {
             int bits = 0;
             if (flow) {
                 bits += 2;
-                (void)heldExchange(link, QStringLiteral("S 045 ") + flowText + u'\r');
-                started.flow = heldExchange(link, QStringLiteral("R 045\r")).value_or(QString());
+                (void)heldExchange(link, setRequest(Parameter::SimulatedFlow, flowText));
+                started.flow =
+                    heldExchange(link, readRequest(Parameter::SimulatedFlow)).value_or(QString());
             }
             if (temperature) {
                 bits += 4;
-                (void)heldExchange(link, QStringLiteral("S 046 ") + temperatureText + u'\r');
+                (void)heldExchange(link,
+                                   setRequest(Parameter::SimulatedTemperature, temperatureText));
                 started.temperature =
-                    heldExchange(link, QStringLiteral("R 046\r")).value_or(QString());
+                    heldExchange(link, readRequest(Parameter::SimulatedTemperature))
+                        .value_or(QString());
             }
-            (void)heldExchange(link, QStringLiteral("S 100 %1\r").arg(bits));
-            (void)heldExchange(link, QStringLiteral("S 57 3\r"));
+            (void)heldExchange(link,
+                               setRequest(Parameter::SimulationStatus, QString::number(bits)));
+            (void)heldExchange(link, meterlink::commandRequest(MeterCommand::StartSimulation));
             return started;
         },
         [this](const Started& started) {
@@ -211,8 +222,8 @@ void Form_simulation::haltSimulation() {
     (void)m_flight.run(
         [&link] {
             QString reply;
-            (void)link.SendSetting(QStringLiteral("S 57 4\r"), reply);
-            (void)link.SendSetting(QStringLiteral("R 100\r"), reply);
+            (void)link.SendSetting(meterlink::commandRequest(MeterCommand::HaltSimulation), reply);
+            (void)link.SendSetting(readRequest(Parameter::SimulationStatus), reply);
             return true;
         },
         [this](bool) {

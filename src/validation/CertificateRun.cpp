@@ -3,6 +3,7 @@
 #include "app/AppInfo.h"
 #include "app/Prompt.h"
 #include "link/ParameterAccess.h"
+#include "link/Protocol.h"
 #include "link/SerialLink.h"
 #include "platform/Platform.h"
 #include "tables/NumberFormat.h"
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 
 namespace validation {
+
+using meterlink::Parameter;
 
 namespace {
 
@@ -59,7 +62,8 @@ CertificateOutcome makeCertificate(meterlink::SerialLink& link, meterlink::Param
     clock.start();
 
     // 1. Without a serial number every log line would match: no certificate at all.
-    const QString serial = link.replyTo(QStringLiteral("R 034\r")).mid(5);
+    const QString serial =
+        meterlink::valueAtSixth(link.replyTo(meterlink::readRequest(Parameter::SerialNumber)));
     outcome.meterMs += static_cast<double>(clock.restart());
     if (serial.trimmed().isEmpty()) {
         outcome.end = CertificateOutcome::End::NoSerial;
@@ -147,17 +151,20 @@ CertificateOutcome makeCertificate(meterlink::SerialLink& link, meterlink::Param
     // 4 to 7. What the meter adds; what it does not answer shows as not read.
     MeterFacts facts;
     facts.serial = serial;
-    facts.firmwareText = link.replyTo(QStringLiteral("R 23\r")).mid(5);
+    facts.firmwareText = meterlink::valueAtSixth(
+        link.replyTo(meterlink::plainReadRequest(Parameter::FirmwareVersion)));
     facts.checkValue = params.readNumberIfAny(274);
     facts.checkResult = params.readNumberIfAny(276);
-    const QString firmwareText = link.replyTo(QStringLiteral("R 23\r")).mid(5);
+    const QString firmwareText = meterlink::valueAtSixth(
+        link.replyTo(meterlink::plainReadRequest(Parameter::FirmwareVersion)));
     const double firmware = app::Get_Firmware_Version_Number(firmwareText);
     if (firmwareText.trimmed().isEmpty()) {
         facts.storedDateTime = QLatin1String(kNotRead); // whether it keeps a stamp is unknown
     } else if (firmware >= 8.3) {
         QStringList stamp;
-        for (int p = 251; p <= 256; ++p) {
-            stamp << link.replyTo(QStringLiteral("R %1\r").arg(p));
+        const int first = meterlink::number(Parameter::LastZTestStamp);
+        for (int p = first; p < first + 6; ++p) {
+            stamp << link.replyTo(meterlink::plainReadRequest(p));
         }
         facts.storedDateTime = storedDateTimeText(stamp);
     } else {

@@ -34,7 +34,14 @@
 
 namespace validation {
 
+using meterlink::Parameter;
+
 namespace {
+
+// The read of the flow output's behaviour during a run, as the window has always sent it.
+QString flowBehaviourRequest() {
+    return meterlink::readRequest(Parameter::ZTestFlowBehaviour);
+}
 
 // Carries a run's news from its conversation thread to the window. It lives on the window's
 // thread; a window that is gone simply no longer listens.
@@ -215,7 +222,7 @@ void Form_ZCHK::load(QWidget* mainWindow) {
 
     auto& link = m_services.link;
     m_services.conversations.run(
-        this, [&link] { return readFlowOption(link.replyTo(QStringLiteral("R 248\r"))); },
+        this, [&link] { return readFlowOption(link.replyTo(flowBehaviourRequest())); },
         [this](const FlowOptionRead& read) {
             showFlowOption(read);
             emit loaded();
@@ -280,12 +287,13 @@ void Form_ZCHK::flowOptionChosen(int index) {
         this,
         [&link, &params, index] {
             bool written = false; // nothing is written when the meter already behaves so
-            if (params.ReadNumber(248) != index) {
+            if (params.ReadNumber(meterlink::number(Parameter::ZTestFlowBehaviour)) != index) {
                 QString reply;
-                (void)link.SendSetting(QStringLiteral("S 248 %1\r").arg(index), reply);
+                (void)link.SendSetting(
+                    meterlink::plainSetRequest(Parameter::ZTestFlowBehaviour, index), reply);
                 written = true;
             }
-            return std::make_pair(written, readFlowOption(link.replyTo(QStringLiteral("R 248\r"))));
+            return std::make_pair(written, readFlowOption(link.replyTo(flowBehaviourRequest())));
         },
         [this, hadFocus](const std::pair<bool, FlowOptionRead>& result) {
             showFlowOption(result.second);
@@ -397,7 +405,8 @@ void Form_ZCHK::Check_Stop_ZCHK_Click() {
     auto& link = m_services.link;
     m_services.conversations.detach([&link] {
         QString reply;
-        (void)link.SendSetting(QStringLiteral("S 57 174\r"), reply);
+        (void)link.SendSetting(meterlink::commandRequest(meterlink::MeterCommand::StopZTest),
+                               reply);
     });
     if (m_run) {
         m_run->stop();

@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 #include "app/Conversation.h"
 #include "app/Prompt.h"
+#include "link/Protocol.h"
 #include "link/SerialLink.h"
 #include "tables/FileHelpers.h"
 #include "ui/WindowLayout.h"
@@ -353,13 +354,16 @@ void Form_ZCHK_History::readConnectedMeter() {
         this,
         [&link] {
             Read read;
-            const QString serialReply = link.replyTo(QStringLiteral("R 034\r"));
+            const QString serialReply =
+                link.replyTo(meterlink::readRequest(meterlink::Parameter::SerialNumber));
             if (serialReply.size() > 5) {
-                read.serial = serialReply.mid(5).trimmed();
+                read.serial = meterlink::valueAtSixth(serialReply).trimmed();
             }
             double limit = 0;
             if (!read.serial.isEmpty() &&
-                replyNumber(link.replyTo(QStringLiteral("R 270\r")), limit) &&
+                replyNumber(
+                    link.replyTo(meterlink::readRequest(meterlink::Parameter::ZTestFailureLimit)),
+                    limit) &&
                 std::isfinite(limit) && limit > 0) {
                 read.limit = limit;
             }

@@ -1,5 +1,6 @@
 #include "validation/ZTest.h"
 
+#include "link/Protocol.h"
 #include "tables/NumberFormat.h"
 #include "validation/ValidationLog.h"
 
@@ -59,7 +60,7 @@ bool replyNumber(const QString& reply, double& number) {
     if (reply.size() <= 6) {
         return false;
     }
-    const std::optional<double> read = tables::LeadingNumberIfAny(QStringView(reply).mid(5));
+    const std::optional<double> read = tables::LeadingNumberIfAny(meterlink::valueAtSixth(reply));
     if (read) {
         number = *read;
     }
@@ -69,22 +70,24 @@ bool replyNumber(const QString& reply, double& number) {
 QStringList dateTimeWrites(const QDateTime& end) {
     const QDate d = end.date();
     const QTime t = end.time();
-    return {QStringLiteral("S 257 ") + QString::number(d.year()).mid(2) + u'\r',
-            QStringLiteral("S 258 %1\r").arg(d.month()),
-            QStringLiteral("S 259 %1\r").arg(d.day()),
-            QStringLiteral("S 260 %1\r").arg(t.hour()),
-            QStringLiteral("S 261 %1\r").arg(t.minute()),
-            QStringLiteral("S 262 %1\r").arg(t.second())};
+    using meterlink::Parameter;
+    using meterlink::plainSetRequest;
+    return {plainSetRequest(Parameter::ZTestYear, QString::number(d.year()).mid(2)),
+            plainSetRequest(Parameter::ZTestMonth, d.month()),
+            plainSetRequest(Parameter::ZTestDay, d.day()),
+            plainSetRequest(Parameter::ZTestHour, t.hour()),
+            plainSetRequest(Parameter::ZTestMinute, t.minute()),
+            plainSetRequest(Parameter::ZTestSecond, t.second())};
 }
 
 QString temperatureText(const QString& temperatureReply, const QString& unitReply) {
     const QString notRead = QStringLiteral("----");
     // No reply, or one whose value is "NaN" or no number, is no temperature.
-    if (!tables::LeadingNumberIfAny(QStringView(temperatureReply).mid(5))) {
+    if (!tables::LeadingNumberIfAny(meterlink::valueAtSixth(temperatureReply))) {
         return notRead;
     }
     QString unit = notRead;
-    if (const auto code = tables::LeadingNumberIfAny(QStringView(unitReply).mid(5))) {
+    if (const auto code = tables::LeadingNumberIfAny(meterlink::valueAtSixth(unitReply))) {
         unit = *code == 1 ? QStringLiteral("C") : QStringLiteral("F");
     }
     return temperatureReply.mid(4, 5) + u' ' + unit;

@@ -3,6 +3,7 @@
 #include "app/AppInfo.h"
 #include "app/FolderCheck.h"
 #include "app/Prompt.h"
+#include "link/Protocol.h"
 #include "link/SerialLink.h"
 #include "tables/NumberFormat.h"
 #include "validation/ValidationLog.h"
@@ -13,6 +14,8 @@
 namespace validation {
 
 using Clock = std::chrono::steady_clock;
+using meterlink::MeterCommand;
+using meterlink::Parameter;
 
 ZTestRun::ZTestRun(meterlink::SerialLink& link, app::Prompt& prompt)
     : m_link(link), m_prompt(prompt) {}
@@ -36,7 +39,7 @@ ZTestOutcome ZTestRun::run(const QString& logPath, const std::function<void()>& 
     }
     started();
     QString reply;
-    (void)m_link.SendSetting(QStringLiteral("S 57 173\r"), reply);
+    (void)m_link.SendSetting(meterlink::commandRequest(MeterCommand::StartZTest), reply);
 
     const auto endWithout = [&outcome](ZTestOutcome::End end, NotCompleted reason) {
         outcome.end = end;
@@ -56,7 +59,8 @@ ZTestOutcome ZTestRun::run(const QString& logPath, const std::function<void()>& 
             stoppedAt = Clock::now();
         }
         double number = 0;
-        const bool answered = replyNumber(m_link.replyTo(QStringLiteral("R 268\r")), number);
+        const bool answered = replyNumber(
+            m_link.replyTo(meterlink::readRequest(Parameter::ZTestSecondsLeft)), number);
         const auto now = Clock::now();
         if (answered) {
             p.remaining = tables::RoundHalfEven(number);
@@ -89,8 +93,9 @@ ZTestOutcome ZTestRun::run(const QString& logPath, const std::function<void()>& 
         // with it. Neither is judged: the verdict takes the readings made after the countdown.
         if (++polls > 3) {
             polls = 0;
-            (void)m_link.replyTo(QStringLiteral("R 106\r"));
-            if (replyNumber(m_link.replyTo(QStringLiteral("R 266\r")), number)) {
+            (void)m_link.replyTo(meterlink::readRequest(Parameter::AlarmWord));
+            if (replyNumber(m_link.replyTo(meterlink::readRequest(Parameter::ZTestResult)),
+                            number)) {
                 p.value = number;
             }
         }
@@ -115,13 +120,13 @@ ZTestOutcome ZTestRun::run(const QString& logPath, const std::function<void()>& 
     // otherwise judge what the meter said before it).
     ZTestReadings readings;
     double number = 0;
-    if (replyNumber(m_link.replyTo(QStringLiteral("R 266\r")), number)) {
+    if (replyNumber(m_link.replyTo(meterlink::readRequest(Parameter::ZTestResult)), number)) {
         readings.value = number;
     }
-    if (replyNumber(m_link.replyTo(QStringLiteral("R 106\r")), number)) {
+    if (replyNumber(m_link.replyTo(meterlink::readRequest(Parameter::AlarmWord)), number)) {
         readings.status = tables::RoundHalfEven(number);
     }
-    if (replyNumber(m_link.replyTo(QStringLiteral("R 270\r")), number)) {
+    if (replyNumber(m_link.replyTo(meterlink::readRequest(Parameter::ZTestFailureLimit)), number)) {
         readings.limit = number;
     }
     // The box shows the value judged, or nothing when the meter did not give it.
@@ -141,8 +146,10 @@ ZTestOutcome ZTestRun::run(const QString& logPath, const std::function<void()>& 
         return outcome;
     }
 
-    const QString firmwareReply = m_link.replyTo(QStringLiteral("R 23\r"));
-    const double firmware = app::Get_Firmware_Version_Number(firmwareReply.mid(5));
+    const QString firmwareReply =
+        m_link.replyTo(meterlink::plainReadRequest(Parameter::FirmwareVersion));
+    const double firmware =
+        app::Get_Firmware_Version_Number(meterlink::valueAtSixth(firmwareReply));
     const QDateTime end = m_now();
     if (firmware >= 8.3) {
         for (const QString& write : dateTimeWrites(end)) {
@@ -150,9 +157,10 @@ ZTestOutcome ZTestRun::run(const QString& logPath, const std::function<void()>& 
         }
     }
 
-    const QString serial = m_link.replyTo(QStringLiteral("R 034\r")).mid(5);
-    const QString temperatureReply = m_link.replyTo(QStringLiteral("R 012\r"));
-    const QString unitReply = m_link.replyTo(QStringLiteral("R 038\r"));
+    const QString serial =
+        meterlink::valueAtSixth(m_link.replyTo(meterlink::readRequest(Parameter::SerialNumber)));
+    const QString temperatureReply = m_link.replyTo(meterlink::readRequest(Parameter::Temperature));
+    const QString unitReply = m_link.replyTo(meterlink::readRequest(Parameter::TemperatureUnit));
 
     // The boxes as they are now, with whatever was typed while the run polled.
     const RecordTexts texts = recordTexts();
