@@ -55,7 +55,7 @@ void Form_Configure::Text_mix_pct_Click(int row) {
                 return e;
             }
             QString reply;
-            e.writeAnswered = link.SendSetting(write.request + u'\r', reply);
+            e.writeAnswered = link.SendSetting(write.request, reply);
             e.written = true;
             reply.clear();
             const bool answered = link.SendCommand(meterlink::plainReadRequest(parameter), reply);

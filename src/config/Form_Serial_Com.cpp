@@ -42,7 +42,8 @@ BusCode codeAt(const QString& reply, int position) {
     if (!whole.read()) {
         return {std::nullopt, whole.why()};
     }
-    const meterlink::MeterValue digit = meterlink::valueOfText(reply.mid(position - 1, 1));
+    const meterlink::MeterValue digit =
+        meterlink::valueOfText(meterlink::characterAt(reply, position));
     if (!digit.read()) {
         return {std::nullopt, digit.why()};
     }
