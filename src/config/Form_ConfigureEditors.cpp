@@ -3,6 +3,7 @@
 
 #include "config/Form_Configure.h"
 
+#include "app/Async.h"
 #include "app/Conversation.h"
 #include "app/Prompt.h"
 #include "config/Editors.h"
@@ -14,7 +15,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPointer>
 
 #include <algorithm>
 #include <array>
@@ -59,21 +59,17 @@ bool Form_Configure::eventFilter(QObject* watched, QEvent* event) {
 
 void Form_Configure::runEditor(const EditorRow& row) {
     // One editor at a time: its input box stands for the window until it is answered.
-    if (m_editorRunning || m_firstActivation || m_closing) {
+    if (m_session.editing() || m_session.firstActivation() || m_session.closing()) {
         return;
     }
-    m_editorRunning = true;
-    QPointer<QLineEdit> box = field(row.control);
-    EditorContext context{m_services.link, m_services.prompt, m_services.params.units(),
-                          m_dataSelect, [box](const QString& text) {
-                              QMetaObject::invokeMethod(
-                                  box, [box, text] { box->setText(text); }, Qt::QueuedConnection);
-                          }};
+    QLineEdit* box = field(row.control);
+    EditorContext context{
+        m_services.link, m_services.prompt, m_services.params.units(), m_session.dataSelect(),
+        app::deliverTo<QString>(box, [box](const QString& text) { box->setText(text); })};
     const EditorRow* rowPtr = &row;
-    m_services.conversations.run(
-        this, [rowPtr, context]() mutable { return config::runEditor(*rowPtr, context); },
+    (void)m_session.edit(
+        [rowPtr, context]() mutable { return config::runEditor(*rowPtr, context); },
         [this, rowPtr](const EditorResult& result) {
-            m_editorRunning = false;
             if (result.fieldText) {
                 QLineEdit* box = field(rowPtr->control);
                 if (!result.written || result.answered) {
@@ -98,7 +94,7 @@ void Form_Configure::runEditor(const EditorRow& row) {
 }
 
 void Form_Configure::unitChosen(QComboBox* list, int index) {
-    if (m_firstActivation) {
+    if (m_session.firstActivation()) {
         return;
     }
     for (QComboBox* unitList : {m_comboFlowUnit, m_comboTempUnit, m_comboPressUnit}) {
@@ -203,7 +199,7 @@ void Form_Configure::applyPulseOptionRule() {
 }
 
 void Form_Configure::outputChosen(QComboBox* list, const QString& request) {
-    if (m_firstActivation) {
+    if (m_session.firstActivation()) {
         return;
     }
     // The list stays disabled until the meter's answer is shown: a second choice (a second

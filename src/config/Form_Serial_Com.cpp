@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPointer>
 
 #include <utility>
 
@@ -490,10 +489,11 @@ void Form_Serial_Com::runEditor(const EditorRow& row, QLineEdit* box) {
     }
     EditorContext context{m_services.link, m_services.prompt, {}, 0, {}};
     const EditorRow* rowPtr = &row;
-    QPointer<QLineEdit> target = box;
+    // The box is this window's own: it lives as long as the answer can be delivered.
+    QLineEdit* target = box;
     (void)m_flight.run([rowPtr, context]() mutable { return config::runEditor(*rowPtr, context); },
                        [this, target](const EditorResult& result) {
-                           if (result.fieldText && target) {
+                           if (result.fieldText) {
                                if (result.answered) {
                                    m_staleMarks.show(target, {*result.fieldText,
                                                               result.why.isEmpty(), result.why});
@@ -501,7 +501,7 @@ void Form_Serial_Com::runEditor(const EditorRow& row, QLineEdit* box) {
                                    m_staleMarks.showMarked(target, *result.fieldText, result.why);
                                }
                            }
-                           exchangeEnded(target ? target->objectName() : QString());
+                           exchangeEnded(target->objectName());
                        });
 }
 

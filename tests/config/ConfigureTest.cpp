@@ -346,10 +346,11 @@ void ConfigureTest::closeWaitsForARunningTick() {
     QVERIFY(c.open());
     // A silent meter makes a tick take seconds: the close has to wait for it.
     c.f.meter.injectFault(Fault::NoReply, -1);
-    QTRY_VERIFY_WITH_TIMEOUT(c.config->refreshBusy(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(c.config->session().tickRunning(), 3000);
     bool cleanWhenGone = false;
-    connect(c.config, &config::Form_Configure::unloaded, c.config,
-            [&] { cleanWhenGone = !c.config->refreshBusy() && !c.config->closing(); });
+    connect(c.config, &config::Form_Configure::unloaded, c.config, [&] {
+        cleanWhenGone = !c.config->session().tickRunning() && !c.config->session().closing();
+    });
     QSignalSpy unloaded(c.config, &config::Form_Configure::unloaded);
     QVERIFY(c.config->close() == false); // refused for now
     QVERIFY(c.config->isVisible());
@@ -357,7 +358,7 @@ void ConfigureTest::closeWaitsForARunningTick() {
     // The tick stays on the wire while the meter is silent: give the close the time to go
     // wrongly, and see that it does not.
     QTest::qWait(300);
-    QVERIFY(c.config->refreshBusy());
+    QVERIFY(c.config->session().tickRunning());
     QVERIFY(unloaded.isEmpty());
     c.f.meter.clearFaults();
     QVERIFY(unloaded.wait(20000));
