@@ -3,12 +3,14 @@
 #include "app/AppState.h"
 #include "app/Conversation.h"
 #include "app/MeterActions.h"
+#include "app/Prompt.h"
 #include "link/ParameterAccess.h"
 #include "link/Protocol.h"
 #include "link/SerialLink.h"
 #include "tables/NumberFormat.h"
 
 #include <chrono>
+#include <utility>
 
 namespace config {
 
@@ -155,6 +157,53 @@ void ConfigSession::readFreqValues() {
         m_context,
         [&params] { return config::readFreqValues(params.serialLink(), params.units().FlowUnit); },
         [this](const FreqValues& values) { emit freqValuesRead(values); });
+}
+
+void ConfigSession::writeUnit(const QString& request,
+                              std::function<void(const tables::CurrentUnits&, bool)> done) {
+    auto& params = m_services.params;
+    m_services.conversations.run(
+        m_context,
+        [&params, request] {
+            QString reply;
+            const bool written = params.serialLink().SendSetting(request, reply);
+            params.RefreshUnitNames();
+            return std::make_pair(params.units(), written);
+        },
+        [done = std::move(done)](const std::pair<tables::CurrentUnits, bool>& result) {
+            done(result.first, result.second);
+        });
+}
+
+void ConfigSession::writeChoice(const QString& request, std::function<void(bool)> done) {
+    auto& link = m_services.link;
+    m_services.conversations.run(
+        m_context,
+        [&link, request] {
+            QString reply;
+            return link.SendSetting(request, reply);
+        },
+        [done = std::move(done)](bool written) { done(written); });
+}
+
+void ConfigSession::sendCommand(const QString& request, const QString& confirmation,
+                                std::function<void()> done) {
+    auto& link = m_services.link;
+    auto& prompt = m_services.prompt;
+    m_services.conversations.run(
+        m_context,
+        [&link, &prompt, request, confirmation] {
+            if (!confirmation.isEmpty() && !prompt.confirm(confirmation)) {
+                return false;
+            }
+            QString reply;
+            (void)link.SendSetting(request, reply);
+            if (reply.isEmpty()) {
+                prompt.message(QStringLiteral("No response detected"));
+            }
+            return true;
+        },
+        [done = std::move(done)](bool) { done(); });
 }
 
 void ConfigSession::tick() {

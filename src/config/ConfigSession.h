@@ -51,6 +51,17 @@ public:
     void readPasswordLevel();
     void readFreqValues();
 
+    // A choice in a unit list: the write, then the unit names read again. `done` gets the units
+    // the meter then reports and whether it answered the write.
+    void writeUnit(const QString& request,
+                   std::function<void(const tables::CurrentUnits&, bool)> done);
+    // A choice in an output or gas list; `done` gets whether the meter answered the write.
+    void writeChoice(const QString& request, std::function<void(bool)> done);
+    // A meter command, once `confirmation` (when there is one) is accepted; "No response
+    // detected" when the meter does not answer it.
+    void sendCommand(const QString& request, const QString& confirmation,
+                     std::function<void()> done);
+
     // The ticks read for this many alarm slots.
     void setAlarmLines(int lines) { m_alarmLines = lines; }
 

@@ -113,19 +113,9 @@ void Form_Configure::unitChosen(QComboBox* list, int index) {
     const auto found = std::find_if(unitLists.begin(), unitLists.end(),
                                     [list](const UnitList& unit) { return unit.list == list; });
     const UnitList& row = found == unitLists.end() ? unitLists.back() : *found;
-    const QString request = meterlink::plainSetRequest(row.parameter, row.codeOf(index));
-    auto& params = m_services.params;
-    m_services.conversations.run(
-        this,
-        [&params, request] {
-            QString reply;
-            const bool written = params.serialLink().SendSetting(request, reply);
-            params.RefreshUnitNames();
-            return std::make_pair(params.units(), written);
-        },
-        [this, list, shown = row.shown](const std::pair<tables::CurrentUnits, bool>& result) {
-            const tables::CurrentUnits& units = result.first;
-            const bool written = result.second;
+    m_session.writeUnit(
+        meterlink::plainSetRequest(row.parameter, row.codeOf(index)),
+        [this, list, shown = row.shown](const tables::CurrentUnits& units, bool written) {
             // The meter may have refused the choice: the list shows what it reports.
             selectFromMeter(list, units.*shown);
             QTimer::singleShot(std::chrono::milliseconds(100), this, [this, list, written] {
@@ -159,22 +149,7 @@ void Form_Configure::Check_Set_Database_CRC_Click() {
 
 void Form_Configure::sendMeterCommand(const QString& control, const QString& request,
                                       const QString& confirmation) {
-    auto& link = m_services.link;
-    auto& prompt = m_services.prompt;
-    m_services.conversations.run(
-        this,
-        [&link, &prompt, request, confirmation] {
-            if (!confirmation.isEmpty() && !prompt.confirm(confirmation)) {
-                return false;
-            }
-            QString reply;
-            (void)link.SendSetting(request, reply);
-            if (reply.isEmpty()) {
-                prompt.message(QStringLiteral("No response detected"));
-            }
-            return true;
-        },
-        [this, control](bool) { emit editorFinished(control); });
+    m_session.sendCommand(request, confirmation, [this, control] { emit editorFinished(control); });
 }
 
 void Form_Configure::applyDigitalOutputRule() {
@@ -205,23 +180,16 @@ void Form_Configure::outputChosen(QComboBox* list, const QString& request) {
     // The list stays disabled until the meter's answer is shown: a second choice (a second
     // wheel notch) cannot follow the first before the first is done.
     list->setEnabled(false);
-    auto& link = m_services.link;
-    m_services.conversations.run(
-        this,
-        [&link, request] {
-            QString reply;
-            return link.SendSetting(request, reply);
-        },
-        [this, list](bool written) {
-            UpdateCfgScreen([this, list, written] {
-                if (!written) {
-                    // The list shows what the meter holds, and that the choice did not reach it.
-                    m_staleMarks.showChoiceMarked(list, notWrittenWhy());
-                }
-                list->setEnabled(true);
-                emit editorFinished(list->objectName());
-            });
+    m_session.writeChoice(request, [this, list](bool written) {
+        UpdateCfgScreen([this, list, written] {
+            if (!written) {
+                // The list shows what the meter holds, and that the choice did not reach it.
+                m_staleMarks.showChoiceMarked(list, notWrittenWhy());
+            }
+            list->setEnabled(true);
+            emit editorFinished(list->objectName());
         });
+    });
 }
 
 } // namespace config
