@@ -2,11 +2,13 @@
 
 #include "app/MeterActions.h"
 #include "link/ParameterAccess.h"
+#include "link/Protocol.h"
 #include "link/SerialLink.h"
 #include "tables/Catalogue.h"
 #include "tables/NumberFormat.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 
 namespace config {
@@ -16,14 +18,14 @@ namespace {
 // The reply's value field; empty when the meter did not answer.
 QString replyText(meterlink::Exchanges& link, const QString& request) {
     QString reply;
-    (void)link.SendCommand(request + u'\r', reply);
+    (void)link.SendCommand(request, reply);
     return meterlink::valueField(reply);
 }
 
 // A reply's number, or why there is none.
 meterlink::MeterValue replyValue(meterlink::Exchanges& link, const QString& request) {
     QString reply;
-    const bool answered = link.SendCommand(request + u'\r', reply);
+    const bool answered = link.SendCommand(request, reply);
     return meterlink::replyValue(answered, reply);
 }
 
@@ -42,7 +44,7 @@ app::Reading numberField(meterlink::Exchanges& link, const QString& request,
 app::Reading textField(meterlink::Exchanges& link, const QString& request,
                        const std::function<QString(const QString&)>& show = {}) {
     QString reply;
-    if (!link.SendCommand(request + u'\r', reply)) {
+    if (!link.SendCommand(request, reply)) {
         return notRead(meterlink::notReadText(meterlink::NotRead::NoAnswer));
     }
     const QString field = meterlink::valueField(reply);
@@ -53,7 +55,7 @@ app::Reading textField(meterlink::Exchanges& link, const QString& request,
 // reason of the whole value when that is not read: "NaN" is NaN, not a text).
 meterlink::MeterValue firstDigit(meterlink::Exchanges& link, const QString& request) {
     QString reply;
-    const bool answered = link.SendCommand(request + u'\r', reply);
+    const bool answered = link.SendCommand(request, reply);
     const meterlink::MeterValue whole = meterlink::replyValue(answered, reply);
     return whole.read() ? meterlink::valueOfText(meterlink::valueField(reply).left(1)) : whole;
 }
@@ -82,19 +84,29 @@ app::Reading processValue(meterlink::Exchanges& link, const QString& request,
     return {show(v.value), true, {}};
 }
 
-// Read requests, each with its CR, as the items of a batch.
-meterlink::BatchItems requestItems(std::initializer_list<QStringView> requests) {
+using meterlink::Parameter;
+
+// The screen's read of a parameter. Two of them have always written their number plain, the
+// rest with three digits; the meter takes either, and the traffic stays as it was.
+QString request(Parameter parameter) {
+    return parameter == Parameter::AnalogOutputData || parameter == Parameter::FirmwareVersion
+               ? meterlink::plainReadRequest(parameter)
+               : meterlink::readRequest(parameter);
+}
+
+// Reads of parameters, as the items of a batch.
+template <std::size_t N> meterlink::BatchItems requestItems(const std::array<Parameter, N>& reads) {
     meterlink::BatchItems items;
-    items.reserve(requests.size());
-    for (const QStringView request : requests) {
-        items.push_back({request.toString() + u'\r', {}});
+    items.reserve(N);
+    for (const Parameter parameter : reads) {
+        items.push_back({request(parameter), {}});
     }
     return items;
 }
 
 // The read of one mix row, its number written with three digits.
 QString mixRequest(int base, int row) {
-    return QStringLiteral("R %1\r").arg(base + row, 3, 10, QLatin1Char('0'));
+    return meterlink::readRequest(base + row);
 }
 
 } // namespace
@@ -149,26 +161,54 @@ bool CfgScreen::complete() const {
 
 namespace {
 
+// The full refresh's reads before the gas display, in the order readCfgScreen takes them.
+constexpr std::array kScreenReads{
+    Parameter::Cutoff,
+    Parameter::PipeId,
+    Parameter::ReferencePressure,
+    Parameter::ReferenceTemperature,
+    Parameter::Filter,
+    Parameter::Density,
+    Parameter::SerialNumber,
+    Parameter::MainBoardSerial,
+    Parameter::BridgeSerial,
+    Parameter::SensorSerial,
+    Parameter::HighFlowLimit,
+    Parameter::LowFlowLimit,
+    Parameter::HighTempLimit,
+    Parameter::LowTempLimit,
+    Parameter::KFactor,
+    Parameter::AnalogOutputData,
+    Parameter::Value20mA,
+    Parameter::Value4mA,
+    Parameter::NamurCurrent,
+    Parameter::DigitalOutput,
+    Parameter::MaxFrequency,
+    Parameter::MaxFlow,
+    Parameter::PulsesPerUnit,
+    Parameter::UnitsPerPulse,
+    Parameter::FirmwareVersion,
+    Parameter::MeterPassword,
+};
+
 // The requests of readCfgScreen, in its order.
 meterlink::BatchItems cfgScreenItems(double firmwareVersion) {
-    meterlink::BatchItems items = requestItems(
-        {u"R 029", u"R 032", u"R 035", u"R 037", u"R 300", u"R 043", u"R 034", u"R 391", u"R 392",
-         u"R 393", u"R 102", u"R 103", u"R 104", u"R 105", u"R 231", u"R 31",  u"R 025", u"R 026",
-         u"R 249", u"R 243", u"R 030", u"R 044", u"R 114", u"R 115", u"R 23",  u"R 042"});
+    meterlink::BatchItems items = requestItems(kScreenReads);
     const std::size_t gasCode = items.size();
-    items.push_back({QStringLiteral("R 028\r"), {}});
-    items.push_back({QStringLiteral("R 109\r"), {}});
+    items.push_back({request(Parameter::GasSelect), {}});
+    items.push_back({request(Parameter::GasLock), {}});
     const int base = mixBase(firmwareVersion);
     for (int i = 0; i < kMixRows; ++i) {
         items.push_back({mixRequest(base, i), {}});
     }
     // The component limit is asked in mix mode only.
-    items.push_back({QStringLiteral("R 222\r"), [gasCode](const meterlink::BatchReplies& r) {
-                         const ListReading code = listIndex(
-                             meterlink::replyValue(r.at(gasCode).ok, r.at(gasCode).reply));
-                         return code.index && isMixMode(*code.index);
-                     }});
-    items.push_back({QStringLiteral("R 247\r"), {}});
+    items.push_back(
+        {request(Parameter::MixComponentLimit), [gasCode](const meterlink::BatchReplies& r) {
+             const ListReading code =
+                 listIndex(meterlink::replyValue(r.at(gasCode).ok, r.at(gasCode).reply));
+             return code.index && isMixMode(*code.index);
+         }});
+    items.push_back({request(Parameter::OptionFlags), {}});
     return items;
 }
 
@@ -187,38 +227,39 @@ CfgScreen readCfgScreen(meterlink::ParameterAccess& params, double firmwareVersi
     const auto magnitude = [](const QString& unit) {
         return [unit](double v) { return magnitudeWithUnit(v, unit); };
     };
-    s.cutoff = numberField(link, QStringLiteral("R 029"), magnitude(u.FlowUnit));
-    s.pipeId = numberField(link, QStringLiteral("R 032"), magnitude(u.SizeUnit));
-    s.refPressure = numberField(link, QStringLiteral("R 035"), magnitude(u.PressUnit));
-    s.refTemp = numberField(link, QStringLiteral("R 037"), magnitude(u.TempUnit));
-    s.filter = numberField(link, QStringLiteral("R 300"), [](double v) {
+    s.cutoff = numberField(link, request(Parameter::Cutoff), magnitude(u.FlowUnit));
+    s.pipeId = numberField(link, request(Parameter::PipeId), magnitude(u.SizeUnit));
+    s.refPressure =
+        numberField(link, request(Parameter::ReferencePressure), magnitude(u.PressUnit));
+    s.refTemp = numberField(link, request(Parameter::ReferenceTemperature), magnitude(u.TempUnit));
+    s.filter = numberField(link, request(Parameter::Filter), [](double v) {
         return tables::MaskFormat(v, u"0.0") + QStringLiteral(" Sec");
     });
-    s.density = numberField(link, QStringLiteral("R 043"), [](double v) {
+    s.density = numberField(link, request(Parameter::Density), [](double v) {
         return tables::MagnitudeFormat(v) + QStringLiteral(" Kg/M3");
     });
-    s.serial = textField(link, QStringLiteral("R 034"));
-    s.mainSn = textField(link, QStringLiteral("R 391"));
-    s.bridgeSn = textField(link, QStringLiteral("R 392"));
-    s.sensorSn = textField(link, QStringLiteral("R 393"));
-    s.hiFlowLimit = numberField(link, QStringLiteral("R 102"), magnitude(u.FlowUnit));
-    s.loFlowLimit = numberField(link, QStringLiteral("R 103"), magnitude(u.FlowUnit));
-    s.hiTempLimit = numberField(link, QStringLiteral("R 104"), magnitude(u.TempUnit));
-    s.loTempLimit = numberField(link, QStringLiteral("R 105"), magnitude(u.TempUnit));
-    s.kFactor = numberField(link, QStringLiteral("R 231"),
+    s.serial = textField(link, request(Parameter::SerialNumber));
+    s.mainSn = textField(link, request(Parameter::MainBoardSerial));
+    s.bridgeSn = textField(link, request(Parameter::BridgeSerial));
+    s.sensorSn = textField(link, request(Parameter::SensorSerial));
+    s.hiFlowLimit = numberField(link, request(Parameter::HighFlowLimit), magnitude(u.FlowUnit));
+    s.loFlowLimit = numberField(link, request(Parameter::LowFlowLimit), magnitude(u.FlowUnit));
+    s.hiTempLimit = numberField(link, request(Parameter::HighTempLimit), magnitude(u.TempUnit));
+    s.loTempLimit = numberField(link, request(Parameter::LowTempLimit), magnitude(u.TempUnit));
+    s.kFactor = numberField(link, request(Parameter::KFactor),
                             [](double v) { return tables::MagnitudeFormat(v); });
-    s.dataSelect = listIndex(link, QStringLiteral("R 31"));
+    s.dataSelect = listIndex(link, request(Parameter::AnalogOutputData));
     const QString outputUnit = outputDataUnit(u, s.dataSelect.index.value_or(shownDataSelect));
-    s.value20mA = numberField(link, QStringLiteral("R 025"), magnitude(outputUnit));
-    s.value4mA = numberField(link, QStringLiteral("R 026"), magnitude(outputUnit));
-    s.namur = listIndex(firstDigit(link, QStringLiteral("R 249"))); // its first character
-    s.digitalOutput = listIndex(link, QStringLiteral("R 243"));
+    s.value20mA = numberField(link, request(Parameter::Value20mA), magnitude(outputUnit));
+    s.value4mA = numberField(link, request(Parameter::Value4mA), magnitude(outputUnit));
+    s.namur = listIndex(firstDigit(link, request(Parameter::NamurCurrent))); // its first character
+    s.digitalOutput = listIndex(link, request(Parameter::DigitalOutput));
     s.freq = readFreqValues(link, u.FlowUnit);
-    s.firmware = textField(link, QStringLiteral("R 23"));
+    s.firmware = textField(link, request(Parameter::FirmwareVersion));
     // A password that was not read shows as not read: asterisks would claim one is known.
-    s.password = textField(link, QStringLiteral("R 042"), maskedPassword);
+    s.password = textField(link, request(Parameter::MeterPassword), maskedPassword);
     s.gas = readGasDisplay(link, firmwareVersion);
-    if (const meterlink::MeterValue flags = replyValue(link, QStringLiteral("R 247"));
+    if (const meterlink::MeterValue flags = replyValue(link, request(Parameter::OptionFlags));
         flags.read()) {
         s.optionFlags = tables::RoundHalfEven(flags.value);
     }
@@ -227,8 +268,9 @@ CfgScreen readCfgScreen(meterlink::ParameterAccess& params, double firmwareVersi
 
 GasDisplay readGasDisplay(meterlink::Exchanges& link, double firmwareVersion) {
     GasDisplay g;
-    g.code = listIndex(link, QStringLiteral("R 028"));
-    if (const meterlink::MeterValue lock = firstDigit(link, QStringLiteral("R 109")); lock.read()) {
+    g.code = listIndex(link, request(Parameter::GasSelect));
+    if (const meterlink::MeterValue lock = firstDigit(link, request(Parameter::GasLock));
+        lock.read()) {
         g.lock = static_cast<int>(lock.value);
     }
     g.mixBase = mixBase(firmwareVersion);
@@ -254,7 +296,7 @@ MixReading readMixPercentages(meterlink::Exchanges& link, int base) {
 }
 
 std::optional<long long> readMixLimit(meterlink::Exchanges& link) {
-    const ListReading limit = listIndex(link, QStringLiteral("R 222"));
+    const ListReading limit = listIndex(link, request(Parameter::MixComponentLimit));
     return limit.index;
 }
 
@@ -265,10 +307,10 @@ MixAnswered writeMix(meterlink::SerialLink& link, int base, const MixValues& val
         written = true;
         if (i != kHiddenMixRow) {
             QString reply;
-            written = link.SendSetting(QStringLiteral("S %1 %2\r")
-                                           .arg(base + i)
-                                           .arg(percentText(values.at(static_cast<size_t>(i)))),
-                                       reply);
+            written =
+                link.SendSetting(meterlink::plainSetRequest(
+                                     base + i, percentText(values.at(static_cast<size_t>(i)))),
+                                 reply);
         }
     }
     return answered;
@@ -278,8 +320,9 @@ namespace {
 
 // The requests of readProcessVariables, in its order.
 meterlink::BatchItems processItems() {
-    return requestItems(
-        {u"R 015", u"R 021", u"R 007", u"R 000", u"R 020", u"R 012", u"R 067", u"R 043", u"R 013"});
+    return requestItems(std::array{Parameter::Csv, Parameter::ElapsedTime, Parameter::MassFlow,
+                                   Parameter::Flow, Parameter::Total, Parameter::Temperature,
+                                   Parameter::Ghv, Parameter::Density, Parameter::AlarmCodes});
 }
 
 } // namespace
@@ -295,7 +338,7 @@ ConfigTick readConfigTick(meterlink::ParameterAccess& params, int alarmLines) {
     meterlink::SerialLink& link = params.serialLink();
     meterlink::BatchItems items = processItems();
     items.push_back({app::alarmRequest(), {}});
-    items.push_back({QStringLiteral("R 017\r"), {}});
+    items.push_back({request(Parameter::AccessLevel), {}});
     meterlink::BatchReplay replay(link, items, link.SendBatch(items));
     ConfigTick tick;
     tick.process = readProcessVariables(params, replay);
@@ -311,32 +354,33 @@ ProcessVariables readProcessVariables(meterlink::ParameterAccess& params,
         return [mask, unit](double v) { return tables::MaskFormat(v, mask) + unit; };
     };
     ProcessVariables p;
-    p.csv = processValue(link, QStringLiteral("R 015"), masked(u"0.00000", QStringLiteral(" V")));
-    const meterlink::DisplayText elapsed =
-        params.readDisplayText(21, tables::DisplayRows::kElapsedTime, link);
+    p.csv = processValue(link, request(Parameter::Csv), masked(u"0.00000", QStringLiteral(" V")));
+    const meterlink::DisplayText elapsed = params.readDisplayText(
+        meterlink::number(Parameter::ElapsedTime), tables::DisplayRows::kElapsedTime, link);
     p.elapsed = elapsed.read() ? app::Reading{elapsed.text + QStringLiteral(" Hrs"), true, {}}
                 : elapsed.answered
                     ? notRead(elapsed.why())
                     : app::Reading{elapsed.text + QStringLiteral(" Hrs"), false, elapsed.why()};
     p.massFlow =
-        processValue(link, QStringLiteral("R 007"), masked(u"0.##", QStringLiteral(" Kg/Hr")));
-    p.flow = processValue(link, QStringLiteral("R 000"), masked(u"0.###", u' ' + u.FlowUnit));
-    p.total = processValue(link, QStringLiteral("R 020"),
+        processValue(link, request(Parameter::MassFlow), masked(u"0.##", QStringLiteral(" Kg/Hr")));
+    p.flow = processValue(link, request(Parameter::Flow), masked(u"0.###", u' ' + u.FlowUnit));
+    p.total = processValue(link, request(Parameter::Total),
                            [&u](double v) { return magnitudeWithUnit(v, u.TotalUnit); });
-    p.temperature = processValue(link, QStringLiteral("R 012"), masked(u"0.##", u' ' + u.TempUnit));
-    p.ghv = processValue(link, QStringLiteral("R 067"), masked(u"0.0", QStringLiteral(" BTU/Ft3")));
-    p.density = processValue(link, QStringLiteral("R 043"), [](double v) {
+    p.temperature =
+        processValue(link, request(Parameter::Temperature), masked(u"0.##", u' ' + u.TempUnit));
+    p.ghv = processValue(link, request(Parameter::Ghv), masked(u"0.0", QStringLiteral(" BTU/Ft3")));
+    p.density = processValue(link, request(Parameter::Density), [](double v) {
         return tables::MagnitudeFormat(v) + QStringLiteral(" Kg/M3");
     });
     QString reply;
-    p.alarmCodes = link.SendCommand(QStringLiteral("R 013\r"), reply)
+    p.alarmCodes = link.SendCommand(request(Parameter::AlarmCodes), reply)
                        ? meterlink::valueField(reply)
                        : QStringLiteral("No response");
     return p;
 }
 
 app::Reading readPasswordLevel(meterlink::Exchanges& link) {
-    const ListReading level = listIndex(link, QStringLiteral("R 017"));
+    const ListReading level = listIndex(link, request(Parameter::AccessLevel));
     if (!level.index) {
         return notRead(level.why, QStringLiteral("Level "));
     }
@@ -353,10 +397,13 @@ FreqValues readFreqValues(meterlink::Exchanges& link, const QString& flowUnit) {
                         : notRead(v.why(), prefix);
     };
     FreqValues f;
-    f.maxFreq = field(QStringLiteral("R 030"), QStringLiteral("Max Freq="), QStringLiteral(" Hz"));
-    f.maxFlow = field(QStringLiteral("R 044"), QStringLiteral("Max Flow="), u' ' + flowUnit);
-    f.pulsesPerUnit = field(QStringLiteral("R 114"), QStringLiteral("Pulse per Unit="), {});
-    f.unitsPerPulse = field(QStringLiteral("R 115"), QStringLiteral("Unit per Pulse="), {});
+    f.maxFreq =
+        field(request(Parameter::MaxFrequency), QStringLiteral("Max Freq="), QStringLiteral(" Hz"));
+    f.maxFlow = field(request(Parameter::MaxFlow), QStringLiteral("Max Flow="), u' ' + flowUnit);
+    f.pulsesPerUnit =
+        field(request(Parameter::PulsesPerUnit), QStringLiteral("Pulse per Unit="), {});
+    f.unitsPerPulse =
+        field(request(Parameter::UnitsPerPulse), QStringLiteral("Unit per Pulse="), {});
     return f;
 }
 

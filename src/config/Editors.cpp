@@ -162,8 +162,7 @@ EditorWrite editorWrite(const EditorRow& row, const QString& typed) {
     case meterlink::ValueText::Fits:
         break;
     }
-    return {QStringLiteral("S %1 ").arg(row.parameter, 3, 10, QLatin1Char('0')) + value.request,
-            {}};
+    return {meterlink::setRequest(row.parameter, value.request), {}};
 }
 
 QString editorPrompt(const EditorRow& row, const tables::CurrentUnits& units) {
@@ -212,7 +211,7 @@ EditorResult runEditor(const EditorRow& row, EditorContext& context) {
     EditorResult result;
     result.written = true;
     QString reply;
-    result.answered = context.link.SendSetting(write.request + u'\r', reply);
+    result.answered = context.link.SendSetting(write.request, reply);
     result.followUp = result.answered ? row.followUp : FollowUp::None;
     bool readBack = result.answered;
     switch (row.readBack) {

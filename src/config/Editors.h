@@ -77,8 +77,8 @@ struct EditorRow {
 [[nodiscard]] std::span<const EditorRow> editorRows();
 [[nodiscard]] const EditorRow* editorRow(const QString& control);
 
-// What a typed value writes: the request ("S 102  12.5"), or, for a text that cannot reach the
-// meter as the user meant it, no request and the message that says why.
+// What a typed value writes: the request with its CR ("S 102  12.5"), or, for a text that cannot
+// reach the meter as the user meant it, no request and the message that says why.
 struct EditorWrite {
     QString request;
     QString refusal;

@@ -1,6 +1,7 @@
 #include "config/Form_Config_Compare.h"
 
 #include "app/AppInfo.h"
+#include "app/Async.h"
 #include "app/Conversation.h"
 #include "app/Prompt.h"
 #include "link/ParameterAccess.h"
@@ -61,7 +62,7 @@ void fillGrid(QTableWidget* grid, const QStringList& headers, const std::vector<
 
 Form_Config_Compare::Form_Config_Compare(app::Services& services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_services(services) {
+      m_services(services), m_restore(services.conversations, this) {
     setObjectName(QStringLiteral("Form_Config_Compare"));
     setAttribute(Qt::WA_DeleteOnClose);
     ui::setUpWindow(this, QStringLiteral("Compare with File"));
@@ -180,10 +181,9 @@ void Form_Config_Compare::showPlan(const MeterConfig& file, const MeterConfig& m
 }
 
 void Form_Config_Compare::Check_restore_write_Click() {
-    if (m_busy) {
+    if (m_restore.running()) {
         return;
     }
-    m_busy = true;
     m_write->setEnabled(false);
     m_password->setEnabled(false);
     setCursor(Qt::BusyCursor);
@@ -196,8 +196,7 @@ void Form_Config_Compare::Check_restore_write_Click() {
     m_stop->show();
     m_progressTimer.start();
     showProgress();
-    m_services.conversations.run(
-        this,
+    (void)m_restore.run(
         [&params, &prompt, file, withPassword,
          control = m_control]() -> std::optional<RestoreReport> {
             std::optional<QString> password;
@@ -229,7 +228,6 @@ void Form_Config_Compare::Check_restore_write_Click() {
             return report;
         },
         [this](const std::optional<RestoreReport>& report) {
-            m_busy = false;
             m_progressTimer.stop();
             m_stop->hide();
             unsetCursor();
@@ -271,7 +269,7 @@ void Form_Config_Compare::Check_restore_stop_Click() {
 }
 
 void Form_Config_Compare::closeEvent(QCloseEvent* event) {
-    if (m_busy) {
+    if (m_restore.running()) {
         // The restore stops first; the window goes when it has. A box of this window still
         // waiting for the new password gets its default (Cancel), so nothing is written.
         Check_restore_stop_Click();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Async.h"
 #include "app/Services.h"
 #include "config/ConfigTransfer.h"
 #include "config/MeterConfig.h"
@@ -34,7 +35,7 @@ public:
 
     [[nodiscard]] const std::vector<Difference>& rows() const { return m_rows; }
     [[nodiscard]] const RestoreReport& results() const { return m_results; }
-    [[nodiscard]] bool restoring() const { return m_busy; }
+    [[nodiscard]] bool restoring() const { return m_restore.running(); }
 
 signals:
     // The restore has ended (done, stopped or refused before any write); the meter's settings
@@ -74,7 +75,7 @@ private:
     // Shared with the running restore, which may outlive a window closed by force.
     std::shared_ptr<RestoreControl> m_control;
     QTimer m_progressTimer;
-    bool m_busy = false;
+    app::SingleFlight m_restore; // one restore at a time
     bool m_closeWhenDone = false;
 };
 

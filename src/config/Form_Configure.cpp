@@ -1,19 +1,14 @@
-// The configuration window itself: its load, first fill and periodic refresh, the display and
-// serial-bus windows opened over it, and its close.
+// The configuration window itself: it shows what its session reads at the load, the first fill
+// and each tick, opens the display and serial-bus windows over it, and goes when the session
+// says its last tick has ended.
 
 #include "config/Form_Configure.h"
 
 #include "app/AppInfo.h"
 #include "app/AppState.h"
-#include "app/Conversation.h"
-#include "app/MeterActions.h"
 #include "app/Prompt.h"
 #include "config/Form_Display.h"
 #include "config/Form_Serial_Com.h"
-#include "link/ParameterAccess.h"
-#include "link/Protocol.h"
-#include "link/SerialLink.h"
-#include "tables/NumberFormat.h"
 #include "ui/AlarmLines.h"
 #include "ui/WindowLayout.h"
 #include "ui/WindowModality.h"
@@ -34,16 +29,24 @@ namespace config {
 Form_Configure::Form_Configure(app::Services& services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
-      m_services(services) {
+      m_services(services), m_session(services, this) {
     setObjectName(QStringLiteral("Form_Configure"));
     setWindowTitle(QStringLiteral("Configure"));
     buildWindow();
-    m_timerPageUpdate.setObjectName(QStringLiteral("Timer_page_update"));
-    m_timerPageUpdate.setInterval(std::chrono::milliseconds(750));
-    connect(&m_timerPageUpdate, &QTimer::timeout, this, &Form_Configure::Timer_page_update_Timer);
-    m_tmrShutDown.setObjectName(QStringLiteral("tmrShutDown"));
-    m_tmrShutDown.setInterval(std::chrono::milliseconds(100));
-    connect(&m_tmrShutDown, &QTimer::timeout, this, &Form_Configure::tmrShutDown_Timer);
+    m_session.setAlarmLines(static_cast<int>(m_alarmSlots.size()));
+    connect(&m_session, &ConfigSession::loadRead, this, [this](const LoadReplies& r) {
+        applyLoad(r);
+        m_loaded = true;
+        emit loaded();
+    });
+    connect(&m_session, &ConfigSession::firstFilled, this, &Form_Configure::applyFirstFill);
+    connect(&m_session, &ConfigSession::screenRead, this, &Form_Configure::applyCfgScreen);
+    connect(&m_session, &ConfigSession::ticked, this, &Form_Configure::applyTick);
+    connect(&m_session, &ConfigSession::processRead, this, &Form_Configure::applyProcessVariables);
+    connect(&m_session, &ConfigSession::alarmsRead, this, &Form_Configure::showAlarms);
+    connect(&m_session, &ConfigSession::levelRead, this, &Form_Configure::showPasswordLevel);
+    connect(&m_session, &ConfigSession::freqValuesRead, this, &Form_Configure::applyFreqValues);
+    connect(&m_session, &ConfigSession::readyToUnload, this, &Form_Configure::unload);
 }
 
 QLineEdit* Form_Configure::field(const char* name) const {
@@ -62,41 +65,13 @@ void Form_Configure::placeOn(QWidget* mainWindow) {
 
 void Form_Configure::load(QWidget* mainWindow) {
     ui::setUpWindow(this, QStringLiteral("Configuration"));
-    m_firstActivation = true;
     placeOn(mainWindow);
-
-    struct LoadReplies {
-        std::optional<int> gasLock;
-        std::optional<long long> optionFlags;
-    };
-    auto& link = m_services.link;
-    m_services.conversations.run(
-        this,
-        [&link] {
-            LoadReplies r;
-            QString reply;
-            if (link.SendCommand(meterlink::plainReadRequest(meterlink::Parameter::GasLock),
-                                 reply)) {
-                if (const auto lock = meterlink::valueOfText(meterlink::valueField(reply).left(1));
-                    lock.read()) {
-                    r.gasLock = static_cast<int>(lock.value);
-                }
-            }
-            const bool answered = link.SendCommand(
-                meterlink::plainReadRequest(meterlink::Parameter::OptionFlags), reply);
-            if (const auto flags = meterlink::replyValue(answered, reply); flags.read()) {
-                r.optionFlags = tables::RoundHalfEven(flags.value);
-            }
-            return r;
-        },
-        [this](LoadReplies r) {
-            applyLoad(r.gasLock, r.optionFlags);
-            m_loaded = true;
-            emit loaded();
-        });
+    m_session.load();
 }
 
-void Form_Configure::applyLoad(std::optional<int> gasLock, std::optional<long long> optionFlags) {
+void Form_Configure::applyLoad(const LoadReplies& replies) {
+    const std::optional<int>& gasLock = replies.gasLock;
+    const std::optional<long long>& optionFlags = replies.optionFlags;
     // A lock the meter did not tell counts as set until it does: the gas is not changed on a
     // guess.
     m_gasLockKnown = gasLock.has_value();
@@ -109,10 +84,6 @@ void Form_Configure::applyLoad(std::optional<int> gasLock, std::optional<long lo
         m_frameDigOut->setVisible(pulseOutputs);
         m_digOutLine->setVisible(pulseOutputs);
     }
-
-    m_tmrShutDown.stop();
-    m_closing = false;
-    m_timerPageUpdate.start();
 
     m_comboFlowUnit->clear();
     m_comboFlowUnit->addItems(
@@ -142,7 +113,7 @@ void Form_Configure::showWindow(QWidget* mainWindow) {
 
 void Form_Configure::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (m_firstActivation && m_loaded && !m_closing) {
+    if (m_session.firstActivation() && m_loaded && !m_session.closing()) {
         activate();
     }
 }
@@ -158,75 +129,34 @@ void Form_Configure::activate() {
     m_services.state.ConfigActive = true;
     m_passwordLevel->setText(m_services.state.Level1Login ? QStringLiteral("Level 1")
                                                           : QStringLiteral("Level 2"));
-    struct FirstFill {
-        ProcessVariables process;
-        app::AlarmUpdate alarms;
-        CfgScreen screen;
-    };
-    auto& params = m_services.params;
-    const int slotCount = static_cast<int>(m_alarmSlots.size());
-    m_services.conversations.run(
-        this,
-        [&params, slotCount, firmware = m_services.state.FirmwareVersion.load()] {
-            // Units are read by every live refresh; a window opened before the first one
-            // reads them itself rather than show values without units.
-            if (params.units().FlowUnit.isEmpty()) {
-                params.RefreshUnitNames();
-            }
-            FirstFill fill;
-            fill.process = readProcessVariables(params);
-            fill.alarms =
-                app::readAlarms(params.serialLink(), app::AlarmWording::ConfigWindow, slotCount);
-            fill.screen = readCfgScreen(params, firmware);
-            return fill;
-        },
-        [this](const FirstFill& fill) {
-            applyProcessVariables(fill.process);
-            showAlarms(fill.alarms);
-            applyCfgScreen(fill.screen);
-            applyDigitalOutputRule(); // the list may have kept its entry from the last opening
-            m_comboFrequencyOutput->setCurrentIndex(0);
-            field("Text_maxfreq")->setEnabled(true);
-            field("Text_maxflo")->setEnabled(true);
-            field("Text_pu")->setEnabled(false);
-            field("Text_up")->setEnabled(false);
-            QApplication::restoreOverrideCursor();
-            m_firstActivation = false;
-            emit activated();
-        });
+    m_session.activate(static_cast<int>(m_alarmSlots.size()));
+}
+
+void Form_Configure::applyFirstFill(const FirstFill& fill) {
+    applyProcessVariables(fill.process);
+    showAlarms(fill.alarms);
+    applyCfgScreen(fill.screen);
+    applyDigitalOutputRule(); // the list may have kept its entry from the last opening
+    m_comboFrequencyOutput->setCurrentIndex(0);
+    field("Text_maxfreq")->setEnabled(true);
+    field("Text_maxflo")->setEnabled(true);
+    field("Text_pu")->setEnabled(false);
+    field("Text_up")->setEnabled(false);
+    QApplication::restoreOverrideCursor();
+    m_session.activated();
+    emit activated();
 }
 
 void Form_Configure::UpdateCfgScreen(std::function<void()> done) {
-    auto& params = m_services.params;
-    m_services.conversations.run(
-        this,
-        [&params, firmware = m_services.state.FirmwareVersion.load(), dataSelect = m_dataSelect] {
-            return readCfgScreen(params, firmware, dataSelect);
-        },
-        [this, done = std::move(done)](const CfgScreen& screen) {
-            applyCfgScreen(screen);
-            if (done) {
-                done();
-            }
-        });
+    m_session.refresh(std::move(done));
 }
 
 void Form_Configure::updateProcessVariables() {
-    auto& params = m_services.params;
-    m_services.conversations.run(
-        this, [&params] { return readProcessVariables(params); },
-        [this](const ProcessVariables& values) { applyProcessVariables(values); });
+    m_session.readProcessVariables();
 }
 
 void Form_Configure::updateAlarms() {
-    auto& link = m_services.link;
-    const int slotCount = static_cast<int>(m_alarmSlots.size());
-    m_services.conversations.run(
-        this,
-        [&link, slotCount] {
-            return app::readAlarms(link, app::AlarmWording::ConfigWindow, slotCount);
-        },
-        [this](const app::AlarmUpdate& update) { showAlarms(update); });
+    m_session.readAlarms(static_cast<int>(m_alarmSlots.size()));
 }
 
 void Form_Configure::showAlarms(const app::AlarmUpdate& update) {
@@ -234,48 +164,17 @@ void Form_Configure::showAlarms(const app::AlarmUpdate& update) {
 }
 
 void Form_Configure::UpdatePasswordLevel() {
-    auto& link = m_services.link;
-    m_services.conversations.run(
-        this, [&link] { return readPasswordLevel(link); },
-        [this](const app::Reading& level) { showPasswordLevel(level); });
+    m_session.readPasswordLevel();
 }
 
 void Form_Configure::UpdateFreqValues() {
-    auto& params = m_services.params;
-    m_services.conversations.run(
-        this, [&params] { return readFreqValues(params.serialLink(), params.units().FlowUnit); },
-        [this](const FreqValues& values) { applyFreqValues(values); });
+    m_session.readFreqValues();
 }
 
-void Form_Configure::Timer_page_update_Timer() {
-    if (m_refreshBusy) {
-        return; // a tick never overlaps the one before it
-    }
-    m_refreshBusy = true;
-    const auto finish = [this] {
-        if (m_closing) {
-            m_timerPageUpdate.stop();
-        }
-        m_refreshBusy = false;
-    };
-    if (m_firstActivation) {
-        finish();
-        return;
-    }
-    auto& params = m_services.params;
-    const int slotCount = static_cast<int>(m_alarmSlots.size());
-    m_services.conversations.run(
-        this, [&params, slotCount] { return readConfigTick(params, slotCount); },
-        [this, finish](const ConfigTick& tick) {
-            applyProcessVariables(tick.process);
-            showAlarms(tick.alarms);
-            showPasswordLevel(tick.level);
-            finish();
-            if (!m_screenComplete && tick.process.flow.good && !m_editorRunning && !m_closing) {
-                m_screenComplete = true; // one refresh at a time; it says again if it lacks any
-                UpdateCfgScreen();
-            }
-        });
+void Form_Configure::applyTick(const ConfigTick& tick) {
+    applyProcessVariables(tick.process);
+    showAlarms(tick.alarms);
+    showPasswordLevel(tick.level);
 }
 
 void Form_Configure::closeEvent(QCloseEvent* event) {
@@ -286,20 +185,11 @@ void Form_Configure::closeEvent(QCloseEvent* event) {
     // Closed by the user: the window stays until the periodic refresh has stopped and its last
     // tick has ended, so no reply arrives for a window that is gone.
     event->ignore();
-    if (!m_closing) {
-        m_closing = true;
-        m_tmrShutDown.start();
+    if (m_session.beginClose()) {
         // A tick waiting for a box of this window would hold the close for ever: the box gets
         // its default. Boxes of other windows stay open.
         m_services.prompt.dismissOpen(this);
     }
-}
-
-void Form_Configure::tmrShutDown_Timer() {
-    if (m_timerPageUpdate.isActive() || m_refreshBusy) {
-        return;
-    }
-    unload();
 }
 
 void Form_Configure::Check_display_Click() {
@@ -344,12 +234,9 @@ void Form_Configure::unload() {
     if (m_subWindow) {
         m_subWindow->close();
     }
-    m_tmrShutDown.stop();
-    m_timerPageUpdate.stop();
+    m_session.stop();
     m_services.state.ConfigActive = false;
     m_loaded = false;
-    m_firstActivation = true;
-    m_closing = false;
     hide();
     emit unloaded();
 }

@@ -3,6 +3,7 @@
 #include "app/Alarms.h"
 #include "app/Services.h"
 #include "config/ConfigReads.h"
+#include "config/ConfigSession.h"
 #include "ui/StaleMarks.h"
 
 #include <QHash>
@@ -28,7 +29,8 @@ struct EditorRow;
 
 // The meter's configuration window. It is created hidden during start-up, where its load reads
 // the gas lock and the option flags; it is shown from the main window's "Configure" button.
-// Every reading and writing runs as a conversation off the user-interface thread.
+// Every reading and writing runs in its ConfigSession, off the user-interface thread; the window
+// maps the session's results to its widgets.
 class Form_Configure : public QWidget {
     Q_OBJECT
 public:
@@ -50,10 +52,8 @@ public:
     void UpdateFreqValues();
 
     [[nodiscard]] bool gasLocked() const { return m_gasLocked; }
-    // True while the window waits for its last periodic refresh before it goes.
-    [[nodiscard]] bool closing() const { return m_closing; }
-    // True while a periodic refresh is reading.
-    [[nodiscard]] bool refreshBusy() const { return m_refreshBusy; }
+    // The window's run: its ticks, its editor and its close.
+    [[nodiscard]] const ConfigSession& session() const { return m_session; }
 
     // The window goes at once, without waiting for a running refresh (the program is ending).
     void unload();
@@ -102,7 +102,9 @@ private:
                        int labelWidth, int fieldWidth);
     void makeEditable(QLineEdit* field, const EditorRow& row);
     // The load's reads; a value not read is empty.
-    void applyLoad(std::optional<int> gasLock, std::optional<long long> optionFlags);
+    void applyLoad(const LoadReplies& replies);
+    void applyFirstFill(const FirstFill& fill);
+    void applyTick(const ConfigTick& tick);
     void applyGasLock(bool locked);
     void placeOn(QWidget* mainWindow);
     void activate();
@@ -124,8 +126,6 @@ private:
     // A user's choice in an output list: the write, then the full refresh.
     void outputChosen(QComboBox* list, const QString& request);
     void selectFromMeter(QComboBox* list, long long index);
-    void Timer_page_update_Timer();
-    void tmrShutDown_Timer();
     void runEditor(const EditorRow& row);
     void unitChosen(QComboBox* list, int index);
     void Check_reset_total_Click();
@@ -139,19 +139,10 @@ private:
     static constexpr const char* kMixRow = "kr420MixRow";
 
     app::Services& m_services;
-    QTimer m_timerPageUpdate;
-    QTimer m_tmrShutDown;
+    ConfigSession m_session;
     bool m_loaded = false;
-    bool m_firstActivation = true;
-    bool m_refreshBusy = false;
-    bool m_closing = false;
     bool m_gasLocked = false;
     bool m_gasLockKnown = false; // the meter has told the gas lock since the load
-    // The last full refresh read every value; when not, a periodic refresh the meter answers
-    // starts another.
-    bool m_screenComplete = true;
-    bool m_editorRunning = false;
-    long long m_dataSelect = 0;
     int m_mixBase = 184;
     MixValues m_mixValues{};
     MixAnswered m_mixAnswered{};

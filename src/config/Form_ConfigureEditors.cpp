@@ -3,6 +3,7 @@
 
 #include "config/Form_Configure.h"
 
+#include "app/Async.h"
 #include "app/Conversation.h"
 #include "app/Prompt.h"
 #include "config/Editors.h"
@@ -14,7 +15,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPointer>
 
 #include <algorithm>
 #include <array>
@@ -59,21 +59,17 @@ bool Form_Configure::eventFilter(QObject* watched, QEvent* event) {
 
 void Form_Configure::runEditor(const EditorRow& row) {
     // One editor at a time: its input box stands for the window until it is answered.
-    if (m_editorRunning || m_firstActivation || m_closing) {
+    if (m_session.editing() || m_session.firstActivation() || m_session.closing()) {
         return;
     }
-    m_editorRunning = true;
-    QPointer<QLineEdit> box = field(row.control);
-    EditorContext context{m_services.link, m_services.prompt, m_services.params.units(),
-                          m_dataSelect, [box](const QString& text) {
-                              QMetaObject::invokeMethod(
-                                  box, [box, text] { box->setText(text); }, Qt::QueuedConnection);
-                          }};
+    QLineEdit* box = field(row.control);
+    EditorContext context{
+        m_services.link, m_services.prompt, m_services.params.units(), m_session.dataSelect(),
+        app::deliverTo<QString>(box, [box](const QString& text) { box->setText(text); })};
     const EditorRow* rowPtr = &row;
-    m_services.conversations.run(
-        this, [rowPtr, context]() mutable { return config::runEditor(*rowPtr, context); },
+    (void)m_session.edit(
+        [rowPtr, context]() mutable { return config::runEditor(*rowPtr, context); },
         [this, rowPtr](const EditorResult& result) {
-            m_editorRunning = false;
             if (result.fieldText) {
                 QLineEdit* box = field(rowPtr->control);
                 if (!result.written || result.answered) {
@@ -98,7 +94,7 @@ void Form_Configure::runEditor(const EditorRow& row) {
 }
 
 void Form_Configure::unitChosen(QComboBox* list, int index) {
-    if (m_firstActivation) {
+    if (m_session.firstActivation()) {
         return;
     }
     for (QComboBox* unitList : {m_comboFlowUnit, m_comboTempUnit, m_comboPressUnit}) {
@@ -117,19 +113,9 @@ void Form_Configure::unitChosen(QComboBox* list, int index) {
     const auto found = std::find_if(unitLists.begin(), unitLists.end(),
                                     [list](const UnitList& unit) { return unit.list == list; });
     const UnitList& row = found == unitLists.end() ? unitLists.back() : *found;
-    const QString request = meterlink::plainSetRequest(row.parameter, row.codeOf(index));
-    auto& params = m_services.params;
-    m_services.conversations.run(
-        this,
-        [&params, request] {
-            QString reply;
-            const bool written = params.serialLink().SendSetting(request, reply);
-            params.RefreshUnitNames();
-            return std::make_pair(params.units(), written);
-        },
-        [this, list, shown = row.shown](const std::pair<tables::CurrentUnits, bool>& result) {
-            const tables::CurrentUnits& units = result.first;
-            const bool written = result.second;
+    m_session.writeUnit(
+        meterlink::plainSetRequest(row.parameter, row.codeOf(index)),
+        [this, list, shown = row.shown](const tables::CurrentUnits& units, bool written) {
             // The meter may have refused the choice: the list shows what it reports.
             selectFromMeter(list, units.*shown);
             QTimer::singleShot(std::chrono::milliseconds(100), this, [this, list, written] {
@@ -163,22 +149,7 @@ void Form_Configure::Check_Set_Database_CRC_Click() {
 
 void Form_Configure::sendMeterCommand(const QString& control, const QString& request,
                                       const QString& confirmation) {
-    auto& link = m_services.link;
-    auto& prompt = m_services.prompt;
-    m_services.conversations.run(
-        this,
-        [&link, &prompt, request, confirmation] {
-            if (!confirmation.isEmpty() && !prompt.confirm(confirmation)) {
-                return false;
-            }
-            QString reply;
-            (void)link.SendSetting(request, reply);
-            if (reply.isEmpty()) {
-                prompt.message(QStringLiteral("No response detected"));
-            }
-            return true;
-        },
-        [this, control](bool) { emit editorFinished(control); });
+    m_session.sendCommand(request, confirmation, [this, control] { emit editorFinished(control); });
 }
 
 void Form_Configure::applyDigitalOutputRule() {
@@ -203,29 +174,22 @@ void Form_Configure::applyPulseOptionRule() {
 }
 
 void Form_Configure::outputChosen(QComboBox* list, const QString& request) {
-    if (m_firstActivation) {
+    if (m_session.firstActivation()) {
         return;
     }
     // The list stays disabled until the meter's answer is shown: a second choice (a second
     // wheel notch) cannot follow the first before the first is done.
     list->setEnabled(false);
-    auto& link = m_services.link;
-    m_services.conversations.run(
-        this,
-        [&link, request] {
-            QString reply;
-            return link.SendSetting(request, reply);
-        },
-        [this, list](bool written) {
-            UpdateCfgScreen([this, list, written] {
-                if (!written) {
-                    // The list shows what the meter holds, and that the choice did not reach it.
-                    m_staleMarks.showChoiceMarked(list, notWrittenWhy());
-                }
-                list->setEnabled(true);
-                emit editorFinished(list->objectName());
-            });
+    m_session.writeChoice(request, [this, list](bool written) {
+        UpdateCfgScreen([this, list, written] {
+            if (!written) {
+                // The list shows what the meter holds, and that the choice did not reach it.
+                m_staleMarks.showChoiceMarked(list, notWrittenWhy());
+            }
+            list->setEnabled(true);
+            emit editorFinished(list->objectName());
         });
+    });
 }
 
 } // namespace config

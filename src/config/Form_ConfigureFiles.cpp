@@ -20,15 +20,13 @@
 namespace config {
 
 void Form_Configure::Check_save_config_Click() {
-    if (m_editorRunning) {
+    if (m_session.editing()) {
         return;
     }
-    m_editorRunning = true;
     auto& params = m_services.params;
     auto& prompt = m_services.prompt;
     const QString preset = defaultConfigFileName();
-    m_services.conversations.run(
-        this,
+    (void)m_session.edit(
         [&params, &prompt, preset] {
             const std::optional<QString> name =
                 prompt.saveFile(preset, QStringLiteral("Save Configuration"), {configFileFilter()});
@@ -50,14 +48,11 @@ void Form_Configure::Check_save_config_Click() {
             prompt.message(QStringLiteral("The meter's configuration is saved in ") + *name);
             return true;
         },
-        [this](bool) {
-            m_editorRunning = false;
-            emit editorFinished(QStringLiteral("Check_save_config"));
-        });
+        [this](bool) { emit editorFinished(QStringLiteral("Check_save_config")); });
 }
 
 void Form_Configure::openConfigFile(bool restore) {
-    if (m_editorRunning) {
+    if (m_session.editing()) {
         return;
     }
     // One window of each kind: the button brings the open one to the front.
@@ -67,7 +62,6 @@ void Form_Configure::openConfigFile(bool restore) {
             return;
         }
     }
-    m_editorRunning = true;
     auto& params = m_services.params;
     auto& prompt = m_services.prompt;
     struct Opened {
@@ -75,8 +69,7 @@ void Form_Configure::openConfigFile(bool restore) {
         MeterConfig file;
         MeterConfig meter;
     };
-    m_services.conversations.run(
-        this,
+    (void)m_session.edit(
         [&params, &prompt, restore]() -> std::optional<Opened> {
             const std::optional<QString> name = prompt.openFile(
                 defaultConfigFileName(),
@@ -107,7 +100,6 @@ void Form_Configure::openConfigFile(bool restore) {
             return Opened{*name, *file, *meter};
         },
         [this, restore](const std::optional<Opened>& opened) {
-            m_editorRunning = false;
             if (opened) {
                 auto* window = new Form_Config_Compare(m_services);
                 if (restore) {

@@ -18,7 +18,7 @@
 namespace config {
 
 void Form_Configure::Combo_gas_select_Click(int index) {
-    if (m_firstActivation || index < 0) {
+    if (m_session.firstActivation() || index < 0) {
         return;
     }
     const int code = m_comboGas->itemData(index).toInt();
@@ -26,10 +26,9 @@ void Form_Configure::Combo_gas_select_Click(int index) {
 }
 
 void Form_Configure::Text_mix_pct_Click(int row) {
-    if (m_editorRunning || m_firstActivation || m_closing) {
+    if (m_session.editing() || m_session.firstActivation() || m_session.closing()) {
         return;
     }
-    m_editorRunning = true;
     const int parameter = m_mixBase + row;
     auto& link = m_services.link;
     auto& prompt = m_services.prompt;
@@ -39,8 +38,7 @@ void Form_Configure::Text_mix_pct_Click(int row) {
         meterlink::MeterValue value;
         std::optional<long long> limit;
     };
-    m_services.conversations.run(
-        this,
+    (void)m_session.edit(
         [&link, &prompt, parameter] {
             Edited e;
             const std::optional<QString> typed =
@@ -55,7 +53,7 @@ void Form_Configure::Text_mix_pct_Click(int row) {
                 return e;
             }
             QString reply;
-            e.writeAnswered = link.SendSetting(write.request + u'\r', reply);
+            e.writeAnswered = link.SendSetting(write.request, reply);
             e.written = true;
             reply.clear();
             const bool answered = link.SendCommand(meterlink::plainReadRequest(parameter), reply);
@@ -64,7 +62,6 @@ void Form_Configure::Text_mix_pct_Click(int row) {
             return e;
         },
         [this, row](const Edited& e) {
-            m_editorRunning = false;
             const QString control = QStringLiteral("Text_mix_pct(%1)").arg(row);
             if (!e.written) {
                 emit editorFinished(control);
@@ -90,7 +87,7 @@ void Form_Configure::Text_mix_pct_Click(int row) {
 }
 
 void Form_Configure::Check_Normalize_Gas_Pct_Click() {
-    if (m_editorRunning || m_firstActivation) {
+    if (m_session.editing() || m_session.firstActivation()) {
         return;
     }
     const QString control = QStringLiteral("Check_Normalize_Gas_Pct");
@@ -104,20 +101,14 @@ void Form_Configure::Check_Normalize_Gas_Pct_Click() {
                            "read again: press \"Normalize Gas %\" once it shows.")
                 .arg(unread.join(QStringLiteral(", "))),
             app::PromptIcon::Warning);
-        m_editorRunning = true;
-        UpdateCfgScreen([this, control] {
-            m_editorRunning = false;
-            emit editorFinished(control);
-        });
+        (void)m_session.refreshAsEdit([this, control] { emit editorFinished(control); });
         return;
     }
-    m_editorRunning = true;
     const MixValues scaled = normaliseMix(m_mixValues);
     showPercentages({scaled, m_mixAnswered});
     auto& link = m_services.link;
     auto& prompt = m_services.prompt;
-    m_services.conversations.run(
-        this,
+    (void)m_session.edit(
         [&link, &prompt, base = m_mixBase, scaled] {
             const QStringList unanswered = unansweredComponents(writeMix(link, base, scaled));
             if (!unanswered.isEmpty()) {
@@ -130,10 +121,7 @@ void Form_Configure::Check_Normalize_Gas_Pct_Click() {
         },
         [this, control](bool) {
             // What the meter now holds, not what was sent.
-            UpdateCfgScreen([this, control] {
-                m_editorRunning = false;
-                emit editorFinished(control);
-            });
+            m_session.refreshInEdit([this, control] { emit editorFinished(control); });
         });
 }
 

@@ -96,9 +96,6 @@ void Form_Configure::applyCfgScreen(const CfgScreen& s) {
     showList(m_comboPressUnit, {s.units.PressUnitCode, {}});
     showFields(m_staleMarks, m_fields, kSettingFields, s);
     showList(m_comboDataSelect, s.dataSelect);
-    if (s.dataSelect.index) {
-        m_dataSelect = *s.dataSelect.index;
-    }
     showList(m_comboNamur, s.namur);
     // The pulse fields follow this selection when it changes, not at every refresh: a refresh
     // after an unrelated edit leaves them as the user set them.
@@ -110,9 +107,6 @@ void Form_Configure::applyCfgScreen(const CfgScreen& s) {
         m_frameFreq->setVisible(pulseOutputs);
         m_frameDigOut->setVisible(pulseOutputs);
     }
-    // A screen with values not read is read again at the first periodic refresh the meter
-    // answers: a link that came back shows the meter's settings without a further click.
-    m_screenComplete = s.complete();
     emit screenUpdated();
 }
 

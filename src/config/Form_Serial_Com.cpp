@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPointer>
 
 #include <utility>
 
@@ -42,7 +41,8 @@ BusCode codeAt(const QString& reply, int position) {
     if (!whole.read()) {
         return {std::nullopt, whole.why()};
     }
-    const meterlink::MeterValue digit = meterlink::valueOfText(reply.mid(position - 1, 1));
+    const meterlink::MeterValue digit =
+        meterlink::valueOfText(meterlink::characterAt(reply, position));
     if (!digit.read()) {
         return {std::nullopt, digit.why()};
     }
@@ -489,10 +489,11 @@ void Form_Serial_Com::runEditor(const EditorRow& row, QLineEdit* box) {
     }
     EditorContext context{m_services.link, m_services.prompt, {}, 0, {}};
     const EditorRow* rowPtr = &row;
-    QPointer<QLineEdit> target = box;
+    // The box is this window's own: it lives as long as the answer can be delivered.
+    QLineEdit* target = box;
     (void)m_flight.run([rowPtr, context]() mutable { return config::runEditor(*rowPtr, context); },
                        [this, target](const EditorResult& result) {
-                           if (result.fieldText && target) {
+                           if (result.fieldText) {
                                if (result.answered) {
                                    m_staleMarks.show(target, {*result.fieldText,
                                                               result.why.isEmpty(), result.why});
@@ -500,7 +501,7 @@ void Form_Serial_Com::runEditor(const EditorRow& row, QLineEdit* box) {
                                    m_staleMarks.showMarked(target, *result.fieldText, result.why);
                                }
                            }
-                           exchangeEnded(target ? target->objectName() : QString());
+                           exchangeEnded(target->objectName());
                        });
 }
 

@@ -58,6 +58,33 @@ enum class Parameter : int {
     ZTestMinute = 261,
     ZTestSecond = 262,
     ZTestFailureLimit = 270, // the meter's zroMaxDiff: the largest Z-Test value that passes
+
+    // The configuration window's settings and live values.
+    MassFlow = 7,
+    AlarmCodes = 13,
+    Csv = 15,
+    Value20mA = 25,
+    Value4mA = 26,
+    Cutoff = 29,
+    MaxFrequency = 30,
+    PipeId = 32,
+    ReferencePressure = 35,
+    ReferenceTemperature = 37,
+    Density = 43,
+    MaxFlow = 44,
+    Ghv = 67,
+    HighFlowLimit = 102,
+    LowFlowLimit = 103,
+    HighTempLimit = 104,
+    LowTempLimit = 105,
+    PulsesPerUnit = 114,
+    UnitsPerPulse = 115,
+    MixComponentLimit = 222, // the most components the meter takes in a mix
+    KFactor = 231,
+    Filter = 300,
+    MainBoardSerial = 391,
+    BridgeSerial = 392,
+    SensorSerial = 393,
 };
 
 // The codes written to Parameter::Command.

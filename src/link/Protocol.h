@@ -84,6 +84,11 @@ void CutAtCR(QString& text);
 [[nodiscard]] inline QString valueAtSixth(const QString& reply, qsizetype length = -1) {
     return reply.mid(5, length);
 }
+// The single character at 1-based `position` of a reply line, empty when the line is shorter:
+// the codes the serial-bus settings give as one digit at a fixed place.
+[[nodiscard]] inline QString characterAt(const QString& replyLine, qsizetype position) {
+    return replyLine.mid(position - 1, 1);
+}
 // Whether a text can be the value of a write to `parameter` exactly as it is: the meter speaks
 // printable ASCII (any other character would reach it changed), and the request with its CR
 // must fit one line.

@@ -4,6 +4,7 @@
 #include "../shell/MeterFixture.h"
 #include "../ui/TextFits.h"
 #include "../ui/Wheel.h"
+#include "ConfigControls.h"
 
 #include "config/Form_Configure.h"
 #include "config/Form_Display.h"
@@ -52,11 +53,10 @@ struct OpenBus {
             return false;
         }
         // List choices count once the guard timer has had its tick.
-        return QTest::qWaitFor([this] { return !child<QTimer>("Timer1")->isActive(); }, 3000);
+        return QTest::qWaitFor([this] { return !ui().guard()->isActive(); }, 3000);
     }
-    template <typename T> T* child(const char* name) const {
-        return window->findChild<T*>(QLatin1String(name));
-    }
+    [[nodiscard]] BusControls ui() const { return {window.get()}; }
+    template <typename T> T* child(const char* name) const { return ui().control<T>(name); }
     QString text(const char* name) const { return child<QLineEdit>(name)->text(); }
     bool on(const char* name) const { return child<QWidget>(name)->isEnabled(); }
     bool choose(const char* name, int index) {
@@ -121,7 +121,7 @@ void BusWindowsTest::optionFlagsAndBusType() {
     b.f.meter.setValue(125, busType);
     QVERIFY(b.open());
     QCOMPARE(b.window->windowTitle(), app::AppTitle() + " - Serial COM Settings");
-    auto* list = b.child<QComboBox>("Combo_bus_type");
+    auto* list = b.ui().busType();
     QStringList shown;
     for (int i = 0; i < list->count(); ++i) {
         shown << list->itemText(i);
@@ -134,7 +134,7 @@ void BusWindowsTest::optionFlagsAndBusType() {
     QCOMPARE(b.on("Text_bacnet_name"), enabled.at(4));
     QCOMPARE(writes(b.f.meter.requests()), QStringList()); // the load writes nothing
     if (busType == "5" && modbusBacnet == "1") {
-        QCOMPARE(b.child<QComboBox>("Combo_baud")->itemText(0), QString(" "));
+        QCOMPARE(b.ui().baud()->itemText(0), QString(" "));
         QCOMPARE(b.text("Text_bacnet_id"), QString(" 456789")); // from the 6th character
         QCOMPARE(b.text("Text_bacnet_name"), QString(" KR420"));
         QCOMPARE(b.text("Text_bacnet_max_master"), QString(" 127"));
@@ -169,13 +169,13 @@ void BusWindowsTest::baudReplacements() {
     b.f.meter.clearLog();
     QVERIFY(b.choose("Combo_baud", position));
     QCOMPARE(b.f.meter.requests(), QStringList({write, "R 121"}));
-    QCOMPARE(b.child<QComboBox>("Combo_baud")->currentText(), shown);
+    QCOMPARE(b.ui().baud()->currentText(), shown);
 
     b.f.meter.clearLog(); // parity: written, then what the meter reports
     QVERIFY(b.choose("Combo_parity", 2));
     if (busType == "1") {
         QCOMPARE(b.f.meter.requests(), QStringList({"S 122  2", "R 122"}));
-        QCOMPARE(b.child<QComboBox>("Combo_parity")->currentText(), QString("None"));
+        QCOMPARE(b.ui().parity()->currentText(), QString("None"));
     }
 }
 
@@ -239,22 +239,24 @@ void BusWindowsTest::choicesWhileBusyReachTheMeter() {
     QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
     b.f.meter.clearLog();
     // The pointer resting on the bus type while the wheel turns changes nothing.
-    turnWheel(b.child<QComboBox>("Combo_bus_type"), 1);
-    QTest::qWait(300);
+    turnWheel(b.ui().busType(), 1);
+    QVERIFY(b.f.settle()); // a write the wheel started would be on the wire until now
     QCOMPARE(b.f.meter.requests(), QStringList());
-    QCOMPARE(b.child<QComboBox>("Combo_bus_type")->currentText(), QString("Modbus"));
+    QCOMPARE(b.ui().busType()->currentText(), QString("Modbus"));
 
     // An address box is open and left unanswered; meanwhile the user picks 4800 baud with the
     // keyboard. The choice waits for the box, then goes to the meter.
     b.f.prompt.holdAnswers(true);
-    QTest::mouseClick(b.child<QWidget>("Text_Address"), Qt::LeftButton);
+    QTest::mouseClick(b.ui().address(), Qt::LeftButton);
     QTRY_COMPARE(b.f.prompt.openCount(), 1);
-    auto* baud = b.child<QComboBox>("Combo_baud");
+    auto* baud = b.ui().baud();
     QTest::mouseClick(baud, Qt::LeftButton);
     QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
     QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
     QTest::keyClick(baud, Qt::Key_Up);
     QCOMPARE(baud->currentText(), QString("4800"));
+    // The box is still open, so the wire does not settle: give a write that should wait for it
+    // the time to show up, and see that none does.
     QTest::qWait(300);
     QCOMPARE(b.f.meter.requests(), QStringList());
     QSignalSpy changed(b.window.get(), &config::Form_Serial_Com::changed);
@@ -270,7 +272,7 @@ void BusWindowsTest::listWaitsForItsWrite() {
     OpenBus b;
     QVERIFY(b.open());
     QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
-    auto* baud = b.child<QComboBox>("Combo_baud");
+    auto* baud = b.ui().baud();
     const int before = baud->currentIndex();
     b.f.meter.setWriteDelay(121, std::chrono::milliseconds(60)); // within the reply timeout
     b.f.meter.clearLog();
@@ -290,8 +292,8 @@ void BusWindowsTest::listWaitsForItsWrite() {
     QVERIFY(baud->isEnabled());
     QCOMPARE(baud->currentText(), chosen);
     QVERIFY(baud->hasFocus()); // the keyboard goes on where it was
-    QCOMPARE(b.child<QComboBox>("Combo_bus_type")->currentText(), QString("Modbus"));
-    QCOMPARE(b.child<QComboBox>("Combo_parity")->currentIndex(), b.f.meter.value(122).toInt());
+    QCOMPARE(b.ui().busType()->currentText(), QString("Modbus"));
+    QCOMPARE(b.ui().parity()->currentIndex(), b.f.meter.value(122).toInt());
 }
 
 void BusWindowsTest::displayReadsFiveAndWritesAChoice() {
@@ -313,7 +315,7 @@ void BusWindowsTest::displayReadsFiveAndWritesAChoice() {
     QVERIFY(loaded.wait(5000));
     QCOMPARE(f.meter.requests(), QStringList({"R 052", "R 053", "R 054", "R 055", "R 056"}));
     const auto list = [&window](const char* name) {
-        return window->findChild<QComboBox*>(QLatin1String(name));
+        return DisplayControls{window.get()}.list(name);
     };
     QCOMPARE(list("Combo_dsp1l1")->currentText(), QString("Temperature"));
     QCOMPARE(list("Combo_dsp_alt")->currentText(), QString("Alternate = On"));
@@ -408,7 +410,7 @@ void BusWindowsTest::busWindowShowsWhatItCouldNotRead() {
 void BusWindowsTest::unansweredBusWritesAreMarked() {
     OpenBus b;
     QVERIFY(b.open());
-    auto* parity = b.child<QComboBox>("Combo_parity");
+    auto* parity = b.ui().parity();
     QCOMPARE(parity->currentText(), QString("Even"));
     b.f.meter.setWriteUnanswered(122, true);
     QVERIFY(b.choose("Combo_parity", 2));
@@ -426,7 +428,7 @@ void BusWindowsTest::unansweredBusWritesAreMarked() {
     b.f.prompt.push({true, "12"});
     QVERIFY(b.click("Text_Address"));
     QCOMPARE(b.text("Text_Address"), QString("not written"));
-    QVERIFY(b.child<QLineEdit>("Text_Address")->toolTip().contains("The meter holds 1."));
+    QVERIFY(b.ui().address()->toolTip().contains("The meter holds 1."));
 }
 
 void BusWindowsTest::displayShowsWhatItCouldNotRead_data() {
@@ -452,11 +454,11 @@ void BusWindowsTest::displayShowsWhatItCouldNotRead() {
     window->load();
     window->show();
     QVERIFY(loaded.wait(5000));
-    auto* unread = window->findChild<QComboBox*>("Combo_dsp1l2");
+    auto* unread = DisplayControls{window.get()}.line(1, 2);
     QCOMPARE(unread->currentIndex(), -1); // not "Flow"
     QVERIFY(ui::StaleMarks::isStale(unread));
     QVERIFY2(unread->toolTip().startsWith(why), qPrintable(unread->toolTip()));
-    auto* read = window->findChild<QComboBox*>("Combo_dsp2l1");
+    auto* read = DisplayControls{window.get()}.line(2, 1);
     QCOMPARE(read->currentText(), QString("Temperature"));
     QVERIFY(!ui::StaleMarks::isStale(read));
 
@@ -478,7 +480,7 @@ void BusWindowsTest::subWindowsSitOverTheConfigurationWindow() {
     QVERIFY(configWindow != nullptr);
     for (const char* button : {"Check_rs485", "Check_display"}) {
         QSignalSpy opened(configWindow, &config::Form_Configure::subWindowOpened);
-        configWindow->findChild<QPushButton*>(QLatin1String(button))->click();
+        ConfigureControls{configWindow}.button(button)->click();
         QCOMPARE(opened.size(), 1);
         auto* sub = opened.first().first().value<QWidget*>();
         QVERIFY(sub->isVisible());
@@ -486,11 +488,10 @@ void BusWindowsTest::subWindowsSitOverTheConfigurationWindow() {
         QCOMPARE(sub->parentWidget(), configWindow);
         // The configuration window takes no click while the window it opened is up.
         f.meter.clearLog();
-        QTest::mouseClick(configWindow->findChild<QPushButton*>("Check_reset_total"),
-                          Qt::LeftButton);
-        configWindow->findChild<QPushButton*>(QLatin1String(button))->click(); // no second one
+        QTest::mouseClick(ConfigureControls{configWindow}.resetTotal(), Qt::LeftButton);
+        ConfigureControls{configWindow}.button(button)->click(); // no second one
         QCOMPARE(opened.size(), 1);
-        QTest::qWait(300);
+        QVERIFY(f.settle());
         QVERIFY(!f.meter.requests().contains("S 57 2"));
         // Closed, it leaves the configuration window in front, not the main window under it.
         f.main->activateWindow();

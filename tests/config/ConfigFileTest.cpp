@@ -3,6 +3,7 @@
 
 #include "../shell/MeterFixture.h"
 #include "../ui/TextFits.h"
+#include "ConfigControls.h"
 
 #include "config/Form_Config_Compare.h"
 #include "config/Form_Configure.h"
@@ -45,6 +46,8 @@ private slots:
 namespace {
 
 struct OpenConfig {
+    [[nodiscard]] ConfigureControls ui() const { return {config}; }
+
     bool open() {
         if (!f.startUp()) {
             return false;
@@ -56,7 +59,7 @@ struct OpenConfig {
     bool press(const char* button, const QString& file) {
         f.prompt.push({true, file});
         QSignalSpy finished(config, &config::Form_Configure::editorFinished);
-        config->findChild<QPushButton*>(QLatin1String(button))->click();
+        ui().button(button)->click();
         return finished.wait(20000);
     }
     config::Form_Config_Compare* openFile(const char* button, const QString& file) {
@@ -79,7 +82,7 @@ struct OpenConfig {
             return nullptr;
         }
         f.meter.clearLog();
-        restore->findChild<QPushButton*>("Check_restore_write")->click();
+        CompareControls{restore}.write()->click();
         return QTest::qWaitFor([this] { return writes().size() == 1; }, 10000) ? restore : nullptr;
     }
     // Saves the meter's configuration to `path` and changes it there as `edits` say.
@@ -115,7 +118,7 @@ struct OpenConfig {
         }
         f.meter.clearLog();
         QSignalSpy restored(window, &config::Form_Config_Compare::restoreFinished);
-        window->findChild<QPushButton*>("Check_restore_write")->click();
+        CompareControls{window}.write()->click();
         return restored.wait(30000) ? window : nullptr;
     }
 
@@ -170,8 +173,7 @@ void ConfigFileTest::roundTrip() {
     OpenConfig c;
     QVERIFY(c.open());
     QCOMPARE(clippedTexts(c.config), QStringList());
-    QCOMPARE(c.config->findChild<QPushButton*>("Check_save_config")->text(),
-             QString("Save Configuration…"));
+    QCOMPARE(c.ui().saveConfig()->text(), QString("Save Configuration…"));
     QVERIFY(c.press("Check_save_config", path));
     QVERIFY(QFileInfo(path).size() > 1000);
     QFile saved(path);
@@ -188,7 +190,7 @@ void ConfigFileTest::roundTrip() {
     const QString csv = dir.filePath("diff.csv");
     QSignalSpy csvSaved(compare, &config::Form_Config_Compare::csvSaved);
     c.f.prompt.push({true, csv});
-    compare->findChild<QPushButton*>("Check_save_csv")->click();
+    CompareControls{compare}.saveCsv()->click();
     QVERIFY(csvSaved.wait(5000));
     QFile csvFile(csv);
     QVERIFY(csvFile.open(QIODevice::ReadOnly));
@@ -198,15 +200,15 @@ void ConfigFileTest::roundTrip() {
     // Restore writes exactly those two, in the safe order, and reads each back.
     auto* restore = c.openFile("Check_restore_config", path);
     QVERIFY(restore != nullptr);
-    QCOMPARE(restore->findChild<QTableWidget*>("GridCompare")->rowCount(), 2);
+    QCOMPARE(CompareControls{restore}.grid()->rowCount(), 2);
     c.f.meter.clearLog();
     QSignalSpy restored(restore, &config::Form_Config_Compare::restoreFinished);
-    restore->findChild<QPushButton*>("Check_restore_write")->click();
+    CompareControls{restore}.write()->click();
     QVERIFY(restored.wait(10000));
     QCOMPARE(c.writes(), QStringList({"S 029 0.5", "S 054 0"}));
     QCOMPARE(restore->results().rows.size(), size_t(2));
     QCOMPARE(restore->results().count(config::RestoreOutcome::Restored), 2);
-    QCOMPARE(restore->findChild<QLabel*>("lblCompareSummary")->text(),
+    QCOMPARE(CompareControls{restore}.summary()->text(),
              QString("2 written: 2 restored, 0 refused; 0 not tried. The meter now holds every "
                      "setting of the file."));
     QCOMPARE(clippedTexts(restore), QStringList());
@@ -232,10 +234,10 @@ void ConfigFileTest::refusalsAreReported() {
     QCOMPARE(rowOf(restore, 29)->outcome, config::RestoreOutcome::NotTried);
     QCOMPARE(rowOf(restore, 29)->note, QString("Flow unit does not hold the file's value"));
     QCOMPARE(rowOf(restore, 104)->outcome, config::RestoreOutcome::Refused);
-    QCOMPARE(restore->findChild<QLabel*>("lblCompareSummary")->text(),
+    QCOMPARE(CompareControls{restore}.summary()->text(),
              QString("2 written: 0 restored, 2 refused; 1 not tried. The meter still differs "
                      "from the file in 3 setting(s)."));
-    const auto* grid = restore->findChild<QTableWidget*>("GridCompare");
+    const auto* grid = CompareControls{restore}.grid();
     QCOMPARE(grid->item(1, 4)->text(), QString("not tried: Flow unit does not hold the file's "
                                                "value"));
     restore->close();
@@ -270,9 +272,8 @@ void ConfigFileTest::windowShowsTheMeterAfterARestore() {
     QVERIFY(restore != nullptr);
     QCOMPARE(restore->results().count(config::RestoreOutcome::Restored), 2);
     QVERIFY(refreshed.wait(10000));
-    QCOMPARE(c.config->findChild<QComboBox*>("Combo_flo_unit")->currentText(), QString("SCFH"));
-    QCOMPARE(c.config->findChild<QLineEdit*>("Text_cutoff")->text(),
-             "0" + QLocale().decimalPoint() + "9 SCFH");
+    QCOMPARE(c.ui().flowUnit()->currentText(), QString("SCFH"));
+    QCOMPARE(c.ui().cutoff()->text(), "0" + QLocale().decimalPoint() + "9 SCFH");
     QCOMPARE(c.f.params.units().FlowUnit, QString("SCFH"));
     restore->close();
 }
@@ -304,7 +305,7 @@ void ConfigFileTest::newPassword() {
     QVERIFY(c.saveEdited({{29, "0.9"}}));
     auto* restore = c.openFile("Check_restore_config", c.path);
     QVERIFY(restore != nullptr);
-    auto* box = restore->findChild<QCheckBox*>("Check_restore_password");
+    auto* box = CompareControls{restore}.restorePassword();
     QVERIFY(box->isVisible());
     box->click();
     c.f.meter.clearLog();
@@ -312,7 +313,7 @@ void ConfigFileTest::newPassword() {
     c.f.prompt.push({true, typed});
     c.f.prompt.push({true, again});
     QSignalSpy restored(restore, &config::Form_Config_Compare::restoreFinished);
-    restore->findChild<QPushButton*>("Check_restore_write")->click();
+    CompareControls{restore}.write()->click();
     QVERIFY(restored.wait(20000));
     const QString asked = c.f.prompt.askedTexts().join('\n');
     if (says.isEmpty()) {
@@ -323,9 +324,9 @@ void ConfigFileTest::newPassword() {
         // Refused before anything is written: the plan stays, ready to be written again.
         QVERIFY2(asked.contains(says) && asked.contains("Nothing was written"), qPrintable(asked));
         QCOMPARE(c.writes(), QStringList());
-        QVERIFY(restore->findChild<QPushButton*>("Check_restore_write")->isEnabled());
+        QVERIFY(CompareControls{restore}.write()->isEnabled());
     }
-    const auto* grid = restore->findChild<QTableWidget*>("GridCompare");
+    const auto* grid = CompareControls{restore}.grid();
     for (int r = 0; r < grid->rowCount(); ++r) {
         for (int col = 0; col < grid->columnCount(); ++col) {
             QVERIFY(!grid->item(r, col)->text().contains("4321"));
@@ -351,7 +352,7 @@ void ConfigFileTest::meterSilencedHalfwayStops() {
         c.f.meter.setUnanswered(102, true);
     });
     QSignalSpy restored(restore, &config::Form_Config_Compare::restoreFinished);
-    restore->findChild<QPushButton*>("Check_restore_write")->click();
+    CompareControls{restore}.write()->click();
     const bool ended = restored.wait(30000);
     finished = true;
     silencer.join();
@@ -370,10 +371,9 @@ void ConfigFileTest::meterSilencedHalfwayStops() {
     writes.removeDuplicates();
     QCOMPARE(writes, QStringList({"S 029 0.9", "S 102 900"}));
     QCOMPARE(c.f.meter.requests().count("R 104"), 1);
-    QVERIFY(restore->findChild<QLabel*>("lblCompareSummary")
-                ->text()
-                .startsWith("1 written: 0 restored, 0 refused, 1 not read back; 1 not written; "
-                            "2 not tried. The meter stopped answering."));
+    QVERIFY(CompareControls{restore}.summary()->text().startsWith(
+        "1 written: 0 restored, 0 refused, 1 not read back; 1 not written; "
+        "2 not tried. The meter stopped answering."));
     restore->close();
 }
 
@@ -396,7 +396,7 @@ void ConfigFileTest::meterSilencedInTheCheckStopsIt() {
         c.f.meter.setUnanswered(38, true);
     });
     QSignalSpy restored(restore, &config::Form_Config_Compare::restoreFinished);
-    restore->findChild<QPushButton*>("Check_restore_write")->click();
+    CompareControls{restore}.write()->click();
     const bool ended = restored.wait(30000);
     finished = true;
     silencer.join();
@@ -431,13 +431,13 @@ void ConfigFileTest::unansweredWriteIsNotWritten() {
     QCOMPARE(row->held, QString("1000")); // what the meter still holds
     QCOMPARE(rowOf(restore, 29)->outcome, config::RestoreOutcome::Restored);
     QCOMPARE(rowOf(restore, 103)->outcome, config::RestoreOutcome::Restored);
-    const auto* grid = restore->findChild<QTableWidget*>("GridCompare");
+    const auto* grid = CompareControls{restore}.grid();
     QStringList outcomes;
     for (int r = 0; r < grid->rowCount(); ++r) {
         outcomes << grid->item(r, 4)->text();
     }
     QCOMPARE(outcomes, QStringList({"restored", "not written", "restored"}));
-    QCOMPARE(restore->findChild<QLabel*>("lblCompareSummary")->text(),
+    QCOMPARE(CompareControls{restore}.summary()->text(),
              QString("2 written: 2 restored, 0 refused; 1 not written; 0 not tried. The meter "
                      "still differs from the file in 1 setting(s)."));
     restore->close();
@@ -450,9 +450,9 @@ void ConfigFileTest::closingStopsTheRestore() {
     QVERIFY(restore != nullptr);
     QSignalSpy restored(restore, &config::Form_Config_Compare::restoreFinished);
     QSignalSpy refreshed(c.config, &config::Form_Configure::screenUpdated);
-    auto* summary = restore->findChild<QLabel*>("lblCompareSummary");
+    auto* summary = CompareControls{restore}.summary();
     QTRY_VERIFY(summary->text().startsWith("Writing to the meter: "));
-    QVERIFY(restore->findChild<QPushButton*>("Check_restore_stop")->isVisible());
+    QVERIFY(CompareControls{restore}.stop()->isVisible());
     closeFromWindowSystem(restore);
     // The window waits for the exchange on the wire, then goes; no write follows the close.
     QVERIFY(restore->isVisible());

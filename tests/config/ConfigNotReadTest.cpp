@@ -3,6 +3,7 @@
 // recovers by itself once the meter answers; a write the meter did not answer says so.
 
 #include "../shell/MeterFixture.h"
+#include "ConfigControls.h"
 
 #include "config/Form_Configure.h"
 #include "tables/NumberFormat.h"
@@ -68,6 +69,8 @@ struct Window {
         config->UpdateCfgScreen();
         return updated.wait(60000);
     }
+    [[nodiscard]] ConfigureControls ui() const { return {config}; }
+    // A control of the case's table that may be a list or a box: null when it is not a `T`.
     template <typename T> T* child(const QString& name) const {
         return config->findChild<T*>(name);
     }
@@ -168,21 +171,21 @@ void ConfigNotReadTest::lostLinkShowsNothingInventedAndRecovers() {
     QVERIFY(w.refresh());
     for (const char* name : {"Text_hiflolmt", "Text_cutoff", "Text_kfact", "Text_serial_nb",
                              "Text_sns_sn", "Text_main_version", "Text_pswd", "Text_mix_pct(0)"}) {
-        auto* box = w.child<QLineEdit>(QLatin1String(name));
+        auto* box = w.ui().field(name);
         QCOMPARE(box->text(), QString("----"));
         QVERIFY2(ui::StaleMarks::isStale(box), name);
     }
-    auto* gas = w.child<QComboBox>(QStringLiteral("Combo_gas_select"));
+    auto* gas = w.ui().gas();
     QCOMPARE(gas->currentText(), QString("Air")); // not "Methane"
     QVERIFY(ui::StaleMarks::isStale(gas));
 
     // The link comes back: the next periodic refresh the meter answers reads the screen again,
     // without a click.
     w.f.meter.clearFaults();
-    auto* limit = w.child<QLineEdit>(QStringLiteral("Text_hiflolmt"));
+    auto* limit = w.ui().highFlowLimit();
     QTRY_COMPARE_WITH_TIMEOUT(limit->text(), magnitude(1000, " SCFM"), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!ui::StaleMarks::isStale(gas), 10000);
-    QCOMPARE(w.child<QLineEdit>(QStringLiteral("Text_serial_nb"))->text(), QString("KR-004217"));
+    QCOMPARE(w.ui().serial()->text(), QString("KR-004217"));
     QVERIFY(!ui::StaleMarks::isStale(limit));
 }
 
@@ -225,7 +228,7 @@ void ConfigNotReadTest::unansweredEditorWrite() {
     w.f.meter.clearLog();
     QSignalSpy finished(w.config, &config::Form_Configure::editorFinished);
     w.f.prompt.push({true, "100"});
-    auto* box = w.child<QLineEdit>(QStringLiteral("Text_hiflolmt"));
+    auto* box = w.ui().highFlowLimit();
     QTest::mouseClick(box, Qt::LeftButton);
     QVERIFY(finished.wait(10000));
     QVERIFY(w.f.meter.requests().contains("S 102  100"));
@@ -244,7 +247,7 @@ void ConfigNotReadTest::unansweredListWritesAreMarked() {
     for (const auto& [name, parameter, index, held] :
          {std::tuple{"Combo_temp_unit", 38, 1, "Deg F"},
           std::tuple{"Combo_420_data_select", 31, 1, "Flow"}}) {
-        auto* list = w.child<QComboBox>(QLatin1String(name));
+        auto* list = w.ui().list(name);
         w.f.meter.setWriteUnanswered(parameter, true);
         QSignalSpy finished(w.config, &config::Form_Configure::editorFinished);
         list->setCurrentIndex(index);

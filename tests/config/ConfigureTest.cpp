@@ -5,6 +5,7 @@
 #include "../ui/DefaultLocale.h"
 #include "../ui/TextFits.h"
 #include "../ui/Wheel.h"
+#include "ConfigControls.h"
 
 #include "config/ConfigReads.h"
 #include "config/Form_Configure.h"
@@ -66,9 +67,9 @@ struct OpenConfig {
         return config != nullptr;
     }
 
-    [[nodiscard]] QString text(const char* name) const {
-        return config->findChild<QLineEdit*>(QLatin1String(name))->text();
-    }
+    [[nodiscard]] ConfigureControls ui() const { return {config}; }
+
+    [[nodiscard]] QString text(const char* name) const { return ui().field(name)->text(); }
 
     // Clicks a field and waits for its editor to end.
     bool edit(const char* name, const QString& typed) {
@@ -78,7 +79,7 @@ struct OpenConfig {
 
     bool click(const char* name) {
         QSignalSpy finished(config, &config::Form_Configure::editorFinished);
-        QWidget* w = config->findChild<QWidget*>(QLatin1String(name));
+        QWidget* w = ui().control(name);
         if (auto* button = qobject_cast<QPushButton*>(w)) {
             button->click();
         } else {
@@ -90,7 +91,7 @@ struct OpenConfig {
     // Chooses a list entry as a user does.
     bool choose(const char* name, int index) {
         QSignalSpy finished(config, &config::Form_Configure::editorFinished);
-        auto* list = config->findChild<QComboBox*>(QLatin1String(name));
+        auto* list = ui().list(name);
         list->setCurrentIndex(index);
         emit list->activated(index);
         return finished.wait(10000);
@@ -116,7 +117,7 @@ void ConfigureTest::firstActivationFillsTheScreen() {
     for (const auto& [name, text] :
          {std::pair{"Text_maxfreq", "Max Freq="}, std::pair{"Text_maxflo", "Maxflo="},
           std::pair{"Text_pu", "P/u="}, std::pair{"Text_up", "U/p="}}) {
-        QCOMPARE(c.f.main->configWindow()->findChild<QLineEdit*>(name)->text(), QString(text));
+        QCOMPARE(ConfigureControls{c.f.main->configWindow()}.field(name)->text(), QString(text));
     }
     c.config = c.f.openConfig();
     QVERIFY(c.config != nullptr);
@@ -134,19 +135,18 @@ void ConfigureTest::firstActivationFillsTheScreen() {
     QCOMPARE(c.text("Text_pu"), QString("Pulse per Unit= 1"));
     QVERIFY(c.text("Text_elapsed").endsWith(" Hrs"));
     QVERIFY(c.text("Text_flo_eng").endsWith(" SCFM"));
-    QCOMPARE(c.config->findChild<QLabel*>("lblPasswordLevel")->text(), QString("Level 2"));
-    QCOMPARE(c.config->findChild<QComboBox*>("Combo_420_data_select")->currentIndex(), 1);
+    QCOMPARE(c.ui().passwordLevel()->text(), QString("Level 2"));
+    QCOMPARE(c.ui().dataSelect()->currentIndex(), 1);
     // The pulse option starts at its first entry with its two fields open.
-    QVERIFY(c.config->findChild<QLineEdit*>("Text_maxfreq")->isEnabled());
-    QVERIFY(!c.config->findChild<QLineEdit*>("Text_pu")->isEnabled());
+    QVERIFY(c.ui().maxFrequency()->isEnabled());
+    QVERIFY(!c.ui().pulsesPerUnit()->isEnabled());
     // Every caption and every value shown fits its place, alarms included.
     c.f.meter.setValue(106, "65535");
     c.config->updateAlarms();
-    QTRY_VERIFY_WITH_TIMEOUT(!c.config->findChild<QLabel*>("lblAlarms(11)")->text().isEmpty(),
-                             3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c.ui().alarm(11)->text().isEmpty(), 3000);
     QCOMPARE(clippedTexts(c.config), QStringList());
     // Clickable fields say so.
-    auto* limit = c.config->findChild<QLineEdit*>("Text_hiflolmt");
+    auto* limit = c.ui().highFlowLimit();
     QCOMPARE(limit->cursor().shape(), Qt::PointingHandCursor);
     QVERIFY(!limit->toolTip().isEmpty());
     // Nothing was written while the window filled itself.
@@ -160,8 +160,8 @@ void ConfigureTest::optionFlagsHideTheOutputAreas() {
         OpenConfig c([flags](virtualmeter::VirtualMeter& m) { m.setValue(247, flags); });
         QVERIFY(c.open());
         const bool shown = QByteArray(flags) == "1";
-        QCOMPARE(c.config->findChild<QFrame*>("Frame_feq_settings")->isVisible(), shown);
-        QCOMPARE(c.config->findChild<QFrame*>("Frame_dig_out_select")->isVisible(), shown);
+        QCOMPARE(c.ui().pulseFrame()->isVisible(), shown);
+        QCOMPARE(c.ui().digitalOutputFrame()->isVisible(), shown);
     }
 }
 
@@ -258,7 +258,7 @@ void ConfigureTest::editorsWriteAndShowTheReadBack() {
     OpenConfig c;
     QVERIFY(c.open());
     if (control == "Text_pu") {
-        c.config->findChild<QLineEdit*>("Text_pu")->setEnabled(true);
+        c.ui().pulsesPerUnit()->setEnabled(true);
     }
     c.f.meter.clearLog();
     QVERIFY(c.edit(control.toLatin1().constData(), typed));
@@ -297,7 +297,7 @@ void ConfigureTest::unitChoicesWriteTheMeterCode() {
     QVERIFY(c.f.meter.requests().contains("S 22 27"));
     QCOMPARE(c.f.params.units().FlowUnit, QString("SM3/D"));
     QVERIFY(c.text("Text_hiflolmt").endsWith(" SM3/D"));
-    QVERIFY(c.config->findChild<QComboBox*>("Combo_flo_unit")->isEnabled());
+    QVERIFY(c.ui().flowUnit()->isEnabled());
     QVERIFY(c.choose("Combo_flo_unit", 12)); // MMSCFD
     QVERIFY(c.f.meter.requests().contains("S 22 15"));
     QVERIFY(c.choose("Combo_temp_unit", 1));
@@ -316,7 +316,7 @@ void ConfigureTest::refusedUnitReturnsToTheMetersUnit() {
     c.f.meter.refuseOutside(22, {0, 11});
     QVERIFY(c.choose("Combo_flo_unit", 12));
     QVERIFY(c.f.meter.requests().contains("S 22 15"));
-    QCOMPARE(c.config->findChild<QComboBox*>("Combo_flo_unit")->currentIndex(), 0);
+    QCOMPARE(c.ui().flowUnit()->currentIndex(), 0);
     QVERIFY(c.text("Text_hiflolmt").endsWith(" SCFM"));
 }
 
@@ -346,16 +346,19 @@ void ConfigureTest::closeWaitsForARunningTick() {
     QVERIFY(c.open());
     // A silent meter makes a tick take seconds: the close has to wait for it.
     c.f.meter.injectFault(Fault::NoReply, -1);
-    QTRY_VERIFY_WITH_TIMEOUT(c.config->refreshBusy(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(c.config->session().tickRunning(), 3000);
     bool cleanWhenGone = false;
-    connect(c.config, &config::Form_Configure::unloaded, c.config,
-            [&] { cleanWhenGone = !c.config->refreshBusy() && !c.config->closing(); });
+    connect(c.config, &config::Form_Configure::unloaded, c.config, [&] {
+        cleanWhenGone = !c.config->session().tickRunning() && !c.config->session().closing();
+    });
     QSignalSpy unloaded(c.config, &config::Form_Configure::unloaded);
     QVERIFY(c.config->close() == false); // refused for now
     QVERIFY(c.config->isVisible());
     QVERIFY(c.f.state.ConfigActive);
+    // The tick stays on the wire while the meter is silent: give the close the time to go
+    // wrongly, and see that it does not.
     QTest::qWait(300);
-    QVERIFY(c.config->refreshBusy());
+    QVERIFY(c.config->session().tickRunning());
     QVERIFY(unloaded.isEmpty());
     c.f.meter.clearFaults();
     QVERIFY(unloaded.wait(20000));
@@ -408,21 +411,21 @@ void ConfigureTest::gasDisplay() {
         m.setValue(109, locked ? "1" : "0");
     });
     QVERIFY(c.open());
-    auto* gas = c.config->findChild<QComboBox*>("Combo_gas_select");
+    auto* gas = c.ui().gas();
     QCOMPARE(gas->currentText(), QString("Gas Mix"));
     QCOMPARE(gas->count(), 13);
     QCOMPARE(gas->itemData(11).toInt(), 13); // Ethane
     QCOMPARE(c.text("Text_mix_pct(0)"), tables::MaskFormat(50, u"0.000000"));
-    auto* normalize = c.config->findChild<QPushButton*>("Check_Normalize_Gas_Pct");
+    auto* normalize = c.ui().normalize();
     QCOMPARE(normalize->isVisible(), mixMode && !locked);
     QCOMPARE(normalize->isEnabled(), mixMode && !locked);
     QCOMPARE(gas->isEnabled(), !locked); // a locked gas frame is inert
     for (int i = 0; i < 12; ++i) {
-        auto* field = c.config->findChild<QLineEdit*>(QStringLiteral("Text_mix_pct(%1)").arg(i));
+        auto* field = c.ui().mixRow(i);
         QCOMPARE(field->isEnabled(), mixMode && !locked && i != 9);
     }
-    QVERIFY(c.config->findChild<QLineEdit*>("Text_mix_pct(9)")->isHidden());
-    QCOMPARE(c.config->findChild<QLabel*>("Label_Mix_Total")->text(),
+    QVERIFY(c.ui().mixRow(9)->isHidden());
+    QCOMPARE(c.ui().mixTotal()->text(),
              mixMode ? QString("TOTAL    100%") : QString("TOTAL    100.000000%"));
     QVERIFY(writes(c.f.meter.requests()).isEmpty()); // the display's own selection wrote nothing
 }
@@ -430,9 +433,9 @@ void ConfigureTest::gasDisplay() {
 void ConfigureTest::mixCheckColoursTheFrame() {
     OpenConfig c([](virtualmeter::VirtualMeter& m) { mixMeter(m, "250", "50", "49.99"); });
     QVERIFY(c.open());
-    auto* frame = c.config->findChild<QFrame*>("Frame_gas_select");
+    auto* frame = c.ui().gasFrame();
     QCOMPARE(frame->palette().color(QPalette::Window), QColor(0xFF, 0xC0, 0xC0));
-    QCOMPARE(c.config->findChild<QLabel*>("Label_Mix_Total")->text(), QString("TOTAL    99.99%"));
+    QCOMPARE(c.ui().mixTotal()->text(), QString("TOTAL    99.99%"));
     // A single gas chosen after it: the frame returns to the window's background.
     QVERIFY(c.choose("Combo_gas_select", 3)); // Air
     QVERIFY(c.f.meter.requests().contains("S 28 3"));
@@ -444,9 +447,7 @@ void ConfigureTest::mixCheckColoursTheFrame() {
         m.setValue(222, "2");
     });
     QVERIFY(limited.open());
-    QCOMPARE(
-        limited.config->findChild<QFrame*>("Frame_gas_select")->palette().color(QPalette::Window),
-        QColor(0xFF, 0xC0, 0xC0));
+    QCOMPARE(limited.ui().gasFrame()->palette().color(QPalette::Window), QColor(0xFF, 0xC0, 0xC0));
 }
 
 void ConfigureTest::normalisationWritesTheShownRows() {
@@ -467,7 +468,7 @@ void ConfigureTest::normalisationWritesTheShownRows() {
     // The window then shows the mix the meter holds, read after the writes.
     QVERIFY(r.lastIndexOf("R 498") > r.indexOf("S 507 0.000000"));
     QCOMPARE(c.text("Text_mix_pct(2)"), tables::MaskFormat(46.5, u"0.000000"));
-    QCOMPARE(c.config->findChild<QLabel*>("Label_Mix_Total")->text(), QString("TOTAL    100%"));
+    QCOMPARE(c.ui().mixTotal()->text(), QString("TOTAL    100%"));
 }
 
 void ConfigureTest::percentEditorOnOlderFirmware() {
@@ -491,7 +492,7 @@ void ConfigureTest::gasChoiceWritesItsCode() {
     QVERIFY(c.choose("Combo_gas_select", 11));
     QVERIFY(c.f.meter.requests().contains("S 28 13"));
     QCOMPARE(c.f.meter.value(28), QString("13"));
-    QCOMPARE(c.config->findChild<QComboBox*>("Combo_gas_select")->currentText(), QString("Ethane"));
+    QCOMPARE(c.ui().gas()->currentText(), QString("Ethane"));
 }
 
 void ConfigureTest::outputChoices() {
@@ -499,7 +500,7 @@ void ConfigureTest::outputChoices() {
     QVERIFY(c.open());
     QVERIFY(c.choose("cmbOutputSelect", 6));
     QVERIFY(c.f.meter.requests().contains("S 243 6"));
-    QVERIFY(c.config->findChild<QComboBox*>("cmbOutputSelect")->isEnabled());
+    QVERIFY(c.ui().outputSelect()->isEnabled());
     QVERIFY(c.choose("Combo_420_data_select", 1));
     QVERIFY(c.f.meter.requests().contains("S 31 1"));
     QVERIFY(c.text("Text_20maFlo").endsWith(" Deg F"));
@@ -509,7 +510,7 @@ void ConfigureTest::outputChoices() {
     QCOMPARE(c.text("Text_4maFlo"), magnitude(-20, " Deg F"));
     QVERIFY(c.choose("Combo_namur", 2));
     QVERIFY(c.f.meter.requests().contains("S 249 2"));
-    QCOMPARE(c.config->findChild<QComboBox*>("Combo_namur")->currentIndex(), 2);
+    QCOMPARE(c.ui().namur()->currentIndex(), 2);
 }
 
 void ConfigureTest::pulseFieldsFollowTheOutputAndOption_data() {
@@ -530,14 +531,14 @@ void ConfigureTest::pulseFieldsFollowTheOutputAndOption() {
     OpenConfig c(
         [output](virtualmeter::VirtualMeter& m) { m.setValue(243, QString::number(output)); });
     QVERIFY(c.open());
-    auto* pulseOption = c.config->findChild<QComboBox*>("cmbFrequencyOutput");
+    auto* pulseOption = c.ui().pulseOption();
     // At opening the option list follows the output, and max frequency and flow are open.
     QCOMPARE(pulseOption->isEnabled(), output == 1);
     // An unrelated edit's full refresh leaves them so: the rule follows changes of the output.
     QVERIFY(c.edit("Text_ref_temp", "60"));
-    QVERIFY(c.config->findChild<QLineEdit*>("Text_maxfreq")->isEnabled());
-    QVERIFY(c.config->findChild<QLineEdit*>("Text_maxflo")->isEnabled());
-    QVERIFY(!c.config->findChild<QLineEdit*>("Text_pu")->isEnabled());
+    QVERIFY(c.ui().maxFrequency()->isEnabled());
+    QVERIFY(c.ui().maxFlow()->isEnabled());
+    QVERIFY(!c.ui().pulsesPerUnit()->isEnabled());
     if (output == 1) {
         pulseOption->setCurrentIndex(option);
     } else {
@@ -545,7 +546,7 @@ void ConfigureTest::pulseFieldsFollowTheOutputAndOption() {
         QVERIFY(c.f.meter.requests().contains(QStringLiteral("S 243 %1").arg(output == 0 ? 2 : 0)));
     }
     for (const char* name : {"Text_maxfreq", "Text_maxflo", "Text_pu", "Text_up"}) {
-        QCOMPARE(c.config->findChild<QLineEdit*>(name)->isEnabled(),
+        QCOMPARE(c.ui().field(name)->isEnabled(),
                  editable.split(' ').contains(QLatin1String(name)));
     }
 }
@@ -559,24 +560,24 @@ void ConfigureTest::wheelWritesOnlyToAListTheUserChose() {
     for (const char* name :
          {"Combo_flo_unit", "Combo_temp_unit", "Combo_press_unit", "Combo_gas_select",
           "Combo_420_data_select", "Combo_namur", "cmbOutputSelect"}) {
-        auto* list = c.config->findChild<QComboBox*>(name);
+        auto* list = c.ui().list(name);
         const int before = list->currentIndex();
         turnWheel(list, 2);
         QCOMPARE(list->currentIndex(), before);
     }
-    QTest::qWait(300);
+    QVERIFY(c.f.settle()); // a write the wheel started would be on the wire until now
     QCOMPARE(writes(c.f.meter.requests()), QStringList());
 
     // A list the user has clicked takes the wheel; the first notch writes and the list waits
     // for the meter, so the second notch does not write another unit behind it.
-    auto* flow = c.config->findChild<QComboBox*>("Combo_flo_unit");
+    auto* flow = c.ui().flowUnit();
     QTest::mouseClick(flow, Qt::LeftButton);
     QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
     QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
     QSignalSpy finished(c.config, &config::Form_Configure::editorFinished);
     turnWheel(flow, 2);
     QVERIFY(finished.wait(10000));
-    QTest::qWait(300);
+    QVERIFY(c.f.settle()); // a second write behind the first would have ended by now
     QCOMPARE(writes(c.f.meter.requests()), QStringList({"S 22 1"}));
     QCOMPARE(flow->currentText(), QString("SCFH"));
     QVERIFY(flow->isEnabled());
@@ -648,7 +649,7 @@ void ConfigureTest::passwordEditorSendsOnlyWhatItCan() {
     QVERIFY(c.edit("Text_pswd", "x9"));
     QVERIFY(c.f.meter.requests().contains("S 042 x9"));
     QCOMPARE(c.text("Text_pswd"), QString("not written"));
-    QVERIFY(!c.config->findChild<QLineEdit*>("Text_pswd")->toolTip().contains("x9"));
+    QVERIFY(!c.ui().password()->toolTip().contains("x9"));
 }
 
 void ConfigureTest::normalisationWaitsForEveryComponent() {
@@ -660,7 +661,7 @@ void ConfigureTest::normalisationWaitsForEveryComponent() {
     QVERIFY(c.open());
     QCOMPARE(c.text("Text_mix_pct(1)"), QString("----"));
     // A mix with a row not read is not judged.
-    QCOMPARE(c.config->findChild<QLabel*>("Label_Mix_Total")->text(), QString("TOTAL    ----"));
+    QCOMPARE(c.ui().mixTotal()->text(), QString("TOTAL    ----"));
     c.f.meter.clearLog();
     QVERIFY(c.click("Check_Normalize_Gas_Pct"));
     QCOMPARE(writes(c.f.meter.requests()), QStringList());

@@ -41,7 +41,7 @@ TEST_P(EditorWriteTest, WritesTheTypedValueInTheRowsFormOrRefusesIt) {
         EXPECT_TRUE(write.refusal.endsWith("Nothing was sent to the meter."));
         return;
     }
-    EXPECT_EQ(write.request, QString::fromUtf8(c.request));
+    EXPECT_EQ(write.request, QString::fromUtf8(c.request) + u'\r');
     EXPECT_TRUE(write.refusal.isEmpty()) << write.refusal.toStdString();
 }
 
@@ -98,11 +98,11 @@ TEST(Editors, EveryFieldOfTheTableIsDistinctAndWritesWhatItReadsBack) {
 TEST(Editors, RequestsKeepThePointWhateverTheLocale) {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ(editorWrite(*editorRow("Text_pipe_id"), "1200.5").request, "S 032 1200.50000000");
-    EXPECT_EQ(editorWrite(*editorRow("Text_pipe_id"), "2,5").request, "S 032 2.50000000");
-    EXPECT_EQ(editorWrite(*editorRow("Text_cutoff"), "0,25").request, "S 029  .25");
-    EXPECT_EQ(editorWrite(*editorRow("Text_kfact"), "1,02").request, "S 231  1.02");
-    EXPECT_EQ(editorWrite(*anyEditorRow("Text_Address"), "12,0").request, "S 280 12");
+    EXPECT_EQ(editorWrite(*editorRow("Text_pipe_id"), "1200.5").request, "S 032 1200.50000000\r");
+    EXPECT_EQ(editorWrite(*editorRow("Text_pipe_id"), "2,5").request, "S 032 2.50000000\r");
+    EXPECT_EQ(editorWrite(*editorRow("Text_cutoff"), "0,25").request, "S 029  .25\r");
+    EXPECT_EQ(editorWrite(*editorRow("Text_kfact"), "1,02").request, "S 231  1.02\r");
+    EXPECT_EQ(editorWrite(*anyEditorRow("Text_Address"), "12,0").request, "S 280 12\r");
     const QString refusal = editorWrite(*editorRow("Text_kfact"), "1.000,5").refusal;
     EXPECT_TRUE(refusal.startsWith("\"1.000,5\" is not a number.")) << refusal.toStdString();
     QLocale::setDefault(previous);
