@@ -34,6 +34,12 @@ AlarmUpdate readAlarms(meterlink::SerialLink& link, AlarmWording wording, int li
 }
 
 LiveReadings readLiveReadings(meterlink::ParameterAccess& params) {
+    return readLiveReadings(params, {}, [](meterlink::Exchanges&) {});
+}
+
+LiveReadings readLiveReadings(meterlink::ParameterAccess& params,
+                              const meterlink::BatchItems& after,
+                              const std::function<void(meterlink::Exchanges&)>& readAfter) {
     using tables::DisplayRows;
     // The reads go to the link as one batch: the conversation waits once for all of them.
     meterlink::SerialLink& link = params.serialLink();
@@ -43,6 +49,7 @@ LiveReadings readLiveReadings(meterlink::ParameterAccess& params) {
         items.push_back({meterlink::readRequest(parameter), {}});
     }
     items.push_back({alarmRequest(), {}});
+    items.insert(items.end(), after.begin(), after.end());
     meterlink::BatchReplay replay(link, items, link.SendBatch(items));
     params.readUnitNames(replay);
     const tables::CurrentUnits units = params.units();
@@ -62,6 +69,7 @@ LiveReadings readLiveReadings(meterlink::ParameterAccess& params) {
     r.elapsed = withUnit(params.readDisplayText(21, DisplayRows::kElapsedTime, replay),
                          QStringLiteral(" Hr"));
     r.alarms = readAlarms(replay, AlarmWording::MainWindow, 4);
+    readAfter(replay);
     return r;
 }
 
