@@ -95,7 +95,7 @@ void LiveLoop::startRefresh(LiveSchedule::Clock::time_point now, const std::vect
     };
     meterlink::BatchItems after;
     for (const Read& read : reads) {
-        after.push_back({meterlink::readRequest(charts::parameterOf(read.dataType)), {}});
+        after.push_back({meterlink::plainReadRequest(charts::parameterOf(read.dataType)), {}});
     }
     auto& params = m_services.params;
     // Each read carries the quantity it was made for: a chart whose quantity changed while the
