@@ -60,7 +60,6 @@ public:
     // When the loop next wakes, while it runs.
     [[nodiscard]] LiveSchedule::Clock::time_point nextTick() const { return m_nextTick; }
     [[nodiscard]] const LiveSchedule& schedule() const { return m_schedule; }
-    [[nodiscard]] QTimer& timer() { return m_timer; }
 
     // One tick: the refresh when due, the chart samples that are due, the simulation window when
     // asked for; then the loop sleeps until the next tick where something falls due.
