@@ -12,41 +12,9 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <utility>
 
 namespace app {
-
-namespace detail {
-
-// Stands for a context on other threads: one per context, a child of it that goes with it, and
-// a value posted to it before is dropped with it. The lock keeps a post from racing the going.
-// It is never deleted on its own: a deferred delete may overtake calls posted before it.
-struct GateState {
-    std::mutex mutex;
-    QObject* open = nullptr;
-};
-
-class Gate : public QObject {
-public:
-    explicit Gate(QObject* context) : QObject(context) { state->open = this; }
-    ~Gate() override {
-        const std::lock_guard lock(state->mutex);
-        state->open = nullptr;
-    }
-    const std::shared_ptr<GateState> state = std::make_shared<GateState>();
-};
-
-inline std::shared_ptr<GateState> gateOf(QObject* context) {
-    for (QObject* child : context->children()) {
-        if (auto* gate = dynamic_cast<Gate*>(child)) {
-            return gate->state;
-        }
-    }
-    return (new Gate(context))->state;
-}
-
-} // namespace detail
 
 // A callable for any thread (a prompt's answer, a file's error report) that hands each value it
 // is given to `receive` on the context's thread. Once the context is gone, values are dropped:
@@ -55,17 +23,10 @@ template <typename T, typename Receive>
 [[nodiscard]] std::function<void(T)> deliverTo(QObject* context, Receive receive) {
     auto shared = std::make_shared<Receive>(std::move(receive));
     return [gate = detail::gateOf(context), shared, context](T value) {
-        const std::lock_guard lock(gate->mutex);
-        if (gate->open == nullptr) {
-            return;
-        }
-        QMetaObject::invokeMethod(
-            gate->open,
-            [context, shared, value = std::move(value)]() mutable {
-                const PromptOwner owner(context);
-                (*shared)(std::move(value));
-            },
-            Qt::QueuedConnection);
+        detail::post(gate, [context, shared, value = std::move(value)]() mutable {
+            const PromptOwner owner(context);
+            (*shared)(std::move(value));
+        });
     };
 }
 

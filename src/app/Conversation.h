@@ -2,15 +2,54 @@
 
 #include "app/Prompt.h"
 
-#include <QFutureWatcher>
 #include <QObject>
-#include <QPromise>
 #include <QThreadPool>
 
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace app {
+
+namespace detail {
+
+// Stands for a context on other threads: one per context, a child of it that goes with it, and
+// a value posted to it before is dropped with it. The lock keeps a post from racing the going.
+// It is never deleted on its own: a deferred delete may overtake calls posted before it.
+struct GateState {
+    std::mutex mutex;
+    QObject* open = nullptr;
+};
+
+class Gate : public QObject {
+public:
+    explicit Gate(QObject* context) : QObject(context) { state->open = this; }
+    ~Gate() override {
+        const std::lock_guard lock(state->mutex);
+        state->open = nullptr;
+    }
+    const std::shared_ptr<GateState> state = std::make_shared<GateState>();
+};
+
+// The gate of a context, made on its first use. Call it on the context's thread.
+inline std::shared_ptr<GateState> gateOf(QObject* context) {
+    for (QObject* child : context->children()) {
+        if (auto* gate = dynamic_cast<Gate*>(child)) {
+            return gate->state;
+        }
+    }
+    return (new Gate(context))->state;
+}
+
+// Hands `call` to the gate's thread as one posted event; nothing when the context is gone.
+template <typename Call> void post(const std::shared_ptr<GateState>& gate, Call call) {
+    const std::lock_guard lock(gate->mutex);
+    if (gate->open != nullptr) {
+        QMetaObject::invokeMethod(gate->open, std::move(call), Qt::QueuedConnection);
+    }
+}
+
+} // namespace detail
 
 // Conversations with the meter are plain sequential code on a worker thread. The result comes
 // back on the context object's thread; if the context is gone by then, nothing is called. The
@@ -24,26 +63,19 @@ public:
         m_pool.setMaxThreadCount(16);
     }
 
+    // Call it on the context's thread. The result and the end of the conversation reach that
+    // thread as one posted event, so a conversation wakes it once.
     template <typename Work, typename Done> void run(QObject* context, Work work, Done done) {
-        using Result = decltype(work());
-        auto promise = std::make_shared<QPromise<Result>>();
-        auto* watcher = new QFutureWatcher<Result>(context);
-        QObject::connect(watcher, &QFutureWatcherBase::finished, context,
-                         [watcher, context, done = std::move(done)]() mutable {
-                             if (watcher->future().resultCount() > 0) {
-                                 const PromptOwner owner(context);
-                                 done(watcher->result());
-                             }
-                             watcher->deleteLater();
+        m_pool.start([gate = detail::gateOf(context), owner = QPointer<QObject>(context), context,
+                      work = std::move(work), done = std::move(done)]() mutable {
+            const PromptOwner named(owner);
+            auto result = work();
+            detail::post(gate,
+                         [context, done = std::move(done), result = std::move(result)]() mutable {
+                             const PromptOwner delivering(context);
+                             done(std::move(result));
                          });
-        watcher->setFuture(promise->future());
-        promise->start();
-        m_pool.start(
-            [promise, owner = QPointer<QObject>(context), work = std::move(work)]() mutable {
-                const PromptOwner named(owner);
-                promise->addResult(work());
-                promise->finish();
-            });
+        });
     }
 
     // A conversation whose result nobody waits for; its boxes belong to the window named on the

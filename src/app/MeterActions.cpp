@@ -37,6 +37,12 @@ AlarmUpdate readAlarms(meterlink::SerialLink& link, AlarmWording wording, int li
 }
 
 LiveReadings readLiveReadings(meterlink::ParameterAccess& params) {
+    return readLiveReadings(params, {}, [](meterlink::Exchanges&) {});
+}
+
+LiveReadings readLiveReadings(meterlink::ParameterAccess& params,
+                              const meterlink::BatchItems& after,
+                              const std::function<void(meterlink::Exchanges&)>& readAfter) {
     using tables::DisplayRows;
     // The reads go to the link as one batch: the conversation waits once for all of them.
     meterlink::SerialLink& link = params.serialLink();
@@ -47,6 +53,7 @@ LiveReadings readLiveReadings(meterlink::ParameterAccess& params) {
         items.push_back({meterlink::readRequest(parameter), {}});
     }
     items.push_back({alarmRequest(), {}});
+    items.insert(items.end(), after.begin(), after.end());
     meterlink::BatchReplay replay(link, items, link.SendBatch(items));
     params.readUnitNames(replay);
     const tables::CurrentUnits units = params.units();
@@ -67,6 +74,7 @@ LiveReadings readLiveReadings(meterlink::ParameterAccess& params) {
         params.readDisplayText(number(Parameter::ElapsedTime), DisplayRows::kElapsedTime, replay),
         QStringLiteral(" Hr"));
     r.alarms = readAlarms(replay, AlarmWording::MainWindow, 4);
+    readAfter(replay);
     return r;
 }
 

@@ -3,10 +3,13 @@
 #include "app/Alarms.h"
 #include "app/LastGood.h"
 
+#include "link/LinkBatch.h"
+
 #include <QString>
 
+#include <functional>
+
 namespace meterlink {
-class Exchanges;
 class SerialLink;
 class ParameterAccess;
 } // namespace meterlink
@@ -28,6 +31,11 @@ struct LiveReadings {
 // Reads the units, the four readings and the alarm word, in the order the meter expects them:
 // after a pause, as one batch of the link.
 [[nodiscard]] LiveReadings readLiveReadings(meterlink::ParameterAccess& params);
+// The same refresh with further reads after its own in the same batch (the chart samples due
+// on its tick): `readAfter` takes their replies, in their order, once the readings are decoded.
+[[nodiscard]] LiveReadings
+readLiveReadings(meterlink::ParameterAccess& params, const meterlink::BatchItems& after,
+                 const std::function<void(meterlink::Exchanges&)>& readAfter);
 
 // Decodes the alarm word for one window.
 [[nodiscard]] AlarmUpdate readAlarms(meterlink::SerialLink& link, AlarmWording wording,

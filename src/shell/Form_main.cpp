@@ -60,14 +60,15 @@ QLineEdit* readingBox(const char* frameName, const QString& caption, const QStri
 Form_main::Form_main(app::Services& services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
-      m_services(services), m_exit(exitSteps()) {
+      m_services(services), m_live(services, this, [this] { return liveTrends(); }),
+      m_exit(exitSteps()) {
     setObjectName(QStringLiteral("Form_main"));
     buildWindow();
-    m_tmrCharts.setObjectName(QStringLiteral("tmrCharts"));
-    m_tmrCharts.setParent(this);
-    m_tmrCharts.setSingleShot(true);
-    m_tmrCharts.setTimerType(Qt::PreciseTimer); // never early: an early wake finds nothing due
-    connect(&m_tmrCharts, &QTimer::timeout, this, &Form_main::tmrCharts_Timer);
+    m_live.setParent(this); // its timer is found among the window's children
+    connect(&m_live, &LiveLoop::refreshed, this, &Form_main::onRefreshed);
+    connect(&m_live, &LiveLoop::blanked, this, &Form_main::showBlank);
+    connect(&m_live, &LiveLoop::sampled, this, &Form_main::takeSample);
+    connect(&m_live, &LiveLoop::simulationRequested, this, &Form_main::openSimulation);
 }
 
 Form_main::~Form_main() {
@@ -329,8 +330,7 @@ void Form_main::continueStartup() {
             for (auto& chart : m_charts) {
                 chart->initUpdateRates(store, now);
             }
-            m_schedule.start(now);
-            startLiveLoop();
+            m_live.begin(now);
             show();
             offerUnfinishedVisit();
             emit startupFinished();
@@ -344,70 +344,19 @@ void Form_main::changeEvent(QEvent* event) {
     }
 }
 
-void Form_main::tmrCharts_Timer() {
-    if (!m_services.state.MeterConnected) {
-        return;
+void Form_main::onRefreshed(const app::LiveReadings& readings) {
+    if (m_exit.refreshEnded()) {
+        return; // the program is ending: the goodbye may go out now
     }
-    const auto now = LiveSchedule::Clock::now();
-    if (m_schedule.due(now)) {
-        if (m_services.state.ConfigActive) {
-            const QString blank(6, u' ');
-            for (QLineEdit* box : {m_txtFlow, m_txtTemperature, m_txtTotal, m_txtElapsedTime}) {
-                m_staleMarks.showPlain(box, blank);
-            }
-        } else if (!m_refreshRunning) {
-            // A slow meter must not pile refreshes up: the next one starts when this one is done.
-            m_refreshRunning = true;
-            auto& params = m_services.params;
-            m_services.conversations.run(
-                this, [&params] { return app::readLiveReadings(params); },
-                [this](const app::LiveReadings& readings) {
-                    m_refreshRunning = false;
-                    if (m_exit.refreshEnded()) {
-                        return; // the program is ending: the goodbye may go out now
-                    }
-                    showReadings(readings);
-                    emit refreshFinished();
-                });
-        }
-    }
-    sampleCharts(now);
-    if (m_services.state.SimulationRequested.exchange(false)) {
-        openSimulation();
-    }
-    scheduleTick();
+    showReadings(readings);
+    emit refreshFinished();
 }
 
-void Form_main::startLiveLoop() {
-    m_liveRunning = true;
-    m_tickAnchor = LiveSchedule::Clock::now();
-    scheduleTick();
-}
-
-void Form_main::stopLiveLoop() {
-    m_liveRunning = false;
-    m_tmrCharts.stop();
-}
-
-void Form_main::scheduleTick() {
-    if (!m_liveRunning) {
-        return;
+void Form_main::showBlank() {
+    const QString blank(6, u' ');
+    for (QLineEdit* box : {m_txtFlow, m_txtTemperature, m_txtTotal, m_txtElapsedTime}) {
+        m_staleMarks.showPlain(box, blank);
     }
-    const auto now = LiveSchedule::Clock::now();
-    auto due = m_schedule.next();
-    for (const auto& chart : m_charts) {
-        due = std::min(due, chart->due.next());
-    }
-    for (const QPointer<charts::Form_Chart>& window : m_chartWindows) {
-        if (window) {
-            due = std::min(due, window->due.next());
-        }
-    }
-    if (!m_services.state.MeterConnected || m_services.state.SimulationRequested) {
-        due = now; // a tick does nothing, or opens the simulation window: the next one
-    }
-    m_nextTick = LiveSchedule::nextTick(m_tickAnchor, now, due);
-    m_tmrCharts.start(std::chrono::ceil<std::chrono::milliseconds>(m_nextTick - now));
 }
 
 void Form_main::openSimulation() {
@@ -417,13 +366,13 @@ void Form_main::openSimulation() {
     }
     // The live readings wait while the window logs in and reads; they go on once it is loaded.
     m_services.state.SimulationOpen = true;
-    stopLiveLoop();
+    m_live.stop();
     if (!m_simulation) {
         m_simulation = new simulation::Form_simulation(m_services);
         // Loaded or closed, the readings go on, unless the program is ending.
         const auto resume = [this] {
             if (!m_exit.exiting()) {
-                startLiveLoop();
+                m_live.resume();
             }
         };
         connect(m_simulation, &simulation::Form_simulation::loaded, this, resume);

@@ -13,6 +13,7 @@
 #include "shell/ExitSequence.h"
 #include "shell/Form_com_select.h"
 #include "shell/Form_trace.h"
+#include "shell/LiveLoop.h"
 #include "shell/LiveSchedule.h"
 #include "shell/PortTrouble.h"
 #include "simulation/Form_simulation.h"
@@ -78,11 +79,11 @@ public:
 
     // One tick of the 100 ms live loop. The loop wakes only for the ticks where a refresh, a
     // chart sample or the simulation window is due.
-    void tmrCharts_Timer();
+    void tmrCharts_Timer() { m_live.tick(); }
     // The live loop runs (it stops while the simulation window loads).
-    [[nodiscard]] bool liveTimerActive() const { return m_liveRunning; }
+    [[nodiscard]] bool liveTimerActive() const { return m_live.running(); }
     // When the live loop next wakes, while it runs.
-    [[nodiscard]] LiveSchedule::Clock::time_point nextTick() const { return m_nextTick; }
+    [[nodiscard]] LiveSchedule::Clock::time_point nextTick() const { return m_live.nextTick(); }
 
     [[nodiscard]] Form_com_select* portWindow() const { return m_comSelect; }
     [[nodiscard]] config::Form_Configure* configWindow() const { return m_config; }
@@ -133,20 +134,20 @@ private:
     void onPortOpened();
     void continueStartup();
     void showReadings(const app::LiveReadings& readings);
+    // A refresh of the live loop is over: its readings, or the goodbye once it was the last
+    // exchange of a closing program.
+    void onRefreshed(const app::LiveReadings& readings);
+    void showBlank();
     void onPasswordEntered(const QString& password);
     void endPasswordDialog();
     // What the exit does with this window's parts (Form_mainExit.cpp).
     [[nodiscard]] ExitSequence::Steps exitSteps();
     // Every window but the logger closes for the exit; true while a restore still writes.
     bool closeWindowsForExit(std::function<void()> restoresDone);
-    // Takes the samples that are due on this tick, for the main charts and open windows.
-    void sampleCharts(charts::DueTime::Clock::time_point now);
+    // The trends the live loop samples, as they are now; and a sample it read for one.
+    [[nodiscard]] LiveTrends liveTrends() const;
+    void takeSample(const ChartSample& sample);
     void openSimulation();
-    // The live loop's tick grid starts now; it stops while the simulation window loads.
-    void startLiveLoop();
-    void stopLiveLoop();
-    // Arms the live timer for the first tick at which something falls due.
-    void scheduleTick();
     void buildVisitEntry();
     void buildUseMeterEntry();
     // What the start-up reads of the meter, and the link's record of it.
@@ -182,12 +183,7 @@ private:
     void showSimulating(bool simulating);
 
     app::Services& m_services;
-    QTimer m_tmrCharts;
-    LiveSchedule m_schedule;
-    bool m_liveRunning = false;
-    LiveSchedule::Clock::time_point m_tickAnchor{};
-    LiveSchedule::Clock::time_point m_nextTick{};
-    bool m_refreshRunning = false;
+    LiveLoop m_live;
     ExitSequence m_exit;
     int m_dialogCaller = 0;
     Action m_dialogAction = Action::ZTest;

@@ -72,7 +72,7 @@ const Form_main::ActionRow& Form_main::actionRow(Action action) {
         {Action::Simulation, [](const Form_main& main) -> QWidget* { return main.m_simulation; },
          [](Form_main& main, Action self) {
              main.m_services.state.SimulationRequested = true;
-             main.scheduleTick(); // the window opens at the next tick
+             main.m_live.reschedule(); // the window opens at the next tick
              emit main.actionFinished(self);
          }},
     }};

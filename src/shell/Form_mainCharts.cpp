@@ -4,10 +4,8 @@
 #include "shell/Form_main.h"
 
 #include "app/AppState.h"
-#include "app/Conversation.h"
 #include "charts/Form_Chart.h"
 #include "charts/MainChart.h"
-#include "link/ParameterAccess.h"
 #include "ui/WindowLayout.h"
 #include "ui/WindowPlaces.h"
 
@@ -16,47 +14,27 @@
 
 namespace shell {
 
-namespace {
-
-// A value the meter did not give is no sample: the chart leaves a gap.
-double chartSample(meterlink::ParameterAccess& params, int dataType) {
-    return params.readValue(charts::parameterOf(dataType)).number().value_or(charts::kGap);
-}
-
-} // namespace
-
-void Form_main::sampleCharts(charts::DueTime::Clock::time_point now) {
-    // A due time advances even while the configuration window is open; the sample is skipped.
-    const bool reading = !m_services.state.ConfigActive;
-    auto& params = m_services.params;
-    // Each read carries the quantity it was made for: a chart whose quantity changed while the
-    // read was on its way drops it.
-    for (auto& chart : m_charts) {
-        if (chart->due.due(now) && reading && !chart->sampling) {
-            chart->sampling = true;
-            const int dataType = chart->settings.DataType;
-            charts::MainChart* target = chart.get();
-            m_services.conversations.run(
-                this, [&params, dataType] { return chartSample(params, dataType); },
-                [target, dataType, now](double value) {
-                    target->sampling = false;
-                    target->takeSample(dataType, value, now);
-                });
+LiveTrends Form_main::liveTrends() const {
+    LiveTrends trends;
+    for (std::size_t i = 0; i < m_charts.size(); ++i) {
+        charts::MainChart& chart = *m_charts.at(i);
+        trends.at(i) = {&chart.due, &chart.sampling, chart.settings.DataType, true};
+    }
+    for (std::size_t i = 0; i < m_chartWindows.size(); ++i) {
+        if (charts::Form_Chart* window = m_chartWindows.at(i)) {
+            trends.at(m_charts.size() + i) = {&window->due, &window->sampling,
+                                              window->copy().DataType, window->isVisible()};
         }
     }
-    for (QPointer<charts::Form_Chart>& window : m_chartWindows) {
-        if (window && window->due.due(now) && reading && window->isVisible() && !window->sampling) {
-            window->sampling = true;
-            const int dataType = window->copy().DataType;
-            // A window closed while its sample is read gets no result.
-            charts::Form_Chart* target = window.data();
-            m_services.conversations.run(
-                target, [&params, dataType] { return chartSample(params, dataType); },
-                [target, dataType, now](double value) {
-                    target->sampling = false;
-                    target->takeSample(dataType, value, now);
-                });
-        }
+    return trends;
+}
+
+void Form_main::takeSample(const ChartSample& sample) {
+    if (sample.trend < m_charts.size()) {
+        m_charts.at(sample.trend)->takeSample(sample.dataType, sample.value, sample.at);
+    } else if (charts::Form_Chart* window = m_chartWindows.at(sample.trend - m_charts.size())) {
+        // A window closed while its sample was read gets no result.
+        window->takeSample(sample.dataType, sample.value, sample.at);
     }
 }
 
@@ -66,7 +44,7 @@ void Form_main::Check_chart_Click() {
         QPointer<charts::Form_Chart>& window = m_chartWindows.at(i);
         if (!window) {
             window = new charts::Form_Chart(*m_charts.at(i));
-            connect(window, &charts::Form_Chart::scheduleChanged, this, &Form_main::scheduleTick);
+            connect(window, &charts::Form_Chart::scheduleChanged, &m_live, &LiveLoop::reschedule);
             window->initChart();
         }
         windows << window.data();

@@ -12,7 +12,7 @@ namespace shell {
 ExitSequence::Steps Form_main::exitSteps() {
     ExitSequence::Steps steps;
     steps.stopLive = [this] {
-        stopLiveLoop();
+        m_live.stop();
         setCursor(Qt::WaitCursor);
     };
     steps.closeLogger = [this](std::function<void()> done) {
@@ -25,7 +25,7 @@ ExitSequence::Steps Form_main::exitSteps() {
     steps.closeWindows = [this](std::function<void()> restoresDone) {
         return closeWindowsForExit(std::move(restoresDone));
     };
-    steps.refreshRunning = [this] { return m_refreshRunning; };
+    steps.refreshRunning = [this] { return m_live.refreshRunning(); };
     steps.goodbye = [this](std::function<void()> done) {
         // Factory access, halt any simulation, log out.
         auto& link = m_services.link;

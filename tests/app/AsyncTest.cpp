@@ -20,6 +20,7 @@ class AsyncTest : public QObject {
     Q_OBJECT
 private slots:
     void answersComeOnTheContextsThreadAndGoWithIt();
+    void aConversationEndsInOneEventAndNotAtAllForAGoneContext();
     void aSecondRunIsRefusedUntilTheFirstIsDelivered();
     void queuedWorkRunsInOrderWithoutOverlap();
     void aQueuesAnswerMayGiveWorkOrEndItsOwner();
@@ -63,6 +64,71 @@ void AsyncTest::answersComeOnTheContextsThreadAndGoWithIt() {
         (void)app::deliverTo<int>(&window, [](int) {});
     }
     QCOMPARE(window.children().size(), 1);
+}
+
+namespace {
+
+// Counts the events handed to a context and the objects under it (the posted calls that bring a
+// conversation's answer, and whatever a helper of it is sent or told to delete).
+struct EventCount : QObject {
+    explicit EventCount(QObject* context) : context(context) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~EventCount() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool ours = watched == context || watched->parent() == context;
+        if (ours && (event->type() == QEvent::MetaCall || event->type() == QEvent::FutureCallOut ||
+                     event->type() == QEvent::DeferredDelete)) {
+            ++events;
+        }
+        return false;
+    }
+    QObject* context;
+    int events = 0;
+};
+
+} // namespace
+
+void AsyncTest::aConversationEndsInOneEventAndNotAtAllForAGoneContext() {
+    app::Conversations conversations;
+    auto context = std::make_unique<QObject>();
+    QList<int> done;
+    {
+        EventCount count(context.get());
+        conversations.run(
+            context.get(), [] { return 7; }, [&](int value) { done << value; });
+        QTRY_COMPARE(done, QList<int>{7});
+        QVERIFY(conversations.waitForDone(5000));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(count.events, 1);
+    }
+
+    // The window goes while the conversation is on the wire, and again once its answer is
+    // posted: its work ends, nothing of `done` runs.
+    std::atomic<bool> release{false};
+    conversations.run(
+        context.get(),
+        [&release] {
+            while (!release) {
+                std::this_thread::sleep_for(1ms);
+            }
+            return 8;
+        },
+        [&](int value) { done << value; });
+    conversations.run(
+        context.get(), [] { return 9; }, [&](int value) { done << value; });
+    // Waited for without delivering events, so the second one's answer stays posted.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (conversations.active() > 1 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    QCOMPARE(conversations.active(), 1);
+    context.reset();
+    release = true;
+    QVERIFY(conversations.waitForDone(5000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(done, QList<int>{7});
 }
 
 void AsyncTest::aSecondRunIsRefusedUntilTheFirstIsDelivered() {

@@ -241,8 +241,9 @@ void LiveTest::nothingIsSentBeforeTheMeterIsConnected() {
     MeterFixture f;
     for (int i = 0; i < 10; ++i) {
         f.main->tmrCharts_Timer();
-        QTest::qWait(100);
     }
+    // Whatever a tick started would keep a conversation or the wire busy until it is done.
+    QVERIFY(f.settle());
     QVERIFY(f.meter.receivedBytes().isEmpty());
     QCOMPARE(f.controls().flow()->text(), QString("----"));
     QCOMPARE(f.controls().total()->text(), QString("---"));
@@ -256,7 +257,10 @@ void LiveTest::configurationWindowBlanksTheReadings() {
     f.state.ConfigActive = true;
     f.meter.clearLog();
     QTRY_COMPARE_WITH_TIMEOUT(f.controls().flow()->text(), QString(6, ' '), 3000);
-    QTest::qWait(1200);
+    // Two more refreshes fall due while the window is open, and pass without a read.
+    const auto twoMore = shell::LiveSchedule::Clock::now() + std::chrono::milliseconds(1200);
+    QTRY_VERIFY_WITH_TIMEOUT(f.main->nextTick() > twoMore, 5000);
+    QVERIFY(f.settle());
     QVERIFY(!f.meter.requests().contains("R 000"));
     f.state.ConfigActive = false;
     QVERIFY(refreshed.wait(3000));
@@ -269,7 +273,8 @@ void LiveTest::slowMeterDoesNotPileRefreshesUp() {
     f.meter.injectFault(Fault::NoReply, -1);
     f.meter.clearLog();
     // A refresh against a silent meter takes seconds; meanwhile ticks start no second one.
-    QTest::qWait(1500);
+    const auto later = shell::LiveSchedule::Clock::now() + std::chrono::milliseconds(1500);
+    QTRY_VERIFY_WITH_TIMEOUT(f.main->nextTick() > later, 5000);
     QCOMPARE(f.meter.requests().count("R 022"), 4);
 }
 
@@ -355,11 +360,14 @@ void LiveTest::loopWakesOnlyWhenSomethingIsDue() {
     QVERIFY(timer != nullptr);
     QSignalSpy wakes(timer, &QTimer::timeout);
     QSignalSpy refreshed(f.main.get(), &shell::Form_main::refreshFinished);
-    QTest::qWait(3000);
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() >= 6, 10000);
     // A refresh every half second and the two charts every two seconds fall on the same ticks:
-    // six wakes where a steady 100 ms tick makes thirty. A stall under load adds a few.
-    QVERIFY(refreshed.count() >= 4);
-    QVERIFY2(wakes.count() <= 15, qPrintable(QString::number(wakes.count())));
+    // about one wake a refresh where a steady 100 ms tick makes five. A stall under load adds a
+    // few.
+    QVERIFY2(
+        wakes.count() <= 2 * refreshed.count() + 3,
+        qPrintable(
+            QStringLiteral("%1 wakes, %2 refreshes").arg(wakes.count()).arg(refreshed.count())));
     // Between wakes the loop knows when it is next due, within the half-second period. (That
     // moment may just have passed, with its wake not yet delivered, on a busy machine.)
     QVERIFY(timer->isActive());
@@ -444,7 +452,7 @@ void LiveTest::closingTheDialogRunsNothing() {
     QVERIFY(dialog != nullptr);
     dialog->close();
     QVERIFY(f.main->isEnabled());
-    QTest::qWait(300);
+    QVERIFY(f.settle());
     QCOMPARE(done.count(), 0);
     QVERIFY(writesOf(f.meter.requests()).isEmpty());
     QVERIFY(!f.state.PasswordAccepted);
