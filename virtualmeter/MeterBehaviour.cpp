@@ -45,7 +45,7 @@ const MeterBehaviour::Handler* MeterBehaviour::handlerOf(int parameter) {
         {Parameter::AccessPassword, &MeterBehaviour::readPassword, &MeterBehaviour::writePassword},
         {Parameter::Command, nullptr, &MeterBehaviour::writeCommand},
         {Parameter::SimulationStatus, &MeterBehaviour::readStatus, nullptr},
-        {Parameter::AlarmWord, &MeterBehaviour::readAlarmWord, nullptr},
+        {Parameter::Status, &MeterBehaviour::readAlarmWord, nullptr},
         {Parameter::BusBaud, &MeterBehaviour::readBusBaud, &MeterBehaviour::writeBusBaud},
     }};
     const auto* it =
@@ -92,7 +92,7 @@ std::optional<QString> MeterBehaviour::readAlarmWord(MeterMemory memory) const {
         return std::nullopt;
     }
     // The alarm word says so while the outputs are simulated.
-    return QString::number(tables::LeadingInteger(valueOf(memory, Parameter::AlarmWord)) |
+    return QString::number(tables::LeadingInteger(valueOf(memory, Parameter::Status)) |
                            kAlarmSimulating);
 }
 

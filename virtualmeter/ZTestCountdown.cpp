@@ -11,8 +11,8 @@ namespace {
 
 using meterlink::MeterCommand;
 
-const int kResult = meterlink::number(meterlink::Parameter::ZTestResult);
-const int kSecondsLeft = meterlink::number(meterlink::Parameter::ZTestSecondsLeft);
+const int kResult = meterlink::number(meterlink::Parameter::zroPdiff);
+const int kSecondsLeft = meterlink::number(meterlink::Parameter::ZroTimer);
 
 } // namespace
 

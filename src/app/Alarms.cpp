@@ -51,7 +51,7 @@ AlarmUpdate decodeAlarms(bool answered, const QString& reply, AlarmWording wordi
         return update;
     }
     update.clearAll = true;
-    if (reply == meterlink::readEcho(meterlink::Parameter::AlarmWord) + QLatin1String(" 0") ||
+    if (reply == meterlink::readEcho(meterlink::Parameter::Status) + QLatin1String(" 0") ||
         reply.contains(QLatin1String("None"))) {
         update.lines.push_back({QStringLiteral("No alarms"), AlarmLine::Colour::Black});
         return update;

@@ -23,7 +23,7 @@ QString unitName(const QStringList& names, int code, const QString& current) {
 } // namespace
 
 QString alarmRequest() {
-    return meterlink::readRequest(Parameter::AlarmWord);
+    return meterlink::readRequest(Parameter::Status);
 }
 
 AlarmUpdate readAlarms(meterlink::Exchanges& via, AlarmWording wording, int lineCount) {

@@ -26,7 +26,9 @@ constexpr std::array<const char*, 5> kNames{"Combo_dsp1l1", "Combo_dsp1l2", "Com
                                             "Combo_dsp2l2", "Combo_dsp_alt"};
 constexpr std::array<const char*, 4> kLabels{"Display 1 Line 1", "Display 1 Line 2",
                                              "Display 2 Line 1", "Display 2 Line 2"};
-constexpr int kFirstParameter = meterlink::number(meterlink::Parameter::FirstDisplayLine);
+using meterlink::Parameter;
+constexpr std::array<Parameter, 5> kParameters{
+    Parameter::dsp1l1, Parameter::dsp1l2, Parameter::dsp2l1, Parameter::dsp2l2, Parameter::AltDsp};
 
 } // namespace
 
@@ -79,7 +81,8 @@ void Form_Display::load() {
             std::vector<meterlink::MeterValue> values;
             for (int i = 0; i < 5; ++i) {
                 // The single character at position 6 is the list position.
-                const QString reply = link.replyTo(meterlink::readRequest(kFirstParameter + i));
+                const QString reply =
+                    link.replyTo(meterlink::readRequest(kParameters.at(static_cast<size_t>(i))));
                 meterlink::MeterValue v = meterlink::replyValue(!reply.isEmpty(), reply);
                 if (v.read()) {
                     v = meterlink::valueOfText(meterlink::valueAtSixth(reply, 1));
@@ -111,7 +114,7 @@ void Form_Display::chosen(int list, int index) {
     QComboBox* box = m_lists.at(static_cast<size_t>(list));
     box->setEnabled(false);
     auto& link = m_services.link;
-    const int parameter = kFirstParameter + list;
+    const int parameter = meterlink::number(kParameters.at(static_cast<size_t>(list)));
     m_services.conversations.run(
         this,
         [&link, parameter, index] {

@@ -24,10 +24,14 @@ enum class Parameter : int {
     MeterPassword = 42, // the meter's own level-2 password
     SimulatedFlow = 45,
     SimulatedTemperature = 46,
-    FirstDisplayLine = 52, // the display's lines follow on 53 to 56
-    Command = 57,          // takes a MeterCommand
+    dsp1l1 = 52, // the display's lines, then whether its two screens alternate
+    dsp1l2 = 53,
+    dsp2l1 = 54,
+    dsp2l2 = 55,
+    AltDsp = 56,
+    Command = 57, // takes a MeterCommand
     SimulationStatus = 100,
-    AlarmWord = 106,
+    Status = 106, // the status word; the value 32 is a sensor failure
     GasLock = 109,
     BusBaud = 121,
     BusParity = 122,
@@ -36,8 +40,8 @@ enum class Parameter : int {
     DigitalOutput = 243,
     OptionFlags = 247,
     NamurCurrent = 249,
-    ZTestResult = 266,
-    ZTestSecondsLeft = 268, // counts down while a Z-Test runs
+    zroPdiff = 266, // a Z-Test's value
+    ZroTimer = 268, // counts down while a Z-Test runs
     ModbusBacnetOption = 278,
     HartOption = 279,
     BacnetAddress = 280,
@@ -57,7 +61,7 @@ enum class Parameter : int {
     ZTestHour = 260,
     ZTestMinute = 261,
     ZTestSecond = 262,
-    ZTestFailureLimit = 270, // the meter's zroMaxDiff: the largest Z-Test value that passes
+    zroMaxDiff = 270, // the largest absolute Z-Test value that passes
 
     // The configuration window's settings and live values.
     MassFlow = 7,

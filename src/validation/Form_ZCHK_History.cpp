@@ -362,7 +362,7 @@ void Form_ZCHK_History::readConnectedMeter() {
             double limit = 0;
             if (!read.serial.isEmpty() &&
                 replyNumber(
-                    link.replyTo(meterlink::readRequest(meterlink::Parameter::ZTestFailureLimit)),
+                    link.replyTo(meterlink::readRequest(meterlink::Parameter::zroMaxDiff)),
                     limit) &&
                 std::isfinite(limit) && limit > 0) {
                 read.limit = limit;

@@ -60,7 +60,7 @@ ZTestOutcome ZTestRun::run(const QString& logPath, const std::function<void()>& 
         }
         double number = 0;
         const bool answered = replyNumber(
-            m_link.replyTo(meterlink::readRequest(Parameter::ZTestSecondsLeft)), number);
+            m_link.replyTo(meterlink::readRequest(Parameter::ZroTimer)), number);
         const auto now = Clock::now();
         if (answered) {
             p.remaining = tables::RoundHalfEven(number);
@@ -93,8 +93,8 @@ ZTestOutcome ZTestRun::run(const QString& logPath, const std::function<void()>& 
         // with it. Neither is judged: the verdict takes the readings made after the countdown.
         if (++polls > 3) {
             polls = 0;
-            (void)m_link.replyTo(meterlink::readRequest(Parameter::AlarmWord));
-            if (replyNumber(m_link.replyTo(meterlink::readRequest(Parameter::ZTestResult)),
+            (void)m_link.replyTo(meterlink::readRequest(Parameter::Status));
+            if (replyNumber(m_link.replyTo(meterlink::readRequest(Parameter::zroPdiff)),
                             number)) {
                 p.value = number;
             }
@@ -120,13 +120,13 @@ ZTestOutcome ZTestRun::run(const QString& logPath, const std::function<void()>& 
     // otherwise judge what the meter said before it).
     ZTestReadings readings;
     double number = 0;
-    if (replyNumber(m_link.replyTo(meterlink::readRequest(Parameter::ZTestResult)), number)) {
+    if (replyNumber(m_link.replyTo(meterlink::readRequest(Parameter::zroPdiff)), number)) {
         readings.value = number;
     }
-    if (replyNumber(m_link.replyTo(meterlink::readRequest(Parameter::AlarmWord)), number)) {
+    if (replyNumber(m_link.replyTo(meterlink::readRequest(Parameter::Status)), number)) {
         readings.status = tables::RoundHalfEven(number);
     }
-    if (replyNumber(m_link.replyTo(meterlink::readRequest(Parameter::ZTestFailureLimit)), number)) {
+    if (replyNumber(m_link.replyTo(meterlink::readRequest(Parameter::zroMaxDiff)), number)) {
         readings.limit = number;
     }
     // The box shows the value judged, or nothing when the meter did not give it.
