@@ -23,7 +23,7 @@ LiveTrends Form_main::liveTrends() const {
     for (std::size_t i = 0; i < m_chartWindows.size(); ++i) {
         if (charts::Form_Chart* window = m_chartWindows.at(i)) {
             trends.at(m_charts.size() + i) = {&window->due, &window->sampling,
-                                              window->copy().DataType, window->isVisible()};
+                                              window->copy().DataType, window->isVisible(), window};
         }
     }
     return trends;
@@ -33,7 +33,6 @@ void Form_main::takeSample(const ChartSample& sample) {
     if (sample.trend < m_charts.size()) {
         m_charts.at(sample.trend)->takeSample(sample.dataType, sample.value, sample.at);
     } else if (charts::Form_Chart* window = m_chartWindows.at(sample.trend - m_charts.size())) {
-        // A window closed while its sample was read gets no result.
         window->takeSample(sample.dataType, sample.value, sample.at);
     }
 }

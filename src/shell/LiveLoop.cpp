@@ -72,7 +72,7 @@ void LiveLoop::tick() {
         if (trend.due != nullptr && trend.due->due(now) && reading && trend.shown &&
             !*trend.sampling) {
             *trend.sampling = true;
-            reads.push_back({i, trend.dataType});
+            reads.push_back({i, trend.dataType, trend.window, trend.window != nullptr});
         }
     }
     if (refreshing) {
@@ -111,9 +111,9 @@ void LiveLoop::startRefresh(LiveSchedule::Clock::time_point now, const std::vect
             });
             return outcome;
         },
-        [this](const Outcome& outcome) {
-            for (const ChartSample& sample : outcome.samples) {
-                deliver(sample);
+        [this, reads](const Outcome& outcome) {
+            for (std::size_t i = 0; i < outcome.samples.size(); ++i) {
+                deliver(reads.at(i), outcome.samples.at(i));
             }
             emit refreshed(outcome.readings);
         });
@@ -124,15 +124,19 @@ void LiveLoop::sampleAlone(LiveSchedule::Clock::time_point now, const Read& read
     m_services.conversations.run(
         m_context, [&params, dataType = read.dataType] { return chartSample(params, dataType); },
         [this, read, now](double value) {
-            deliver({read.trend, read.dataType, value, now});
+            deliver(read, {read.trend, read.dataType, value, now});
         });
 }
 
-void LiveLoop::deliver(const ChartSample& sample) {
-    // The trend asked now: a chart window made again meanwhile starts without a read on its way.
-    const LiveTrends trends = m_trends();
-    if (bool* sampling = trends.at(sample.trend).sampling; sampling != nullptr) {
-        *sampling = false;
+void LiveLoop::deliver(const Read& read, const ChartSample& sample) {
+    // The trend asked now: a chart window made again meanwhile may have a read of its own on
+    // its way, and the read of the one before is not its sample.
+    const LiveTrend trend = m_trends().at(sample.trend);
+    if (read.forWindow && (read.window.isNull() || read.window.data() != trend.window)) {
+        return;
+    }
+    if (trend.sampling != nullptr) {
+        *trend.sampling = false;
     }
     emit sampled(sample);
 }

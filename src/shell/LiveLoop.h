@@ -6,6 +6,7 @@
 #include "shell/LiveSchedule.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <array>
@@ -19,10 +20,11 @@ namespace shell {
 
 // A trend the live loop takes samples for, as its owner has it at the moment it is asked.
 struct LiveTrend {
-    charts::DueTime* due = nullptr; // none: the trend is not there (a chart window not made yet)
-    bool* sampling = nullptr;       // set while a sample read is on its way
-    int dataType = 0;               // the quantity it shows now
-    bool shown = true;              // a chart window takes samples only while it is on the screen
+    charts::DueTime* due = nullptr;  // none: the trend is not there (a chart window not made yet)
+    bool* sampling = nullptr;        // set while a sample read is on its way
+    int dataType = 0;                // the quantity it shows now
+    bool shown = true;               // a chart window takes samples only while it is on the screen
+    const QObject* window = nullptr; // the chart window the trend belongs to; none for a main chart
 };
 
 // The trends in the order they are sampled on a tick: the main charts 0 and 1, then the chart
@@ -73,7 +75,8 @@ signals:
     // A refresh fell due while the configuration window is open: the readings show blank.
     void blanked();
     // A trend's sample; its sampling flag is down again. The samples read in a refresh's batch
-    // come just before its readings.
+    // come just before its readings. A chart window closed while its read was on its way gets
+    // none, nor does a window made again in its place.
     void sampled(const shell::ChartSample& sample);
     // The simulation window was asked for on this tick.
     void simulationRequested();
@@ -82,10 +85,14 @@ private:
     struct Read {
         std::size_t trend;
         int dataType;
+        // The chart window the read is for: a window closed meanwhile, or made again in its
+        // place, gets no sample, and the flag of the one made again is not touched.
+        QPointer<const QObject> window;
+        bool forWindow;
     };
     void startRefresh(LiveSchedule::Clock::time_point now, const std::vector<Read>& reads);
     void sampleAlone(LiveSchedule::Clock::time_point now, const Read& read);
-    void deliver(const ChartSample& sample);
+    void deliver(const Read& read, const ChartSample& sample);
 
     app::Services& m_services;
     QObject* m_context;

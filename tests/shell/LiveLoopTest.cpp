@@ -61,6 +61,7 @@ private slots:
     void chartReadsDueWithARefreshFollowItInItsBatch();
     void chartDueWithoutARefreshIsReadAlone();
     void refreshStillRunningWhenTheNextIsDue();
+    void chartWindowGoneWhileItsReadIsOnItsWayGetsNoSample();
     void configurationWindowOpenSkipsReadsAndSamples();
 };
 
@@ -152,6 +153,46 @@ void LiveLoopTest::refreshStillRunningWhenTheNextIsDue() {
     QVERIFY(!l.loop.refreshRunning());
     QVERIFY(!l.sampling.at(0));
     QCOMPARE(f.meter.requests(), kRefresh + QStringList{"R 0"});
+}
+
+void LiveLoopTest::chartWindowGoneWhileItsReadIsOnItsWayGetsNoSample() {
+    MeterFixture f;
+    QVERIFY(f.started);
+    QVERIFY(f.link.openPort(f.meter.devicePath()));
+    auto closed = std::make_unique<QObject>();
+    auto remade = std::make_unique<QObject>();
+    charts::DueTime remadeDue;
+    bool remadeSampling = false;
+    Loop l(f);
+    const auto now = LiveSchedule::Clock::now();
+    l.addTrend(0, 0, 0.5, now);
+    l.addTrend(2, 0, 0.5, now);
+    l.addTrend(3, 0, 0.5, now);
+    l.trends.at(2).window = closed.get();
+    l.trends.at(3).window = remade.get();
+    // The wire is held, so the refresh with the three reads in its batch stays on its way.
+    auto taking = std::async(std::launch::async, [&f] { return f.link.hold(); });
+    QTRY_VERIFY_WITH_TIMEOUT(taking.wait_for(0s) == std::future_status::ready, 5000);
+    std::unique_ptr<meterlink::LinkHold> wire = taking.get();
+    l.loop.begin(now);
+    QTRY_VERIFY_WITH_TIMEOUT(l.loop.refreshRunning(), 5000);
+    l.loop.stop();
+    QVERIFY(l.sampling.at(0) && l.sampling.at(2) && l.sampling.at(3));
+    // Chart window 0 closes; chart window 1 closes and is made again, with a read of its own
+    // on its way.
+    closed.reset();
+    l.trends.at(2) = {};
+    remade = std::make_unique<QObject>();
+    remadeDue.start(now, 0.5);
+    remadeSampling = true;
+    l.trends.at(3) = {&remadeDue, &remadeSampling, 0, true, remade.get()};
+    wire.reset();
+    QVERIFY(l.refreshed.wait(5000));
+    QVERIFY(f.settle());
+    QCOMPARE(l.sampled.count(), 1);
+    QCOMPARE(sampleAt(l.sampled, 0).trend, std::size_t{0});
+    QVERIFY(!l.sampling.at(0));
+    QVERIFY(remadeSampling);
 }
 
 void LiveLoopTest::configurationWindowOpenSkipsReadsAndSamples() {
