@@ -3,6 +3,7 @@
 #include "app/Prompt.h"
 
 #include <QObject>
+#include <QThread>
 #include <QThreadPool>
 
 #include <memory>
@@ -33,6 +34,9 @@ public:
 
 // The gate of a context, made on its first use. Call it on the context's thread.
 inline std::shared_ptr<GateState> gateOf(QObject* context) {
+    // Made on another thread, the gate would belong to that thread and nothing would reach the
+    // context.
+    Q_ASSERT(context->thread() == QThread::currentThread());
     for (QObject* child : context->children()) {
         if (auto* gate = dynamic_cast<Gate*>(child)) {
             return gate->state;
