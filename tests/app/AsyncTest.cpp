@@ -5,6 +5,7 @@
 #include "link/SerialLink.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
@@ -21,6 +22,7 @@ class AsyncTest : public QObject {
 private slots:
     void answersComeOnTheContextsThreadAndGoWithIt();
     void aConversationEndsInOneEventAndNotAtAllForAGoneContext();
+    void anAnswerMayEndItsContext();
     void aSecondRunIsRefusedUntilTheFirstIsDelivered();
     void queuedWorkRunsInOrderWithoutOverlap();
     void aQueuesAnswerMayGiveWorkOrEndItsOwner();
@@ -129,6 +131,26 @@ void AsyncTest::aConversationEndsInOneEventAndNotAtAllForAGoneContext() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     QCOMPARE(done, QList<int>{7});
+}
+
+void AsyncTest::anAnswerMayEndItsContext() {
+    app::Conversations conversations;
+    QPointer<QObject> context = new QObject;
+    QList<int> done;
+    // Both answers are posted before either is delivered; the first one closes the window.
+    for (int value : {1, 2}) {
+        conversations.run(
+            context.data(), [value] { return value; },
+            [&](int v) {
+                done << v;
+                delete context.data();
+            });
+    }
+    QVERIFY(conversations.waitForDone(5000));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(context.isNull());
+    QCOMPARE(done.size(), 1);
 }
 
 void AsyncTest::aSecondRunIsRefusedUntilTheFirstIsDelivered() {
