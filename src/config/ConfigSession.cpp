@@ -88,35 +88,27 @@ void ConfigSession::takeScreen(const CfgScreen& screen) {
     m_screenComplete = screen.complete();
 }
 
+std::function<CfgScreen()> ConfigSession::screenReads() const {
+    return [&params = m_services.params, firmware = m_services.state.FirmwareVersion.load(),
+            dataSelect = m_dataSelect] { return readCfgScreen(params, firmware, dataSelect); };
+}
+
+std::function<void(const CfgScreen&)> ConfigSession::screenShown(std::function<void()> done) {
+    return [this, done = std::move(done)](const CfgScreen& screen) {
+        takeScreen(screen);
+        emit screenRead(screen);
+        if (done) {
+            done();
+        }
+    };
+}
+
 void ConfigSession::refresh(std::function<void()> done) {
-    auto& params = m_services.params;
-    m_services.conversations.run(
-        m_context,
-        [&params, firmware = m_services.state.FirmwareVersion.load(), dataSelect = m_dataSelect] {
-            return readCfgScreen(params, firmware, dataSelect);
-        },
-        [this, done = std::move(done)](const CfgScreen& screen) {
-            takeScreen(screen);
-            emit screenRead(screen);
-            if (done) {
-                done();
-            }
-        });
+    m_services.conversations.run(m_context, screenReads(), screenShown(std::move(done)));
 }
 
 void ConfigSession::refreshInEdit(std::function<void()> done) {
-    auto& params = m_services.params;
-    m_editor.runNow(
-        [&params, firmware = m_services.state.FirmwareVersion.load(), dataSelect = m_dataSelect] {
-            return readCfgScreen(params, firmware, dataSelect);
-        },
-        [this, done = std::move(done)](const CfgScreen& screen) {
-            takeScreen(screen);
-            emit screenRead(screen);
-            if (done) {
-                done();
-            }
-        });
+    m_editor.runNow(screenReads(), screenShown(std::move(done)));
 }
 
 bool ConfigSession::refreshAsEdit(std::function<void()> done) {

@@ -112,6 +112,9 @@ private:
     void shutDownTick();
     // Reads the screen; the session keeps what the ticks and editors need of it.
     void takeScreen(const CfgScreen& screen);
+    // The full refresh's reads, for a conversation, and the hand-over of what they read.
+    [[nodiscard]] std::function<CfgScreen()> screenReads() const;
+    [[nodiscard]] std::function<void(const CfgScreen&)> screenShown(std::function<void()> done);
 
     app::Services& m_services;
     QObject* m_context;

@@ -30,6 +30,9 @@ struct Session {
             setUp(f.meter);
         }
     }
+    // A test that stops before it lets a held editor go: the program's end waits for every
+    // conversation, the held one included.
+    ~Session() { release(); }
 
     bool open() {
         if (!f.startUp()) {
@@ -51,7 +54,7 @@ struct Session {
         return true;
     }
 
-    // An editor whose work holds the wire's turn until release() (a box held open).
+    // An editor whose work goes on until release(), as one whose box is held open does.
     bool holdEditor() {
         return session.edit(
             [this] {
@@ -64,11 +67,12 @@ struct Session {
     }
     void release() { released = true; }
 
+    // Before the fixture, which waits for the held editor's conversation as it goes.
+    std::atomic<bool> released = false;
     MeterFixture f;
     QObject context;
     config::ConfigSession session{*f.services, &context};
     config::FirstFill first;
-    std::atomic<bool> released = false;
     int editorsDone = 0;
 };
 

@@ -34,6 +34,7 @@ private slots:
     void refusedUnitReturnsToTheMetersUnit();
     void resetCrcAndResetTotal();
     void closeWaitsForARunningTick();
+    void closeWithAnEditorBoxOpen();
     void gasDisplay_data();
     void gasDisplay();
     void mixCheckColoursTheFrame();
@@ -373,6 +374,33 @@ void ConfigureTest::closeWaitsForARunningTick() {
     c.config->showWindow(c.f.main.get());
     QVERIFY(activated.wait(10000));
     QVERIFY(c.f.state.ConfigActive);
+}
+
+void ConfigureTest::closeWithAnEditorBoxOpen() {
+    OpenConfig c;
+    QVERIFY(c.open());
+    // The user clicks a field, leaves its box open and closes the window.
+    c.f.prompt.holdAnswers(true);
+    QSignalSpy finished(c.config, &config::Form_Configure::editorFinished);
+    QSignalSpy unloaded(c.config, &config::Form_Configure::unloaded);
+    QTest::mouseClick(c.ui().highFlowLimit(), Qt::LeftButton);
+    QTRY_COMPARE(c.f.prompt.openCount(), 1);
+    QVERIFY(c.config->session().editing());
+    c.f.meter.clearLog();
+    QVERIFY(c.config->close() == false);
+    // The box gets its default (Cancel): the editor ends without a write and the window goes.
+    QTRY_COMPARE(c.f.prompt.openCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(unloaded.size(), 1, 20000);
+    QVERIFY(!c.config->session().editing());
+    QCOMPARE(c.f.meter.requests().filter(QRegularExpression("^S ")), QStringList());
+    // Opened again, the window's editors work.
+    c.f.prompt.holdAnswers(false);
+    QSignalSpy activated(c.config, &config::Form_Configure::activated);
+    c.config->showWindow(c.f.main.get());
+    QVERIFY(activated.wait(10000));
+    QVERIFY(c.edit("Text_hiflolmt", "100"));
+    QVERIFY(c.f.meter.requests().contains("S 102  100"));
 }
 
 namespace {
