@@ -15,13 +15,6 @@ namespace config {
 
 namespace {
 
-// The reply's value field; empty when the meter did not answer.
-QString replyText(meterlink::Exchanges& link, const QString& request) {
-    QString reply;
-    (void)link.SendCommand(request, reply);
-    return meterlink::valueField(reply);
-}
-
 // A reply's number, or why there is none.
 meterlink::MeterValue replyValue(meterlink::Exchanges& link, const QString& request) {
     QString reply;
@@ -110,10 +103,6 @@ QString mixRequest(int base, int row) {
 }
 
 } // namespace
-
-double replyNumber(meterlink::Exchanges& link, const QString& request) {
-    return tables::LeadingNumber(replyText(link, request));
-}
 
 QString magnitudeWithUnit(double value, const QString& unit) {
     return tables::MagnitudeFormat(value) + u' ' + unit;

@@ -100,9 +100,6 @@ struct ProcessVariables {
     QString alarmCodes;
 };
 
-// The number in a reply's value field; 0 when there is none (no reply, or not a number).
-// `request` is a whole request, its CR included (meterlink::readRequest).
-[[nodiscard]] double replyNumber(meterlink::Exchanges& link, const QString& request);
 // A value shown with the mask its size calls for, a space and a unit name.
 [[nodiscard]] QString magnitudeWithUnit(double value, const QString& unit);
 // One "*" per character: a password is never shown in the clear.

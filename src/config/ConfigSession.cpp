@@ -152,7 +152,8 @@ void ConfigSession::readFreqValues() {
 }
 
 void ConfigSession::writeUnit(const QString& request,
-                              std::function<void(const tables::CurrentUnits&, bool)> done) {
+                              std::function<void(const tables::CurrentUnits&, bool)> shown,
+                              std::function<void(bool)> done) {
     auto& params = m_services.params;
     m_services.conversations.run(
         m_context,
@@ -162,8 +163,14 @@ void ConfigSession::writeUnit(const QString& request,
             params.RefreshUnitNames();
             return std::make_pair(params.units(), written);
         },
-        [done = std::move(done)](const std::pair<tables::CurrentUnits, bool>& result) {
-            done(result.first, result.second);
+        [this, shown = std::move(shown),
+         done = std::move(done)](const std::pair<tables::CurrentUnits, bool>& result) {
+            shown(result.first, result.second);
+            // The meter takes a moment to recompute the values in the new unit.
+            QTimer::singleShot(std::chrono::milliseconds(100), this,
+                               [this, written = result.second, done] {
+                                   refresh([written, done] { done(written); });
+                               });
         });
 }
 

@@ -51,10 +51,12 @@ public:
     void readPasswordLevel();
     void readFreqValues();
 
-    // A choice in a unit list: the write, then the unit names read again. `done` gets the units
-    // the meter then reports and whether it answered the write.
+    // A choice in a unit list: the write, then the unit names read again. `shown` gets the units
+    // the meter then reports and whether it answered the write; 100 ms later the full refresh
+    // follows, and `done` gets whether the write was answered once it is shown.
     void writeUnit(const QString& request,
-                   std::function<void(const tables::CurrentUnits&, bool)> done);
+                   std::function<void(const tables::CurrentUnits&, bool)> shown,
+                   std::function<void(bool)> done);
     // A choice in an output or gas list; `done` gets whether the meter answered the write.
     void writeChoice(const QString& request, std::function<void(bool)> done);
     // A meter command, once `confirmation` (when there is one) is accepted; "No response

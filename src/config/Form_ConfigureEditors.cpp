@@ -115,23 +115,20 @@ void Form_Configure::unitChosen(QComboBox* list, int index) {
     const UnitList& row = found == unitLists.end() ? unitLists.back() : *found;
     m_session.writeUnit(
         meterlink::plainSetRequest(row.parameter, row.codeOf(index)),
-        [this, list, shown = row.shown](const tables::CurrentUnits& units, bool written) {
+        [this, list, shown = row.shown](const tables::CurrentUnits& units, bool) {
             // The meter may have refused the choice: the list shows what it reports.
             selectFromMeter(list, units.*shown);
-            QTimer::singleShot(std::chrono::milliseconds(100), this, [this, list, written] {
-                UpdateCfgScreen([this, list, written] {
-                    if (!written) {
-                        // The list shows the unit the meter reports, and that the choice did
-                        // not reach it.
-                        m_staleMarks.markShown(list, notWrittenWhy());
-                    }
-                    for (QComboBox* unitList :
-                         {m_comboFlowUnit, m_comboTempUnit, m_comboPressUnit}) {
-                        unitList->setEnabled(true);
-                    }
-                    emit editorFinished(list->objectName());
-                });
-            });
+        },
+        [this, list](bool written) {
+            if (!written) {
+                // The list shows the unit the meter reports, and that the choice did not reach
+                // it.
+                m_staleMarks.markShown(list, notWrittenWhy());
+            }
+            for (QComboBox* unitList : {m_comboFlowUnit, m_comboTempUnit, m_comboPressUnit}) {
+                unitList->setEnabled(true);
+            }
+            emit editorFinished(list->objectName());
         });
 }
 

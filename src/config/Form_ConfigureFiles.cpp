@@ -5,7 +5,7 @@
 
 #include "app/Conversation.h"
 #include "app/Prompt.h"
-#include "config/ConfigTransfer.h"
+#include "config/ConfigFileRuns.h"
 #include "config/Form_Config_Compare.h"
 #include "config/MeterConfig.h"
 #include "tables/FileHelpers.h"
@@ -23,31 +23,9 @@ void Form_Configure::Check_save_config_Click() {
     if (m_session.editing()) {
         return;
     }
-    auto& params = m_services.params;
-    auto& prompt = m_services.prompt;
-    const QString preset = defaultConfigFileName();
     (void)m_session.edit(
-        [&params, &prompt, preset] {
-            const std::optional<QString> name =
-                prompt.saveFile(preset, QStringLiteral("Save Configuration"), {configFileFilter()});
-            if (!name) {
-                return false;
-            }
-            QString error;
-            const std::optional<MeterConfig> config = readMeterConfig(params, error);
-            if (!config) {
-                prompt.message(error + QStringLiteral("\rNothing was saved."),
-                               app::PromptIcon::Error, QStringLiteral("Error"));
-                return false;
-            }
-            if (!writeConfigFile(*name, *config)) {
-                prompt.message(QStringLiteral("The configuration could not be saved to ") + *name,
-                               app::PromptIcon::Error, QStringLiteral("Error"));
-                return false;
-            }
-            prompt.message(QStringLiteral("The meter's configuration is saved in ") + *name);
-            return true;
-        },
+        [&params = m_services.params, &prompt = m_services.prompt,
+         preset = defaultConfigFileName()] { return saveConfiguration(params, prompt, preset); },
         [this](bool) { emit editorFinished(QStringLiteral("Check_save_config")); });
 }
 
@@ -62,44 +40,10 @@ void Form_Configure::openConfigFile(bool restore) {
             return;
         }
     }
-    auto& params = m_services.params;
-    auto& prompt = m_services.prompt;
-    struct Opened {
-        QString name;
-        MeterConfig file;
-        MeterConfig meter;
-    };
     (void)m_session.edit(
-        [&params, &prompt, restore]() -> std::optional<Opened> {
-            const std::optional<QString> name = prompt.openFile(
-                defaultConfigFileName(),
-                restore ? QStringLiteral("Restore from File") : QStringLiteral("Compare with File"),
-                {configFileFilter()});
-            if (!name) {
-                return std::nullopt;
-            }
-            QString error;
-            const std::optional<MeterConfig> file = readConfigFile(*name, error);
-            const QString nothing =
-                restore ? QStringLiteral("\rNothing was written to the meter.") : QString();
-            if (!file) {
-                prompt.message(*name + QStringLiteral(":\r") + error + nothing,
-                               app::PromptIcon::Error, QStringLiteral("Error"));
-                return std::nullopt;
-            }
-            const std::optional<MeterConfig> meter = readMeterConfig(params, error);
-            if (!meter) {
-                prompt.message(error + nothing, app::PromptIcon::Error, QStringLiteral("Error"));
-                return std::nullopt;
-            }
-            if (const QString refusal = modelRefusal(*file, *meter);
-                restore && !refusal.isEmpty()) {
-                prompt.message(refusal + nothing, app::PromptIcon::Error, QStringLiteral("Error"));
-                return std::nullopt;
-            }
-            return Opened{*name, *file, *meter};
-        },
-        [this, restore](const std::optional<Opened>& opened) {
+        [&params = m_services.params, &prompt = m_services.prompt, preset = defaultConfigFileName(),
+         restore] { return openConfiguration(params, prompt, preset, restore); },
+        [this, restore](const std::optional<OpenedConfig>& opened) {
             if (opened) {
                 auto* window = new Form_Config_Compare(m_services);
                 if (restore) {

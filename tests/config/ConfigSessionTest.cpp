@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 class ConfigSessionTest : public QObject {
@@ -18,6 +19,8 @@ private slots:
     void tickWhileAnEditorWritesLeavesTheScreenAlone();
     void valueNotReadIsReadAgainAtTheNextAnsweredTick();
     void unitChangeShowsInTheRefreshThatEndsTheEditor();
+    void unitChoiceShowsTheMetersUnitThenItsRefresh_data();
+    void unitChoiceShowsTheMetersUnitThenItsRefresh();
     void closeWaitsForTheRunningTick();
 };
 
@@ -183,6 +186,39 @@ void ConfigSessionTest::unitChangeShowsInTheRefreshThatEndsTheEditor() {
     QCOMPARE(screen.units.FlowUnit, QString("SCFH"));
     QVERIFY2(screen.cutoff.text.endsWith(" SCFH"), qPrintable(screen.cutoff.text));
     QVERIFY(!s.session.editing());
+}
+
+void ConfigSessionTest::unitChoiceShowsTheMetersUnitThenItsRefresh_data() {
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("taken") << true << "SCFH";
+    QTest::newRow("write unanswered") << false << "SCFM";
+}
+
+void ConfigSessionTest::unitChoiceShowsTheMetersUnitThenItsRefresh() {
+    QFETCH(bool, answered);
+    QFETCH(QString, unit);
+    Session s([answered](virtualmeter::VirtualMeter& m) { m.setWriteUnanswered(22, !answered); });
+    QVERIFY(s.open());
+    // The list shows the unit the meter reports first, the full refresh follows, and the end
+    // comes once it is shown.
+    QStringList events;
+    connect(&s.session, &config::ConfigSession::screenRead, &s.context,
+            [&](const config::CfgScreen& screen) { events << "screen " + screen.units.FlowUnit; });
+    std::optional<bool> written;
+    s.session.writeUnit(
+        meterlink::plainSetRequest(meterlink::Parameter::FlowUnit, 1),
+        [&](const tables::CurrentUnits& units, bool writeAnswered) {
+            events << QString("shown %1 %2").arg(units.FlowUnit).arg(writeAnswered);
+        },
+        [&](bool writeAnswered) {
+            events << "done";
+            written = writeAnswered;
+        });
+    QTRY_VERIFY_WITH_TIMEOUT(written.has_value(), 20000);
+    QCOMPARE(*written, answered);
+    QCOMPARE(events, QStringList({QString("shown %1 %2").arg(unit).arg(answered), "screen " + unit,
+                                  "done"}));
 }
 
 void ConfigSessionTest::closeWaitsForTheRunningTick() {

@@ -1,6 +1,7 @@
 // Gas list codes, the mix check and the normalisation, without a meter.
 
 #include "config/GasMix.h"
+#include "config/GasMixEdits.h"
 
 #include <QLocale>
 
@@ -100,6 +101,22 @@ TEST(GasMix, UnansweredRowsAreNamedInRowOrder) {
     answered.at(1) = false;
     answered.at(9) = false;
     EXPECT_EQ(unansweredComponents(answered), QStringList({"Carbon Dioxide", "Reserved"}));
+}
+
+TEST(GasMix, NormalisationRefusedWhileAComponentIsNotRead) {
+    const MixValues values = mix({{0, 40}, {2, 40}});
+    MixAnswered answered{};
+    answered.fill(true);
+    const MixNormalisation whole = planNormalisation(values, answered);
+    EXPECT_TRUE(whole.refusal.isEmpty());
+    EXPECT_EQ(whole.scaled, normaliseMix(values));
+    // A row not read shows 0 like a real 0: nothing is scaled, and the refusal names it.
+    answered.at(1) = false;
+    const MixNormalisation refused = planNormalisation(values, answered);
+    EXPECT_TRUE(refused.refusal.startsWith(
+        "The meter has not given the percentage of Carbon Dioxide.\nThe mix cannot be scaled"));
+    EXPECT_TRUE(refused.refusal.contains("nothing was written to the meter"));
+    EXPECT_EQ(refused.scaled, MixValues{});
 }
 
 TEST(GasMix, PercentTextKeepsThePoint) {
