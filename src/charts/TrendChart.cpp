@@ -95,6 +95,23 @@ private:
 
 namespace {
 
+// The theme fills the chart's background with a gradient of one colour from top to bottom. A
+// plain fill of that colour paints the same pixels, and the raster engine hands a gradient over
+// a tall area to Qt's painting threads, which then wake on every repaint of the plot.
+void plainBackground(QChart* chart) {
+    const QGradient* gradient = chart->backgroundBrush().gradient();
+    if (gradient == nullptr || gradient->stops().isEmpty()) {
+        return;
+    }
+    const QColor colour = gradient->stops().front().second;
+    for (const QGradientStop& stop : gradient->stops()) {
+        if (stop.second != colour) {
+            return;
+        }
+    }
+    chart->setBackgroundBrush(colour);
+}
+
 // Sets an axis's range and its ticks for that range; the ticks only when they change, as setting
 // them lays the chart out again.
 void setAxisRange(QValueAxis* axis, double lo, double hi, bool wholeSteps) {
@@ -114,6 +131,7 @@ TrendChart::TrendChart(QWidget* parent) : QChartView(parent) {
     auto* chart = new QChart();
     chart->legend()->hide();
     chart->setMargins(QMargins(4, 4, 4, 4));
+    plainBackground(chart);
     m_series = new QLineSeries(chart);
     chart->addSeries(m_series);
     m_x = new QValueAxis(chart);

@@ -241,7 +241,11 @@ void Form_main::showLinkHealth() {
                           (why.cause.isEmpty() ? QString() : QStringLiteral(": ") + why.cause);
     const bool stateChanged = m_lblLinkState->text() != state;
     show(m_lblLinkState, state);
-    m_lblLinkState->setToolTip(why.text());
+    // Set only when it changes: this runs with every batch of exchanges, and each set is an
+    // event to the label.
+    if (const QString tip = why.text(); m_lblLinkState->toolTip() != tip) {
+        m_lblLinkState->setToolTip(tip);
+    }
     // The counters move with every exchange: shown once a second, and with each new state.
     ui::showCounters(m_lblLinkCounters, meterlink::countersText(health), stateChanged);
     m_checkChoosePort->setVisible(health.state == State::PortLost ||

@@ -9,6 +9,7 @@
 #include "charts/TrendChart.h"
 #include "tables/NumberFormat.h"
 
+#include <QChart>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -40,6 +41,7 @@ private slots:
     void yAxisShowsEveryRange_data();
     void yAxisShowsEveryRange();
     void newSampleRateSamplesAtTheNextTick();
+    void backgroundLooksAsTheThemePaintsIt();
 };
 
 namespace {
@@ -522,6 +524,27 @@ void ChartWindowTest::newSampleRateSamplesAtTheNextTick() {
     QVERIFY(f.main->mainChart(1).due.next() <= saved);
     QVERIFY(f.main->nextTick() <= saved + std::chrono::milliseconds(100));
     QTRY_VERIFY(f.main->mainChart(1).due.next() > saved + std::chrono::seconds(9));
+}
+
+// The chart's background is painted as a plain fill rather than the theme's gradient of one
+// colour; a trend drawn on it must come out pixel for pixel as on the theme's own background.
+void ChartWindowTest::backgroundLooksAsTheThemePaintsIt() {
+    const QBrush theme = QChart().backgroundBrush();
+    if (theme.gradient() == nullptr) {
+        QSKIP("this Qt's chart theme has no gradient background");
+    }
+    charts::TrendChart view;
+    view.resize(420, 260);
+    view.setTitleText(QStringLiteral("Flow"));
+    view.setRows({1.0, 2.5, charts::kGap, 3.0, 2.0, 2.2});
+    view.setYRange({0.0, 4.0});
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QImage plain = view.grab().toImage();
+    view.chart()->setBackgroundBrush(theme);
+    const QImage themed = view.grab().toImage();
+    QCOMPARE(plain.size(), themed.size());
+    QVERIFY(plain == themed);
 }
 
 QTEST_MAIN(ChartWindowTest)
