@@ -176,6 +176,14 @@ void ConfigFileTest::roundTrip() {
     QCOMPARE(c.ui().saveConfig()->text(), QString("Save Configuration…"));
     QVERIFY(c.press("Check_save_config", path));
     QVERIFY(QFileInfo(path).size() > 1000);
+    // The file dialog and the box that tells where the file went stand over this window.
+    const std::vector<app::PromptRequest> asked = c.f.prompt.asked();
+    QVERIFY(asked.size() >= 2);
+    QCOMPARE(asked.at(asked.size() - 2).kind, app::PromptRequest::Kind::SaveFile);
+    QCOMPARE(asked.back().text, "The meter's configuration is saved in " + path);
+    for (const app::PromptRequest& box : {asked.at(asked.size() - 2), asked.back()}) {
+        QCOMPARE(box.owner.data(), static_cast<QObject*>(c.config));
+    }
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QVERIFY(!saved.readAll().contains("\"1234\"")); // the meter password is not in the file

@@ -124,6 +124,8 @@ void ConfigureGasTest::percentEditorOnOlderFirmware() {
     QVERIFY(r.filter(QRegularExpression("^[RS] (49|50)\\d")).isEmpty());
     QCOMPARE(c.f.prompt.asked().back().text, QString("Enter Gas Percent"));
     QCOMPARE(c.f.prompt.asked().back().title, QString("KR420 View"));
+    // The box, asked from a conversation's thread, stands over this window.
+    QCOMPARE(c.f.prompt.asked().back().owner.data(), static_cast<QObject*>(c.config));
     QTRY_COMPARE_WITH_TIMEOUT(c.text("Text_mix_pct(0)"), tables::MaskFormat(12.5, u"0.000000"),
                               3000);
 }
@@ -151,6 +153,7 @@ void ConfigureGasTest::normalisationWaitsForEveryComponent() {
     QVERIFY(c.click("Check_Normalize_Gas_Pct"));
     QCOMPARE(writes(c.f.meter.requests()), QStringList());
     QVERIFY(c.f.prompt.askedTexts().last().contains("Carbon Dioxide"));
+    QCOMPARE(c.f.prompt.asked().back().owner.data(), static_cast<QObject*>(c.config));
     QVERIFY(c.f.meter.requests().contains("R 497")); // it is read again meanwhile
 
     // Once it answers, the mix is whole and nothing needs scaling.
