@@ -44,7 +44,8 @@ struct ChartSample {
 // half-second refresh (one at a time: a slow meter does not pile refreshes up), the trends' due
 // times, and the meter's conversations. The chart reads that fall due on a refresh's tick go
 // into the refresh's batch after its own reads; a chart due on another tick is read on its own.
-// The loop only wakes for the ticks where something falls due.
+// The loop only wakes for the ticks where something falls due. Its answers come through its
+// context, so it must not outlive it: it is a member of the window it reads for.
 class LiveLoop : public QObject {
     Q_OBJECT
 public:
