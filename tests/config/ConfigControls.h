@@ -35,6 +35,10 @@ struct ConfigureControls {
     [[nodiscard]] QLabel* alarm(int i) const {
         return controlOf<QLabel>(window, QStringLiteral("lblAlarms(%1)").arg(i));
     }
+    // The frame that holds the alarm slots.
+    [[nodiscard]] QFrame* alarmFrame() const { return controlOf<QFrame>(window, "Frame11"); }
+    [[nodiscard]] QLineEdit* flowEngineering() const { return field("Text_flo_eng"); }
+    [[nodiscard]] QLineEdit* elapsed() const { return field("Text_elapsed"); }
     [[nodiscard]] QLineEdit* highFlowLimit() const { return field("Text_hiflolmt"); }
     [[nodiscard]] QLineEdit* password() const { return field("Text_pswd"); }
     [[nodiscard]] QLineEdit* serial() const { return field("Text_serial_nb"); }
@@ -71,6 +75,8 @@ struct ConfigureControls {
     }
     [[nodiscard]] QPushButton* resetTotal() const { return button("Check_reset_total"); }
     [[nodiscard]] QPushButton* saveConfig() const { return button("Check_save_config"); }
+    // Opens the bus settings window.
+    [[nodiscard]] QPushButton* busSettings() const { return button("Check_rs485"); }
 };
 
 // The serial-bus window.

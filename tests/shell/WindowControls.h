@@ -1,8 +1,8 @@
 #pragma once
 
-// The main window's and the port window's controls by what they are for, each object name
-// written once here. A control that is not there stops the test with its name, instead of a
-// crash on a null pointer somewhere below.
+// The main window's, the port window's, the trace window's and the password box's controls by what
+// they are for, each object name written once here. A control that is not there stops the test with
+// its name, instead of a crash on a null pointer somewhere below.
 
 #include <QByteArray>
 #include <QComboBox>
@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTimer>
 #include <QtGlobal>
 
@@ -50,6 +51,18 @@ struct MainControls {
     [[nodiscard]] QPushButton* trace() const {
         return controlOf<QPushButton>(window, "Check_trace");
     }
+    [[nodiscard]] QPushButton* logger() const {
+        return controlOf<QPushButton>(window, "Check_Log");
+    }
+    [[nodiscard]] QPushButton* zTest() const {
+        return controlOf<QPushButton>(window, "Check_zero_check");
+    }
+    [[nodiscard]] QPushButton* chart() const {
+        return controlOf<QPushButton>(window, "Check_chart");
+    }
+    [[nodiscard]] QPushButton* visit() const {
+        return controlOf<QPushButton>(window, "Check_visit");
+    }
 
     // The status line.
     [[nodiscard]] QStatusBar* statusLine() const {
@@ -79,4 +92,29 @@ struct PortControls {
     }
     [[nodiscard]] QLabel* info() const { return controlOf<QLabel>(window, "lblPortInfo"); }
     [[nodiscard]] QPushButton* ok() const { return controlOf<QPushButton>(window, "Check_Ok"); }
+};
+
+struct TraceControls {
+    const QObject* window;
+
+    [[nodiscard]] QTableView* rows() const { return controlOf<QTableView>(window, "grdTrace"); }
+    // Pause and Resume are the one button.
+    [[nodiscard]] QPushButton* pause() const {
+        return controlOf<QPushButton>(window, "Check_pause");
+    }
+    [[nodiscard]] QPushButton* save() const { return controlOf<QPushButton>(window, "Check_save"); }
+    [[nodiscard]] QPushButton* clear() const {
+        return controlOf<QPushButton>(window, "Check_clear");
+    }
+};
+
+struct PasswordControls {
+    const QObject* window;
+
+    [[nodiscard]] QLineEdit* password() const {
+        return controlOf<QLineEdit>(window, "Text_Password");
+    }
+    [[nodiscard]] QPushButton* enter() const {
+        return controlOf<QPushButton>(window, "Check_Enter");
+    }
 };

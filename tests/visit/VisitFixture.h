@@ -3,7 +3,10 @@
 // What the service visit's window tests share: the window opened as a technician opens it, its
 // steps pressed, the command line run as a script runs it, and the folder read back.
 
+#include "../logger/LoggerControls.h"
 #include "../shell/MeterFixture.h"
+#include "../validation/ZTestControls.h"
+#include "VisitControls.h"
 
 #include "shell/Batch.h"
 #include "visit/Form_Visit.h"
@@ -45,14 +48,14 @@ inline QString fileText(const QString& path) {
 inline visit::Form_Visit* openVisit(MeterFixture& f) {
     auto* window = f.main->visitWindow();
     QSignalSpy loaded(window, &visit::Form_Visit::loaded);
-    f.child<QPushButton>("Check_visit")->click();
+    f.controls().visit()->click();
     return loaded.wait(5000) && window->isVisible() ? window : nullptr;
 }
 
 // Presses a step's button and waits for the step's signal; its ok, or false when it never came.
 template <typename Signal> bool step(visit::Form_Visit* window, const char* button, Signal signal) {
     QSignalSpy done(window, signal);
-    window->findChild<QPushButton*>(QLatin1String(button))->click();
+    VisitControls{window}.step(button)->click();
     return (!done.isEmpty() || done.wait(20000)) && done.first().first().toBool();
 }
 
@@ -63,7 +66,7 @@ inline visit::Form_Visit* visitFoundIn(MeterFixture& f, const QString& folder) {
     if (window == nullptr) {
         return nullptr;
     }
-    window->findChild<QLineEdit*>("txtVisitFolder")->setText(folder);
+    VisitControls{window}.folder()->setText(folder);
     return step(window, "Check_as_found", &visit::Form_Visit::asFoundRecorded) ? window : nullptr;
 }
 
@@ -142,17 +145,16 @@ inline bool editState(const QString& folder, const std::function<void(QJsonObjec
 // Chooses the port the status line offers once the link's port is lost: the search finds the
 // one meter that answers, and OK takes it.
 inline bool choosePortAfterLoss(MeterFixture& f) {
-    if (!QTest::qWaitFor([&f] { return f.child<QPushButton>("Check_choose_port")->isVisible(); },
-                         5000)) {
+    if (!QTest::qWaitFor([&f] { return f.controls().choosePort()->isVisible(); }, 5000)) {
         return false;
     }
     auto* portWindow = f.main->portWindow();
     QSignalSpy probed(portWindow, &shell::Form_com_select::probeFinished);
-    f.child<QPushButton>("Check_choose_port")->click();
+    f.controls().choosePort()->click();
     if (!probed.wait(10000)) {
         return false;
     }
-    portWindow->findChild<QPushButton*>("Check_Ok")->click();
+    PortControls{portWindow}.ok()->click();
     return QTest::qWaitFor([portWindow] { return portWindow->isHidden(); }, 5000);
 }
 
@@ -162,6 +164,6 @@ inline bool runZTest(MeterFixture& f) {
         return false;
     }
     QSignalSpy ended(z, &validation::Form_ZCHK::runEnded);
-    z->findChild<QPushButton*>("Check_Start_ZCHK")->click();
+    ZTestControls{z}.start()->click();
     return ended.wait(20000);
 }

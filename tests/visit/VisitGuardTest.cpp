@@ -154,7 +154,7 @@ void VisitGuardTest::notesStopOnAnotherMeter() {
     auto* window = visitFoundIn(f, folder);
     QVERIFY(window != nullptr);
     const QString trace = QDir(folder).filePath("trace.txt");
-    auto* stage = window->findChild<QLabel*>("lblVisitStage");
+    auto* stage = VisitControls{window}.stage();
 
     // The cable is pulled, and the port chosen next has another meter on it.
     const QString visitPort = f.meter.devicePath();
@@ -162,7 +162,7 @@ void VisitGuardTest::notesStopOnAnotherMeter() {
     f.services->ports = meterlink::PortCatalog::fromMap({{3, visitPort}, {4, other.devicePath()}});
     QVERIFY(choosePortAfterLoss(f));
     QTRY_VERIFY_WITH_TIMEOUT(!window->onVisitMeter() && stage->text().contains("KR-777777"), 10000);
-    QVERIFY(!window->findChild<QPushButton*>("Check_as_left")->isEnabled());
+    QVERIFY(!VisitControls{window}.asLeft()->isEnabled());
     const qint64 traced = QFileInfo(trace).size();
     // Its alarm and its Z-Test are no part of the visit, nor are its exchanges in the trace.
     QSignalSpy refreshed(f.main.get(), &shell::Form_main::refreshFinished);
@@ -196,7 +196,7 @@ void VisitGuardTest::zTestOfAnotherMeterOnTheSamePort() {
     f.meter.setValue(34, "KR-555555");
     QVERIFY(runZTest(f));
     QVERIFY(window->state().zTests.empty());
-    auto* notes = window->findChild<QListWidget*>("lstVisitNotes");
+    auto* notes = VisitControls{window}.notes();
     QTRY_VERIFY_WITH_TIMEOUT(
         !notes->findItems("Z-Test of meter KR-555555 not noted", Qt::MatchContains).isEmpty(),
         5000);
@@ -212,7 +212,7 @@ void VisitGuardTest::meterSwappedBehindTheSameAdapter() {
     auto* window = visitFoundIn(f, folder);
     QVERIFY(window != nullptr);
     const QString serial = f.meter.value(34).trimmed();
-    auto* stage = window->findChild<QLabel*>("lblVisitStage");
+    auto* stage = VisitControls{window}.stage();
     QSignalSpy refreshed(f.main.get(), &shell::Form_main::refreshFinished);
 
     f.meter.injectFault(virtualmeter::Fault::NoReply, -1);
@@ -307,14 +307,14 @@ void VisitGuardTest::finishWithoutTheMeterInTheWindow() {
     MeterFixture f;
     auto* window = f.main->visitWindow();
     window->show();
-    auto* box = window->findChild<QLineEdit*>("txtVisitFolder");
+    auto* box = VisitControls{window}.folder();
     box->setText(foundOnly);
     QVERIFY(!step(window, "Check_finish_without_meter", &visit::Form_Visit::reportMade));
     QVERIFY2(f.prompt.askedTexts().join('\n').contains("not recorded as left"),
              qPrintable(f.prompt.askedTexts().join('\n')));
     box->setText(QDir::toNativeSeparators(folder));
     QVERIFY(step(window, "Check_finish_without_meter", &visit::Form_Visit::reportMade));
-    QVERIFY(window->findChild<QLabel*>("lblVisitStage")->text().startsWith("Visit finished"));
+    QVERIFY(VisitControls{window}.stage()->text().startsWith("Visit finished"));
     QVERIFY(QFileInfo(QDir(folder).filePath("report.pdf")).size() > 1000);
     QVERIFY(visit::makeReport(folder).ok);
 }

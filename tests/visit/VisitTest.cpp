@@ -34,8 +34,8 @@ void VisitTest::wholeVisit() {
     QVERIFY(f.startUp());
     // The five main buttons keep their places; the visit's entry is in the status line, beside
     // the trace's.
-    auto* entry = f.child<QPushButton>("Check_visit");
-    QCOMPARE(entry->parentWidget(), f.child<QPushButton>("Check_trace")->parentWidget());
+    auto* entry = f.controls().visit();
+    QCOMPARE(entry->parentWidget(), f.controls().trace()->parentWidget());
     QVERIFY(entry->isVisible());
     QCOMPARE(clippedTexts(f.main.get()), QStringList());
     auto* window = openVisit(f);
@@ -43,21 +43,22 @@ void VisitTest::wholeVisit() {
     QCOMPARE(clippedTexts(window), QStringList());
     // The default folder is named after the meter and the day.
     const QString serial = f.meter.value(34).trimmed();
-    QVERIFY2(QFileInfo(window->findChild<QLineEdit*>("txtVisitFolder")->text())
+    const VisitControls visitControls{window};
+    QVERIFY2(QFileInfo(visitControls.folder()->text())
                  .fileName()
                  .startsWith(serial + '_' + QDate::currentDate().toString("yyyy-MM-dd")),
-             qPrintable(window->findChild<QLineEdit*>("txtVisitFolder")->text()));
+             qPrintable(visitControls.folder()->text()));
 
     const QString folder = dir.filePath("visit");
-    QTest::keyClicks(window->findChild<QLineEdit*>("txtSite"), "Boiler 3, FT-101");
-    window->findChild<QLineEdit*>("txtVisitFolder")->setText(folder);
-    window->findChild<QLineEdit*>("txtTechnician")->setText("Ann Smith");
+    QTest::keyClicks(visitControls.site(), "Boiler 3, FT-101");
+    visitControls.folder()->setText(folder);
+    visitControls.technician()->setText("Ann Smith");
     QVERIFY(step(window, "Check_as_found", &visit::Form_Visit::asFoundRecorded));
     // Written at once: a crash from here on loses nothing of it.
     for (const char* name : {"as-found.json", "as-found-readings.csv", "visit.json"}) {
         QVERIFY2(QFileInfo::exists(QDir(folder).filePath(name)), name);
     }
-    QVERIFY(!window->findChild<QPushButton*>("Check_report")->isEnabled());
+    QVERIFY(!visitControls.report()->isEnabled());
     // From here on the exchanges go to the folder's trace, passwords masked.
     const QString trace = QDir(folder).filePath("trace.txt");
     QVERIFY(QFileInfo::exists(trace));
@@ -77,12 +78,13 @@ void VisitTest::wholeVisit() {
     f.main->RunAction(shell::Form_main::Action::Logger);
     auto* logger = f.main->loggerWindow();
     QVERIFY(logger != nullptr);
-    logger->findChild<QCheckBox*>("CheckBox_Flow")->setChecked(true);
+    const LoggerControls loggerControls{logger};
+    loggerControls.reading(LoggerControls::Reading::Flow)->setChecked(true);
     QSignalSpy rows(logger, &logger::Form_Datalog_Excel::rowLogged);
     QSignalSpy saved(logger, &logger::Form_Datalog_Excel::saveFinished);
-    logger->findChild<QPushButton*>("Check_DataLogEnable")->click();
+    loggerControls.startStop()->click();
     QVERIFY(rows.wait(5000));
-    logger->findChild<QPushButton*>("Check_DataLogEnable")->click();
+    loggerControls.startStop()->click();
     QVERIFY(saved.wait(5000) && saved.last().first().toBool());
     QCOMPARE(window->state().workbooks.size(), size_t(1));
 
@@ -96,6 +98,7 @@ void VisitTest::wholeVisit() {
     QVERIFY(traced.contains("\tR 102\tR 102 150.0"));
     QVERIFY(!traced.contains("5093") && !traced.contains("8651"));
     const qint64 endedAt = QFileInfo(trace).size();
+    // Waits to see that nothing more is written.
     QTest::qWait(1200);
     QCOMPARE(QFileInfo(trace).size(), endedAt);
 
@@ -185,11 +188,12 @@ void VisitTest::reportThatFailedCanBeMadeAgain() {
         QVERIFY(!step(window, "Check_report", &visit::Form_Visit::reportMade));
         QVERIFY(!f.prompt.askedTexts().isEmpty());
         QCOMPARE(window->state().stage, visit::Stage::Finished);
-        QVERIFY(window->findChild<QPushButton*>("Check_report")->isEnabled());
-        QVERIFY(!window->findChild<QPushButton*>("Check_as_left")->isEnabled());
+        QVERIFY(VisitControls{window}.report()->isEnabled());
+        QVERIFY(!VisitControls{window}.asLeft()->isEnabled());
         // The trace ended with the visit and keeps the digest the state gave it.
         const QString trace = QDir(folder).filePath("trace.txt");
         const qint64 endedAt = QFileInfo(trace).size();
+        // Waits to see that nothing more is written.
         QTest::qWait(1200);
         QCOMPARE(QFileInfo(trace).size(), endedAt);
         openVisits = QSettings().value("Service Visit/Open").toString();
@@ -215,7 +219,7 @@ void VisitTest::traceThatStopsIsShownAndReported() {
     QVERIFY(f.startUp());
     auto* window = visitFoundIn(f, folder);
     QVERIFY(window != nullptr);
-    auto* stage = window->findChild<QLabel*>("lblVisitStage");
+    auto* stage = VisitControls{window}.stage();
     QVERIFY(!stage->text().contains("Trace stopped"));
     // The trace file is moved away under the open visit: its writer finds the file gone after
     // the next rows and stops for good, which the window learns from the writer's thread.
