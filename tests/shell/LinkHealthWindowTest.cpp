@@ -2,6 +2,7 @@
 // trace window and the --trace file, against the software meter with its cable pulled and put
 // back.
 
+#include "../config/ConfigControls.h"
 #include "../ui/OpenBox.h"
 #include "../ui/TextFits.h"
 #include "MeterFixture.h"
@@ -178,6 +179,7 @@ void LinkHealthWindowTest::choosePortCarriesOnWithoutARestart() {
     f.meter.unplug();
     QTRY_VERIFY_WITH_TIMEOUT(f.controls().choosePort()->isVisible(), 3000);
     QVERIFY(f.meter.replugAs("ttyKR420-b"));
+    // Waits to see that the link does not follow the new name on its own.
     QTest::qWait(600);
     QCOMPARE(stateOf(f), QString("Port lost: waiting for ttyKR420"));
     f.services->ports = meterlink::PortCatalog::fromMap({{3, oldPath}, {4, f.meter.devicePath()}});
@@ -224,7 +226,7 @@ void LinkHealthWindowTest::anotherMeterStopsTheReadingsUntilTheUserChooses() {
         5000);
     QVERIFY(f.controls().useMeter()->isVisible());
     QVERIFY(f.controls().choosePort()->isVisible());
-    // The configuration window's refresh keeps asking; nothing goes out.
+    // The configuration window's refresh keeps asking; the wait sees that nothing goes out.
     QTest::qWait(1600);
     QCOMPARE(f.meter.requests(), QStringList({"R 034", "R 023"}));
     QVERIFY(f.meter.requests().filter(QRegularExpression("^S ")).isEmpty());
@@ -365,7 +367,7 @@ void LinkHealthWindowTest::configurationProcessValuesAreMarkedToo() {
     QVERIFY(f.startUp());
     auto* config = f.openConfig();
     QVERIFY(config != nullptr);
-    auto* flow = config->findChild<QLineEdit*>("Text_flo_eng");
+    auto* flow = ConfigureControls{config}.flowEngineering();
     QTRY_VERIFY_WITH_TIMEOUT(flow->text().endsWith(" SCFM"), 5000);
     QVERIFY(!ui::StaleMarks::isStale(flow));
     const QString good = flow->text();
@@ -374,7 +376,7 @@ void LinkHealthWindowTest::configurationProcessValuesAreMarkedToo() {
     QTRY_COMPARE_WITH_TIMEOUT(flow->text(), QString("no response"), 15000);
     QVERIFY(ui::StaleMarks::isStale(flow));
     QVERIFY(flow->toolTip().contains("\nLast good value " + good + " at "));
-    QVERIFY(ui::StaleMarks::isStale(config->findChild<QLineEdit*>("Text_elapsed")));
+    QVERIFY(ui::StaleMarks::isStale(ConfigureControls{config}.elapsed()));
 
     f.meter.clearFaults();
     QTRY_VERIFY_WITH_TIMEOUT(!ui::StaleMarks::isStale(flow), 15000);
@@ -391,7 +393,8 @@ void LinkHealthWindowTest::traceWindowShowsTheExchangesMasked() {
     QVERIFY(trace != nullptr);
     QVERIFY(trace->isVisible());
     app::TraceModel& model = trace->model();
-    QCOMPARE(trace->findChild<QTableView*>("grdTrace")->model(), &model);
+    const TraceControls traceControls{trace};
+    QCOMPARE(traceControls.rows()->model(), &model);
     // The start-up's exchanges are there already: the ring records from the start.
     QVERIFY(modelTexts(model).join('\n').contains("\tR 124\tR 124 "));
 
@@ -407,11 +410,12 @@ void LinkHealthWindowTest::traceWindowShowsTheExchangesMasked() {
     QVERIFY(!modelTexts(model).join('\n').contains("1234"));
 
     // Pause holds the rows while the live readings go on; Resume catches up.
-    trace->findChild<QPushButton*>("Check_pause")->click();
+    traceControls.pause()->click();
     const int held = model.rowCount();
+    // Waits to see that no row comes in while paused.
     QTest::qWait(1200);
     QCOMPARE(model.rowCount(), held);
-    trace->findChild<QPushButton*>("Check_pause")->click();
+    traceControls.pause()->click();
     QVERIFY(model.rowCount() > held);
 
     // Save as Text writes what is shown, masked as shown.
@@ -419,7 +423,7 @@ void LinkHealthWindowTest::traceWindowShowsTheExchangesMasked() {
     const QString path = dir.filePath("trace.txt");
     f.prompt.push({true, path});
     QSignalSpy saved(trace, &shell::Form_trace::saveFinished);
-    trace->findChild<QPushButton*>("Check_save")->click();
+    traceControls.save()->click();
     QVERIFY(saved.wait(5000));
     QCOMPARE(saved.first().first().toBool(), true);
     QFile file(path);
@@ -430,7 +434,7 @@ void LinkHealthWindowTest::traceWindowShowsTheExchangesMasked() {
     QVERIFY(!text.contains("5093"));
 
     // Clear empties the window; new exchanges come in again.
-    trace->findChild<QPushButton*>("Check_clear")->click();
+    traceControls.clear()->click();
     QCOMPARE(model.rowCount(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(model.rowCount() > 0, 3000);
     QVERIFY(!modelTexts(model).join('\n').contains("S 024"));
@@ -565,6 +569,7 @@ void LinkHealthWindowTest::traceFileThatStopsIsShown() {
     file.setErrorHandler([&f](const QString& why) { f.monitor.traceStopped(why); });
     f.link.attach(file);
     auto* label = f.controls().traceState();
+    // Waits to see that the status line says nothing while the trace is written.
     QTest::qWait(700);
     QVERIFY(!label->isVisible());
     QVERIFY(QDir(dir.filePath("support")).removeRecursively());

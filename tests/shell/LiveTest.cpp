@@ -1,5 +1,6 @@
 // The live readings, alarm lines and password-protected buttons against the software meter.
 
+#include "../config/ConfigControls.h"
 #include "MeterFixture.h"
 
 #include "app/MeterActions.h"
@@ -17,6 +18,7 @@
 
 #include <cmath>
 #include <thread>
+#include <vector>
 
 using virtualmeter::Fault;
 
@@ -218,16 +220,16 @@ void LiveTest::configurationWindowAlarmSlots() {
     QVERIFY(f.startUp());
     auto* config = f.main->configWindow();
     config->updateAlarms();
-    auto* slot11 = config->findChild<QLabel*>("lblAlarms(11)");
+    const ConfigureControls controls{config};
+    auto* slot11 = controls.alarm(11);
     QTRY_COMPARE_WITH_TIMEOUT(slot11->text(), QString("4-20 mA temperature out of range"), 3000);
-    QCOMPARE(config->findChild<QLabel*>("lblAlarms(0)")->text(), QString("System Initializing"));
-    QCOMPARE(config->findChild<QLabel*>("lblAlarms(9)")->text(),
-             QString("Frequency output out of range"));
+    QCOMPARE(controls.alarm(0)->text(), QString("System Initializing"));
+    QCOMPARE(controls.alarm(9)->text(), QString("Frequency output out of range"));
     // Every slot has a place of its own inside the frame, in decoding order, none clipped.
-    auto* frame = config->findChild<QFrame*>("Frame11");
+    auto* frame = controls.alarmFrame();
     int lastBottom = 0;
     for (int i = 0; i < 12; ++i) {
-        auto* slot = config->findChild<QLabel*>(QStringLiteral("lblAlarms(%1)").arg(i));
+        auto* slot = controls.alarm(i);
         QCOMPARE(slot->parentWidget(), frame);
         QVERIFY2(frame->rect().contains(slot->geometry()), qPrintable(slot->objectName()));
         QVERIFY(slot->geometry().top() >= lastBottom);
@@ -334,11 +336,12 @@ void LiveTest::unchangedReadingsAreNotRepainted() {
     QVERIFY(refreshed.wait(3000));
     PaintCount count;
     // The status line's counters go on counting; the rest of the line stays as it is.
-    const QStringList watched{"TxtFlow",      "TxtTemperature", "txtTotal",     "txtElapsedTime",
-                              "lblAlarms(0)", "lblAlarms(1)",   "lblAlarms(2)", "lblAlarms(3)",
-                              "lblPort",      "lblLinkState",   "Check_trace",  "Check_visit"};
-    for (const QString& name : watched) {
-        f.main->findChild<QWidget*>(name)->installEventFilter(&count);
+    const MainControls c = f.controls();
+    const std::vector<QWidget*> watched{c.flow(),   c.temperature(), c.total(),  c.elapsed(),
+                                        c.alarm(0), c.alarm(1),      c.alarm(2), c.alarm(3),
+                                        c.port(),   c.linkState(),   c.trace(),  c.visit()};
+    for (QWidget* control : watched) {
+        control->installEventFilter(&count);
     }
     // Same readings, same alarm word: nothing on the screen changes, nothing is painted again.
     for (int i = 0; i < 3; ++i) {
@@ -384,10 +387,10 @@ void enterPassword(MeterFixture& f, const char* button, const QString& password)
     QVERIFY(dialog != nullptr);
     QVERIFY(dialog->isVisible());
     QVERIFY(!f.main->isEnabled());
-    auto* text = dialog->findChild<QLineEdit*>("Text_Password");
+    auto* text = PasswordControls{dialog}.password();
     QCOMPARE(text->echoMode(), QLineEdit::Password);
     text->setText(password);
-    dialog->findChild<QPushButton*>("Check_Enter")->click();
+    PasswordControls{dialog}.enter()->click();
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 
 #include "MeterFixture.h"
 
+#include "../config/ConfigControls.h"
+#include "../logger/LoggerControls.h"
 #include "../logger/XlsxReader.h"
+#include "../validation/ZTestControls.h"
 
 #include "charts/MainChart.h"
 #include "config/Form_Configure.h"
@@ -83,13 +86,11 @@ void LocaleTest::configurationWindow() {
     QVERIFY(f.startUp());
     config::Form_Configure* window = f.openConfig();
     QVERIFY(window != nullptr);
-    const auto text = [window](const char* name) {
-        return window->findChild<QLineEdit*>(QLatin1String(name))->text();
-    };
-    QCOMPARE(text("Text_pipe_id"), german("2.067 In"));
-    QCOMPARE(text("Text_cutoff"), german("0.5 SCFM"));
-    QCOMPARE(text("Text_pressure"), german("14.696 Psia"));
-    QTRY_COMPARE_WITH_TIMEOUT(text("Text_flo_eng"), german("123.456 SCFM"), 10000);
+    const ConfigureControls controls{window};
+    QCOMPARE(controls.field("Text_pipe_id")->text(), german("2.067 In"));
+    QCOMPARE(controls.cutoff()->text(), german("0.5 SCFM"));
+    QCOMPARE(controls.field("Text_pressure")->text(), german("14.696 Psia"));
+    QTRY_COMPARE_WITH_TIMEOUT(controls.flowEngineering()->text(), german("123.456 SCFM"), 10000);
 }
 
 void LocaleTest::loggerPreviewAndWorkbook() {
@@ -103,23 +104,23 @@ void LocaleTest::loggerPreviewAndWorkbook() {
     f.main->RunAction(shell::Form_main::Action::Logger);
     logger::Form_Datalog_Excel* window = f.main->loggerWindow();
     QVERIFY(window != nullptr && window->isVisible());
-    window->findChild<QCheckBox*>("CheckBox_Flow")->setChecked(true);
+    const LoggerControls controls{window};
+    controls.reading(LoggerControls::Reading::Flow)->setChecked(true);
     QSignalSpy preview(window, &logger::Form_Datalog_Excel::previewUpdated);
     QVERIFY(preview.wait(10000));
-    const auto* grid = window->findChild<QTableWidget*>("MSFlexGrid1");
+    const auto* grid = controls.preview();
     QTRY_COMPARE_WITH_TIMEOUT(grid->item(1, 2)->text(), german("123.456"), 10000);
 
     QSignalSpy started(window, &logger::Form_Datalog_Excel::runStarted);
     QSignalSpy rows(window, &logger::Form_Datalog_Excel::rowLogged);
-    window->findChild<QPushButton*>("Check_DataLogEnable")->click();
+    controls.startStop()->click();
     QVERIFY(started.wait(10000));
     QTRY_VERIFY_WITH_TIMEOUT(rows.size() >= 2, 10000);
     QSignalSpy saved(window, &logger::Form_Datalog_Excel::saveFinished);
-    window->findChild<QPushButton*>("Check_DataLogEnable")->click();
+    controls.startStop()->click();
     QVERIFY(saved.wait(10000));
     QVERIFY(saved.first().first().toBool());
-    QVERIFY(
-        window->findChild<QPlainTextEdit*>("Text_log")->toPlainText().contains(german("123.5")));
+    QVERIFY(controls.logView()->toPlainText().contains(german("123.5")));
 
     // The workbook holds the number as the meter gave it, whatever the desktop's locale.
     XlsxReader reader(name);
@@ -146,17 +147,15 @@ void LocaleTest::zTestValueVerdictAndRecord() {
     QVERIFY(f.startUp());
     validation::Form_ZCHK* window = f.openZTest();
     QVERIFY(window != nullptr);
-    const auto text = [window](const char* name) {
-        return window->findChild<QLineEdit*>(QLatin1String(name))->text();
-    };
+    const ZTestControls controls{window};
     QSignalSpy ended(window, &validation::Form_ZCHK::runEnded);
-    window->findChild<QPushButton*>("Check_Start_ZCHK")->click();
+    controls.start()->click();
     QVERIFY(ended.wait(20000));
     const auto outcome = ended.first().first().value<validation::ZTestOutcome>();
     QCOMPARE(outcome.end, validation::ZTestOutcome::End::Recorded);
     // Above the warning threshold and below the limit: read as 123 each, it would fail.
-    QCOMPARE(text("Text_Result"), german("Z-Test Warning (123.46)"));
-    QCOMPARE(text("Text_Z_CHK_Value"), german("123.46"));
+    QCOMPARE(controls.result()->text(), german("Z-Test Warning (123.46)"));
+    QCOMPARE(controls.zValue()->text(), german("123.46"));
     const QStringList fields = validation::readLogLines(log)->at(3).split(u'\t');
     QCOMPARE(fields.at(3), german("123.46"));
     QCOMPARE(fields.at(4), QString("Z-Test WARNING "));

@@ -3,6 +3,9 @@
 
 #include "MeterFixture.h"
 
+#include "../logger/LoggerControls.h"
+#include "../validation/ZTestControls.h"
+
 #include "config/Form_Configure.h"
 #include "logger/Form_Datalog_Excel.h"
 #include "validation/Form_ZCHK.h"
@@ -100,7 +103,7 @@ void ReliabilityTest::closingAWindowAnswersOnlyItsOwnBoxes() {
     // The logger asks its question: nothing is ticked to log.
     f.main->RunAction(shell::Form_main::Action::Logger);
     auto* logger = f.main->loggerWindow();
-    logger->findChild<QPushButton*>("Check_DataLogEnable")->click();
+    LoggerControls{logger}.startStop()->click();
     const QString loggerQuestion = "Please choose at least one parameter to log";
     QTRY_VERIFY_WITH_TIMEOUT(boxSaying(f.boxes, loggerQuestion) != nullptr, 10000);
     // The configuration window's periodic tick reads the elapsed time and asks its own.
@@ -139,7 +142,7 @@ void ReliabilityTest::aRunsQuestionOutlivesOtherWindowsButNotItsOwn() {
     zTest->setSilenceLimit(std::chrono::milliseconds(1500));
     QSignalSpy polled(zTest, &validation::Form_ZCHK::polled);
     QSignalSpy ended(zTest, &validation::Form_ZCHK::runEnded);
-    QTest::mouseClick(zTest->findChild<QPushButton*>("Check_Start_ZCHK"), Qt::LeftButton);
+    QTest::mouseClick(ZTestControls{zTest}.start(), Qt::LeftButton);
     QVERIFY(polled.wait(5000));
     f.meter.injectFault(Fault::NoReply, -1); // the cable is out: the run asks whether to wait
     const QString question = "The meter has not answered";

@@ -1,5 +1,6 @@
 // Start-up, port selection and exit against the software meter.
 
+#include "../config/ConfigControls.h"
 #include "MeterFixture.h"
 
 #include "config/Form_Configure.h"
@@ -149,18 +150,19 @@ void StartupTest::identityAndOptionFlags() {
     auto* config = f.main->configWindow();
     QVERIFY(config->isHidden());
     QVERIFY(config->gasLocked());
-    QVERIFY(!config->findChild<QWidget*>("Combo_gas_select")->isEnabled());
-    QVERIFY(config->findChild<QWidget*>("Check_Normalize_Gas_Pct")->isHidden());
-    QVERIFY(config->findChild<QFrame*>("Frame_feq_settings")->isHidden());
-    QVERIFY(config->findChild<QFrame*>("Frame_dig_out_select")->isHidden());
+    const ConfigureControls controls{config};
+    QVERIFY(!controls.gas()->isEnabled());
+    QVERIFY(controls.normalize()->isHidden());
+    QVERIFY(controls.pulseFrame()->isHidden());
+    QVERIFY(controls.digitalOutputFrame()->isHidden());
     QCOMPARE(config->windowTitle(), f.main->windowTitle() + " - Configuration");
 
     MeterFixture g;
     g.meter.setValue(247, "1");
     QVERIFY(g.startUp());
     QVERIFY(!g.controls().simulation()->isHidden());
-    QVERIFY(!g.main->configWindow()->findChild<QFrame*>("Frame_feq_settings")->isHidden());
-    QVERIFY(g.main->configWindow()->findChild<QWidget*>("Combo_gas_select")->isEnabled());
+    QVERIFY(!ConfigureControls{g.main->configWindow()}.pulseFrame()->isHidden());
+    QVERIFY(ConfigureControls{g.main->configWindow()}.gas()->isEnabled());
 }
 
 void StartupTest::checksumSettingIsApplied() {
