@@ -2,7 +2,9 @@
 // each, closed by Escape, buttons pressed by Enter, boxes over the window that asked, and places
 // kept per screen layout.
 
+#include "../config/ConfigControls.h"
 #include "../shell/MeterFixture.h"
+#include "../simulation/SimulationControls.h"
 #include "OpenBox.h"
 
 #include "app/AppInfo.h"
@@ -40,10 +42,15 @@ QRect screenArea() {
     return QGuiApplication::primaryScreen()->availableGeometry();
 }
 
-void press(QWidget* window, const char* name) {
-    auto* button = window->findChild<QPushButton*>(QLatin1String(name));
-    QVERIFY2(button != nullptr && button->isVisible(), name);
+// Presses a button as a person does, with the mouse.
+void press(QPushButton* button) {
+    QVERIFY2(button->isVisible(), qPrintable(button->objectName()));
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// The same for a button a table of cases names.
+void press(QWidget* window, const char* name) {
+    press(controlOf<QPushButton>(window, name));
 }
 
 QList<QWidget*> shown(const QString& name) {
@@ -58,8 +65,8 @@ QList<QWidget*> shown(const QString& name) {
 
 // The four reading boxes of the main window, on the screen.
 QRect readingsRow(const QWidget* main) {
-    const auto* first = main->findChild<QLineEdit*>("TxtFlow");
-    const auto* last = main->findChild<QLineEdit*>("txtElapsedTime");
+    const auto* first = MainControls{main}.flow();
+    const auto* last = MainControls{main}.elapsed();
     return QRect(first->mapToGlobal(QPoint()),
                  last->mapToGlobal(QPoint(last->width() - 1, last->height() - 1)));
 }
@@ -137,7 +144,7 @@ void WindowKeysTest::placeComesBackOnReopening() {
     QCOMPARE(areas, QList<QRect>({screenArea()}));
 
     // First opening on this screen: the charts leave the main window's readings in sight.
-    press(f.main.get(), "Check_chart");
+    press(f.controls().chart());
     QWidget* one = f.main->chartWindow(0);
     QWidget* two = f.main->chartWindow(1);
     QVERIFY(one != nullptr && two != nullptr);
@@ -154,7 +161,7 @@ void WindowKeysTest::placeComesBackOnReopening() {
     one->close();
     two->close();
     QTRY_VERIFY(f.main->chartWindow(0) == nullptr);
-    press(f.main.get(), "Check_chart");
+    press(f.controls().chart());
     QVERIFY(f.main->chartWindow(0) != nullptr);
     QCOMPARE(f.main->chartWindow(0)->pos(), moved);
 
@@ -188,7 +195,7 @@ void WindowKeysTest::fileWindowsAreNamedAndOpenOnce() {
     const QString path = dir.filePath("meter.json");
     f.prompt.push({true, path});
     QSignalSpy finished(config, &config::Form_Configure::editorFinished);
-    press(config, "Check_save_config");
+    press(ConfigureControls{config}.saveConfig());
     QVERIFY(finished.wait(20000));
 
     QSignalSpy opened(config, &config::Form_Configure::configFileOpened);
@@ -201,7 +208,7 @@ void WindowKeysTest::fileWindowsAreNamedAndOpenOnce() {
         auto* window = opened.first().first().value<QWidget*>();
         QCOMPARE(window->windowTitle(), app::AppTitle() + " - " + title);
         // Every column of the table is in sight at the window's own width.
-        auto* grid = window->findChild<QTableView*>("GridCompare");
+        auto* grid = CompareControls{window}.grid();
         int columns = 0;
         for (int c = 0; c < grid->model()->columnCount(); ++c) {
             columns += grid->columnWidth(c);
@@ -231,8 +238,8 @@ void WindowKeysTest::escapeClosesSecondaryWindows() {
         QTest::keyClick(focus, Qt::Key_Escape);
         QTRY_VERIFY2(!window->isVisible(), qPrintable(window->objectName()));
     };
-    QTRY_VERIFY(f.main->findChild<QPushButton*>("Check_trace")->isEnabled());
-    press(f.main.get(), "Check_trace");
+    QTRY_VERIFY(f.controls().trace()->isEnabled());
+    press(f.controls().trace());
     QVERIFY(f.main->traceWindow() != nullptr);
     QCOMPARE(f.main->traceWindow()->windowTitle(), app::AppTitle() + " - Trace");
     escape(f.main->traceWindow());
@@ -240,17 +247,17 @@ void WindowKeysTest::escapeClosesSecondaryWindows() {
                                        std::pair{"Check_Log", "Form_Datalog_Excel"}}) {
         QWidget* window = openThrough(f, button, name);
         QVERIFY(window != nullptr);
-        QTest::qWait(500); // its load ends
+        QVERIFY(f.settle()); // its load ends
         escape(window);
     }
-    press(f.main.get(), "Check_chart");
+    press(f.controls().chart());
     escape(f.main->chartWindow(1));
     QVERIFY(f.main->chartWindow(0)->isVisible());
 
     auto* config = f.openConfig();
     QVERIFY(config != nullptr);
     QSignalSpy sub(config, &config::Form_Configure::subWindowOpened);
-    press(config, "Check_rs485");
+    press(ConfigureControls{config}.busSettings());
     QCOMPARE(sub.size(), 1);
     escape(sub.first().first().value<QWidget*>());
     QSignalSpy unloaded(config, &config::Form_Configure::unloaded);
@@ -264,7 +271,7 @@ void WindowKeysTest::enterPressesAFocusedMainButton() {
     QVERIFY(f.startUp());
     f.main->activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), f.main.get());
-    auto* charts = f.main->findChild<QPushButton*>("Check_chart");
+    auto* charts = f.controls().chart();
     charts->setFocus(Qt::TabFocusReason);
     QTest::keyClick(charts, Qt::Key_Return);
     QVERIFY(f.main->chartWindow(0) != nullptr && f.main->chartWindow(0)->isVisible());
@@ -291,7 +298,7 @@ void WindowKeysTest::boxesBelongToTheWindowThatAsked() {
     // The refusal to scale a mix with a component the meter did not give.
     auto* config = f.openConfig();
     QVERIFY(config != nullptr);
-    press(config, "Check_Normalize_Gas_Pct");
+    press(ConfigureControls{config}.normalize());
     QTRY_VERIFY_WITH_TIMEOUT(openBox<QMessageBox>() != nullptr, 10000);
     auto* box = openBox<QMessageBox>();
     QVERIFY(box->text().contains("Carbon Dioxide"));
@@ -306,16 +313,16 @@ void WindowKeysTest::boxesBelongToTheWindowThatAsked() {
 
     // The simulation window's value that is no number.
     f.state.PasswordAccepted = true;
-    press(f.main.get(), "Check_sim");
+    press(f.controls().simulation());
     QTRY_VERIFY_WITH_TIMEOUT(f.main->simulationWindow() && f.main->liveTimerActive(), 10000);
     auto* simulation = f.main->simulationWindow();
-    simulation->findChild<QCheckBox*>("Check_flow_sim")->setChecked(true);
-    simulation->findChild<QLineEdit*>("txtFlow")->setText("l2");
-    press(simulation, "Check_Start_Sim");
+    SimulationControls{simulation}.flowOn()->setChecked(true);
+    SimulationControls{simulation}.flow()->setText("l2");
+    press(SimulationControls{simulation}.startOrHalt());
     QTRY_VERIFY_WITH_TIMEOUT(openBox<QMessageBox>() != nullptr, 10000);
     box = openBox<QMessageBox>();
     QVERIFY(box->text().startsWith("\"l2\" is not a number."));
-    QTest::qWait(300);
+    QTest::qWait(300); // held open a while
     QCOMPARE(box->parentWidget(), simulation);
     QTest::keyClick(box, Qt::Key_Return);
     QTRY_VERIFY(openBox<QMessageBox>() == nullptr);

@@ -1,7 +1,9 @@
 // Windows and boxes on a 1366 x 768 laptop screen: every window inside the screen, and a box that
 // belongs to the window that asked for it.
 
+#include "../config/ConfigControls.h"
 #include "../shell/MeterFixture.h"
+#include "../validation/ZTestControls.h"
 #include "OpenBox.h"
 #include "TextFits.h"
 
@@ -45,10 +47,14 @@ QRect screenArea() {
 }
 
 // Presses a button as a person does, with the mouse.
-void press(QWidget* window, const char* name) {
-    auto* button = window->findChild<QPushButton*>(QLatin1String(name));
-    QVERIFY2(button != nullptr && button->isVisible(), name);
+void press(QPushButton* button) {
+    QVERIFY2(button->isVisible(), qPrintable(button->objectName()));
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// The same for a button a table of cases names.
+void press(QWidget* window, const char* name) {
+    press(controlOf<QPushButton>(window, name));
 }
 
 // The frame of a window lies on the screen, title bar and all.
@@ -113,9 +119,10 @@ void WindowsTest::windowTallerThanTheScreenScrolls() {
              qPrintable(where(&window)));
     auto* scroll = window.findChild<QScrollArea*>();
     QVERIFY(scroll != nullptr);
-    auto* lastButton = window.findChild<QPushButton*>("Check_rs485");
+    const ConfigureControls controls{&window};
+    auto* lastButton = controls.busSettings();
     QVERIFY(lastButton->isVisible());
-    QVERIFY(!window.findChild<QPushButton*>("Check_Normalize_Gas_Pct")->isVisible());
+    QVERIFY(!controls.normalize()->isVisible());
     scroll->ensureWidgetVisible(lastButton);
     QTRY_VERIFY(!lastButton->visibleRegion().isEmpty());
     QCOMPARE(clippedTexts(&window), clippedBefore);
@@ -143,11 +150,11 @@ void WindowsTest::everyWindowOpensOnTheScreen() {
     QSignalSpy found(portWindow, &shell::Form_com_select::probeFinished);
     QVERIFY(found.wait(10000));
     QVERIFY2(onScreen(portWindow), qPrintable(where(portWindow)));
-    press(portWindow, "Check_Ok");
+    press(PortControls{portWindow}.ok());
     QVERIFY(started.wait(10000));
     QVERIFY2(onScreen(f.main.get()), qPrintable(where(f.main.get())));
 
-    press(f.main.get(), "Check_cfg"); // asks for the password first
+    press(f.controls().configure()); // asks for the password first
     QWidget* passwordDialog = f.main->passwordDialog();
     QVERIFY(passwordDialog != nullptr && passwordDialog->isVisible());
     QVERIFY2(onScreen(passwordDialog), qPrintable(where(passwordDialog)));
@@ -158,7 +165,7 @@ void WindowsTest::everyWindowOpensOnTheScreen() {
     QList<QWidget*> opened;
     auto* configWindow = f.main->configWindow();
     QSignalSpy activated(configWindow, &config::Form_Configure::activated);
-    press(f.main.get(), "Check_cfg");
+    press(f.controls().configure());
     QVERIFY(activated.wait(10000));
     opened << configWindow;
     for (const char* button : {"Check_rs485", "Check_display"}) {
@@ -169,12 +176,12 @@ void WindowsTest::everyWindowOpensOnTheScreen() {
         QVERIFY2(onScreen(window), qPrintable(where(window)));
         window->close();
     }
-    press(f.main.get(), "Check_Log");
+    press(f.controls().logger());
     opened << f.main->loggerWindow();
-    press(f.main.get(), "Check_zero_check");
+    press(f.controls().zTest());
     auto* zTest = f.main->zTestWindow();
     opened << zTest;
-    press(zTest, "Check_Log");
+    press(ZTestControls{zTest}.log());
     QWidget* logViewer = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->objectName() == "Form_ZCHK_Log" && w->isVisible()) {
@@ -183,10 +190,10 @@ void WindowsTest::everyWindowOpensOnTheScreen() {
     }
     QVERIFY(logViewer != nullptr);
     opened << logViewer;
-    press(f.main.get(), "Check_sim");
+    press(f.controls().simulation());
     QTRY_VERIFY_WITH_TIMEOUT(f.main->simulationWindow() && f.main->liveTimerActive(), 10000);
     opened << f.main->simulationWindow();
-    press(f.main.get(), "Check_chart");
+    press(f.controls().chart());
     opened << f.main->chartWindow(0) << f.main->chartWindow(1);
     opened << f.main.get(); // moved to the bottom left corner by "Charts"
 
@@ -216,7 +223,7 @@ void WindowsTest::editorBoxBelongsToTheConfigurationWindow() {
     QVERIFY(configWindow != nullptr);
     QTRY_COMPARE(QApplication::activeWindow(), configWindow);
 
-    QTest::mouseClick(configWindow->findChild<QLineEdit*>("Text_hiflolmt"), Qt::LeftButton);
+    QTest::mouseClick(ConfigureControls{configWindow}.highFlowLimit(), Qt::LeftButton);
     QTRY_VERIFY(openBox<QInputDialog>() != nullptr);
     auto* box = openBox<QInputDialog>();
     QCOMPARE(box->labelText(), QString("Enter Hi Flow Alarm"));
@@ -229,10 +236,10 @@ void WindowsTest::editorBoxBelongsToTheConfigurationWindow() {
     // Modal for the configuration window alone: a click on it does nothing, while the main
     // window goes on working.
     f.meter.clearLog();
-    QTest::mouseClick(configWindow->findChild<QPushButton*>("Check_reset_total"), Qt::LeftButton);
-    QTest::mouseClick(f.main->findChild<QPushButton*>("Check_chart"), Qt::LeftButton);
+    QTest::mouseClick(ConfigureControls{configWindow}.resetTotal(), Qt::LeftButton);
+    QTest::mouseClick(f.controls().chart(), Qt::LeftButton);
     QVERIFY(f.main->chartWindow(0) != nullptr);
-    QTest::qWait(300);
+    QTest::qWait(300); // waits to see that the click on the configuration window sent nothing
     QVERIFY(!f.meter.requests().contains("S 57 2"));
 
     // Answered: the configuration window is in front again, not the main window under it.
@@ -252,7 +259,7 @@ void WindowsTest::boxStaysAboveAWindowThatStaysOnTop() {
     auto* configWindow = f.openConfig();
     QVERIFY(configWindow != nullptr);
     QSignalSpy sub(configWindow, &config::Form_Configure::subWindowOpened);
-    press(configWindow, "Check_rs485");
+    press(ConfigureControls{configWindow}.busSettings());
     QCOMPARE(sub.size(), 1);
     auto* busWindow = sub.first().first().value<QWidget*>();
     QVERIFY(busWindow->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -314,7 +321,7 @@ void WindowsTest::secondPressRaisesAndReloadsNothing() {
     press(f.main.get(), qPrintable(button));
     QTRY_VERIFY_WITH_TIMEOUT(opened() != nullptr, 10000);
     QWidget* open = opened();
-    QTest::qWait(1500); // its load ends
+    QVERIFY(f.settle()); // its load ends
 
     // The person moves the window aside and changes something in it.
     const QPoint place = open->pos() + QPoint(20, 10);
