@@ -7,6 +7,7 @@
 #include "app/Prompt.h"
 #include "charts/TrendChart.h"
 #include "config/Form_Configure.h"
+#include "link/LinkHealth.h"
 #include "link/ParameterAccess.h"
 #include "link/SerialLink.h"
 #include "shell/Dialog_Password_Entry.h"
@@ -165,7 +166,16 @@ void Form_main::buildStatusLine() {
     };
     m_lblPort = label("lblPort");
     m_lblLinkState = label("lblLinkState");
-    m_lblLinkCounters = label("lblLinkCounters");
+    auto* counters = new ui::RoomyLabel(m_statusLine);
+    counters->setObjectName(QStringLiteral("lblLinkCounters"));
+    // Room for the counts of a long day's readings, so the line does not move each time a count
+    // gains a digit. A long state with its buttons takes that room back.
+    meterlink::LinkHealthSnapshot longDay;
+    longDay.exchanges = 999999;
+    longDay.retries = 9999;
+    longDay.failures = 9999;
+    counters->reserveRoom(meterlink::countersText(longDay));
+    m_lblLinkCounters = counters;
     m_lblTraceState = label("lblTraceState"); // only when the trace file stopped
     m_lblTraceState->setStyleSheet(QStringLiteral("QLabel { color: #c00000; }"));
     m_lblTraceState->hide();

@@ -1,6 +1,7 @@
 #include "ui/Repaints.h"
 
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTimer>
 
@@ -18,6 +19,13 @@ namespace {
 constexpr auto kCountersPeriod = std::chrono::milliseconds(1000);
 constexpr auto kGrace = std::chrono::milliseconds(500);
 
+// A plain label's width with `text` in it.
+int widthWith(const QLabel& label, const QString& text) {
+    const QMargins margins = label.contentsMargins();
+    return label.fontMetrics().horizontalAdvance(text) + margins.left() + margins.right() +
+           2 * label.margin();
+}
+
 // The text a label is to show next, and when it last changed; lives as the label's child.
 class PacedText : public QObject {
 public:
@@ -31,10 +39,10 @@ public:
     void show(const QString& text, bool now) {
         m_pending = text;
         const auto since = std::chrono::milliseconds(m_shown.isValid() ? m_shown.elapsed() : 0);
-        // A longer text than any before moves the line beside it, which repaints whole anyway:
-        // it is shown at once, so the count is not behind when the line moves.
-        const bool longer = text.size() > m_longest;
-        if (now || longer || !m_shown.isValid() || since >= kCountersPeriod) {
+        // A text wider than the label's place moves the line beside it, which repaints whole
+        // anyway: it is shown at once, so the count is not behind when the line moves.
+        const bool wider = widthWith(*m_label, text) > m_label->sizeHint().width();
+        if (now || wider || !m_shown.isValid() || since >= kCountersPeriod) {
             apply();
         } else if (!m_timer.isActive() && m_label->text() != text) {
             // Counters that keep moving come again within the grace and are shown then; the
@@ -50,19 +58,26 @@ private:
             return;
         }
         m_label->setText(m_pending);
-        m_longest = std::max(m_longest, m_pending.size());
-        m_label->setMinimumWidth(std::max(m_label->minimumWidth(), m_label->sizeHint().width()));
         m_shown.start();
     }
 
     QLabel* m_label;
     QString m_pending;
-    qsizetype m_longest = 0;
     QElapsedTimer m_shown;
     QTimer m_timer{this};
 };
 
 } // namespace
+
+void RoomyLabel::reserveRoom(const QString& widest) {
+    m_room = widthWith(*this, widest);
+    updateGeometry();
+}
+
+QSize RoomyLabel::sizeHint() const {
+    const QSize hint = QLabel::sizeHint();
+    return {std::max(hint.width(), m_room), hint.height()};
+}
 
 void showCounters(QLabel* label, const QString& text, bool now) {
     // Only a PacedText carries that name.

@@ -226,6 +226,8 @@ void LinkHealthWindowTest::anotherMeterStopsTheReadingsUntilTheUserChooses() {
         5000);
     QVERIFY(f.controls().useMeter()->isVisible());
     QVERIFY(f.controls().choosePort()->isVisible());
+    // Its longest line, both buttons and the counters' room beside it, stays whole.
+    QCOMPARE(clippedTexts(f.controls().statusLine()).join(u'|'), QString());
     // The configuration window's refresh keeps asking; the wait sees that nothing goes out.
     QTest::qWait(1600);
     QCOMPARE(f.meter.requests(), QStringList({"R 034", "R 023"}));

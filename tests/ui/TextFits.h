@@ -19,7 +19,8 @@ inline QStringList clippedTexts(const QWidget* window) {
         clipped << (w->objectName().isEmpty() ? text : w->objectName() + ": " + text);
     };
     for (const QLabel* label : window->findChildren<QLabel*>()) {
-        if (!label->text().isEmpty() && label->sizeHint().width() > label->width()) {
+        // The text's own width, not the room a label may ask for beyond it.
+        if (!label->text().isEmpty() && label->QLabel::sizeHint().width() > label->width()) {
             report(label, label->text());
         }
     }
