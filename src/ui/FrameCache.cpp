@@ -2,14 +2,15 @@
 
 #include <QApplication>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOptionFrame>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace ui {
 
@@ -28,6 +29,24 @@ public:
     }
 
 private:
+    // What the panel's pixels depend on.
+    struct Look {
+        QSize size;
+        int state = 0;
+        qint64 palette = 0;
+        QPalette::ColorGroup group = QPalette::Active;
+        QRgb background = 0;
+        int lineWidth = 0;
+        int midLineWidth = 0;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        bool operator==(const Look&) const = default;
+    };
+    struct Picture {
+        Look look;
+        QPixmap picture;
+    };
+    static constexpr std::size_t kMostPictures = 16;
+
     // The panel is drawn over the box's own background fill, which covers the whole box: the
     // picture starts from the same fill, so every pixel comes out as a direct paint would make
     // it. Anything that would blend or scale the copy differently is drawn directly instead.
@@ -46,19 +65,23 @@ private:
             return false;
         }
         const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
-        const QString key = QStringLiteral("kr420-panel-%1x%2-%3-%4-%5-%6-%7-%8-%9")
-                                .arg(option->rect.width())
-                                .arg(option->rect.height())
-                                .arg(static_cast<int>(option->state))
-                                .arg(option->palette.cacheKey())
-                                .arg(static_cast<int>(option->palette.currentColorGroup()))
-                                .arg(background.color().rgba())
-                                .arg(frame != nullptr ? frame->lineWidth : -1)
-                                .arg(frame != nullptr ? frame->midLineWidth : -1)
-                                .arg(static_cast<int>(option->direction));
-        QPixmap picture;
-        if (!QPixmapCache::find(key, &picture)) {
-            picture = QPixmap(option->rect.size());
+        const Look look{option->rect.size(),
+                        static_cast<int>(option->state),
+                        option->palette.cacheKey(),
+                        option->palette.currentColorGroup(),
+                        background.color().rgba(),
+                        frame != nullptr ? frame->lineWidth : -1,
+                        frame != nullptr ? frame->midLineWidth : -1,
+                        option->direction};
+        auto found = std::find_if(m_pictures.begin(), m_pictures.end(),
+                                  [&look](const Picture& p) { return p.look == look; });
+        if (found == m_pictures.end()) {
+            // A stale mark gives a box a palette of its own, so each box may have a few looks;
+            // the oldest goes when there are more.
+            if (m_pictures.size() >= kMostPictures) {
+                m_pictures.erase(m_pictures.begin());
+            }
+            QPixmap picture(option->rect.size());
             picture.fill(background.color());
             QPainter on(&picture);
             on.setPen(painter->pen());
@@ -68,11 +91,16 @@ private:
             on.translate(-option->rect.topLeft());
             QProxyStyle::drawPrimitive(PE_PanelLineEdit, option, &on, widget);
             on.end();
-            QPixmapCache::insert(key, picture);
+            m_pictures.push_back({look, picture});
+            found = std::prev(m_pictures.end());
         }
+        const QPixmap& picture = found->picture;
         painter->drawPixmap(option->rect.topLeft(), picture);
         return true;
     }
+
+    // Drawn on the UI thread only, from a const drawing call.
+    mutable std::vector<Picture> m_pictures;
 };
 
 } // namespace
