@@ -14,6 +14,7 @@
 #include "shell/Form_com_select.h"
 #include "tables/NumberFormat.h"
 #include "ui/AlarmLines.h"
+#include "ui/FrameCache.h"
 #include "ui/Repaints.h"
 #include "ui/StatusLine.h"
 #include "ui/WindowLayout.h"
@@ -53,6 +54,7 @@ QLineEdit* readingBox(const char* frameName, const QString& caption, const QStri
     box->setFont(font);
     box->setGeometry(0, ui::twips(330), frame->width(), ui::twips(600));
     ui::paintsItsOwnBackground(box);
+    ui::drawsItsFrameOnce(box);
     return box;
 }
 

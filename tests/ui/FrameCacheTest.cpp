@@ -1,0 +1,102 @@
+// A reading box that draws its frame once looks, pixel for pixel, as one the style draws each
+// time: through text changes, focus, a stale mark, disabled, and a new size.
+
+#include "ui/FrameCache.h"
+#include "ui/Repaints.h"
+#include "ui/StaleMarks.h"
+
+#include <QBackingStore>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <qpa/qplatformbackingstore.h>
+
+#include <functional>
+
+class FrameCacheTest : public QObject {
+    Q_OBJECT
+private slots:
+    void boxLooksAsTheStyleDrawsIt();
+};
+
+namespace {
+
+// Set up as the main window's reading boxes are.
+QLineEdit* readingBox(QWidget* parent, int x) {
+    auto* box = new QLineEdit(QStringLiteral("----"), parent);
+    box->setReadOnly(true);
+    box->setAlignment(Qt::AlignCenter);
+    QFont font = box->font();
+    font.setPointSizeF(13.5);
+    box->setFont(font);
+    box->setGeometry(x, 10, 169, 40);
+    ui::paintsItsOwnBackground(box);
+    return box;
+}
+
+} // namespace
+
+// Each step is done to one box, the window is painted into its backing store (what the screen
+// shows), and the box's pixels are taken; then the same for the other box. A step that reuses a
+// picture drawn for an earlier look would show here.
+void FrameCacheTest::boxLooksAsTheStyleDrawsIt() {
+    QWidget window;
+    window.resize(420, 120);
+    QLineEdit* cached = readingBox(&window, 10);
+    QLineEdit* plain = readingBox(&window, 200);
+    ui::drawsItsFrameOnce(cached);
+    auto* elsewhere = new QPushButton(QStringLiteral("Charts"), &window);
+    elsewhere->setGeometry(10, 70, 100, 30);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    elsewhere->setFocus(Qt::TabFocusReason); // not the first box, which the window gave it to
+    QTRY_VERIFY(elsewhere->hasFocus());
+
+    ui::StaleMarks marks;
+    const std::vector<std::pair<const char*, std::function<void(QLineEdit*)>>> steps{
+        {"first text", [](QLineEdit*) {}},
+        {"a reading", [](QLineEdit* box) { box->setText(QStringLiteral("123.46  SCFM")); }},
+        {"another reading", [](QLineEdit* box) { box->setText(QStringLiteral("0.07  SCFM")); }},
+        {"focused", [](QLineEdit* box) { box->setFocus(Qt::TabFocusReason); }},
+        {"focused, new text",
+         [](QLineEdit* box) {
+             box->setFocus(Qt::TabFocusReason);
+             box->setText(QStringLiteral("1.5  SCFM"));
+         }},
+        {"focus gone", [elsewhere](QLineEdit*) { elsewhere->setFocus(Qt::TabFocusReason); }},
+        {"stale",
+         [&marks](QLineEdit* box) {
+             marks.showMarked(box, QStringLiteral("----"), QStringLiteral("no response"));
+         }},
+        {"disabled", [](QLineEdit* box) { box->setEnabled(false); }},
+        {"enabled, good again",
+         [&marks](QLineEdit* box) {
+             box->setEnabled(true);
+             marks.showPlain(box, QStringLiteral("2.25  SCFM"));
+         }},
+        {"another palette",
+         [](QLineEdit* box) {
+             QPalette palette = box->palette();
+             palette.setColor(QPalette::Window, QColor(0xdd, 0xe4, 0xee));
+             box->setPalette(palette);
+         }},
+        {"wider", [](QLineEdit* box) { box->resize(180, 44); }},
+    };
+    for (const auto& [name, step] : steps) {
+        QImage shown[2];
+        for (int i = 0; i < 2; ++i) {
+            QLineEdit* box = i == 0 ? cached : plain;
+            step(box);
+            if (std::string_view(name).starts_with("focused")) {
+                QTRY_VERIFY(box->hasFocus());
+            }
+            window.repaint();
+            shown[i] = window.backingStore()->handle()->toImage().copy(box->geometry());
+        }
+        QVERIFY2(!shown[0].isNull() && shown[0] == shown[1], name);
+    }
+}
+
+QTEST_MAIN(FrameCacheTest)
+#include "FrameCacheTest.moc"
