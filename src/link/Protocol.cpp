@@ -53,8 +53,21 @@ void CutAtCR(QString& text) {
 
 namespace {
 
-// The number between position 3 (1-based) and `end` (0-based, exclusive).
+// The number between position 3 (1-based) and `end` (0-based, exclusive). Nearly every request
+// and reply has plain digits there, taken as they are; anything else is read as a number text.
+// This runs several times an exchange, so the plain case makes no copies.
 long long numberBetween(const QByteArray& text, qsizetype end) {
+    constexpr qsizetype kPlainDigits = 9; // far below where a double loses whole numbers
+    if (end > 2 && end <= text.size() && end - 2 <= kPlainDigits) {
+        long long value = 0;
+        qsizetype i = 2;
+        for (; i < end && text.at(i) >= '0' && text.at(i) <= '9'; ++i) {
+            value = value * 10 + (text.at(i) - '0');
+        }
+        if (i == end) {
+            return value;
+        }
+    }
     const QString digits = QString::fromLatin1(text.mid(2, end - 2));
     return tables::LeadingInteger(digits);
 }
@@ -63,8 +76,7 @@ long long numberBetween(const QByteArray& text, qsizetype end) {
 
 std::optional<long long> requestParameter(const QByteArray& request) {
     const auto cr = request.indexOf(kCR);
-    const QByteArray line = cr >= 0 ? request.left(cr + 1) : request;
-    if (line.size() > kMaxLineLength || request.size() > kMaxLineLength) {
+    if (request.size() > kMaxLineLength) { // the line up to its CR is no longer
         return std::nullopt;
     }
     if (request.indexOf(' ') != 1) {

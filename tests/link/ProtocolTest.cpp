@@ -29,6 +29,10 @@ TEST(Request, OnlyWellFormedRequestsMaySeeTheWire) {
     const Case cases[] = {
         {"R 059\r", 59},
         {"R 23\r", 23},
+        // A number that is not plain digits is read as a number text.
+        {"R 5.6\r", 6},
+        {"R 1e2\r", 100},
+        {"R 08x\r", 8},
         {"R 000\r", 0},
         {"S 57 2\r", 57},
         {"S 024 5093\r", 24},
