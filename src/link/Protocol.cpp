@@ -2,6 +2,7 @@
 
 #include "tables/NumberFormat.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace meterlink {
@@ -191,6 +192,11 @@ bool carriesPassword(const QByteArray& line) {
 // CR as <CR> and every other byte outside printable ASCII as <hh>, so a trace line stays one
 // line of plain text whatever the wire carried.
 QString printable(const QByteArray& bytes) {
+    // The common line, taken whole: one for every request and reply of a trace.
+    if (std::all_of(bytes.cbegin(), bytes.cend(),
+                    [](char c) { return isMeterCharacter(static_cast<unsigned char>(c)); })) {
+        return QString::fromLatin1(bytes);
+    }
     QString out;
     out.reserve(bytes.size() + 4);
     for (const char c : bytes) {

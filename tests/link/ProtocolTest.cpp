@@ -152,6 +152,12 @@ TEST(Trace, PasswordsAreMasked) {
     EXPECT_FALSE(traceText("S 024 5093").contains("5093"));
 }
 
+TEST(Trace, BytesOutsidePrintableAsciiAreWrittenOut) {
+    EXPECT_EQ(traceText("R 0 1.5"), "R 0 1.5");
+    EXPECT_EQ(traceText(QByteArray("R 0 \x1b\xff\x00x", 8)), "R 0 <1B><FF><00>x");
+    EXPECT_EQ(traceText("R 0 1\n"), "R 0 1<0A>");
+}
+
 TEST(CutAtCR, CutsBeforeTheFirstCarriageReturn) {
     QByteArray a("R 0 1\r4F");
     CutAtCR(a);
