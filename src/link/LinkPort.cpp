@@ -172,8 +172,8 @@ bool LinkEngine::sendRequest(const QByteArray& request) {
         }
         return false;
     }
+    // Stale input goes, from the driver and from the port's own buffer alike.
     m_port.clear(QSerialPort::Input);
-    m_port.readAll();
     const QByteArray out = checksumDisabled ? request : request + ComputeChecksum(request);
     if (!writeToPort(out)) {
         m_replyTimer.stop();
