@@ -3,6 +3,7 @@
 #include "tables/NumberFormat.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 namespace meterlink {
@@ -14,9 +15,8 @@ constexpr bool isMeterCharacter(unsigned code) {
     return code >= 0x20 && code <= 0x7E;
 }
 
-} // namespace
-
-QByteArray ComputeChecksum(const QByteArray& text) {
+// The checksum's two hex digits; checked once for every reply, so without an array of its own.
+std::array<char, 2> checksumDigits(const QByteArray& text) {
     unsigned char sum = 0;
     for (char c : text) {
         sum ^= static_cast<unsigned char>(c);
@@ -25,17 +25,22 @@ QByteArray ComputeChecksum(const QByteArray& text) {
         }
     }
     static constexpr std::string_view kHex = "0123456789ABCDEF";
-    QByteArray out(2, '0');
-    out[0] = kHex[(sum >> 4) & 0xF];
-    out[1] = kHex[sum & 0xF];
-    return out;
+    return {kHex[(sum >> 4) & 0xF], kHex[sum & 0xF]};
+}
+
+} // namespace
+
+QByteArray ComputeChecksum(const QByteArray& text) {
+    const std::array<char, 2> digits = checksumDigits(text);
+    return QByteArray(digits.data(), 2);
 }
 
 bool VerifyChecksum(const QByteArray& text) {
     if (text.size() < 5) {
         return false;
     }
-    return text.right(2) == ComputeChecksum(text);
+    const std::array<char, 2> digits = checksumDigits(text);
+    return text.at(text.size() - 2) == digits[0] && text.at(text.size() - 1) == digits[1];
 }
 
 void CutAtCR(QByteArray& text) {
