@@ -9,6 +9,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcLink, "kr420.link", QtWarningMsg)
 
@@ -42,6 +43,9 @@ LinkEngine::LinkEngine() {
     connect(&m_retryTimer, &QTimer::timeout, this, [this] {
         if (m_state == State::RetryPause) {
             startAttempt();
+            if (std::exchange(m_resume, false)) {
+                next();
+            }
         }
     });
     connect(&m_probePort, &QSerialPort::readyRead, this, &LinkEngine::onProbeReadyRead);
@@ -136,7 +140,10 @@ void LinkEngine::next() {
             busy = true;
             m_current.attempt = 0;
             startAttempt();
-            return;
+            if (!std::exchange(m_resume, false)) {
+                return;
+            }
+            break; // its reply was read at once: on with the queue
         }
     }
 }
@@ -220,22 +227,26 @@ void LinkEngine::finishBatchItem(Outcome outcome, const LinkEvent& event) {
     if (batch.replies.size() == batch.items.size()) {
         const auto done = std::move(batch.done);
         done->set_value(std::move(batch.replies));
-    } else if (m_readingNow) {
+    } else if (m_readingNow && waitingCalls > 0) {
         // The reply was read when due, while this item was being started: the requests other
         // conversations posted meanwhile are not in the queue yet. The rest goes behind them once
         // they are; taken at once, the whole batch would run before any of them.
         job.attempt = 0;
-        QMetaObject::invokeMethod(
-            this, [this, job = std::move(job)]() mutable { enqueue(std::move(job)); },
-            Qt::QueuedConnection);
+        onEngine(this, [this, job = std::move(job)]() mutable { enqueue(std::move(job)); });
     } else {
         // The rest goes behind what other conversations asked for meanwhile, as it would had it
-        // come one request at a time: a batch holds the wire for one exchange at most.
+        // come one request at a time: a batch holds the wire for one exchange at most. With no
+        // call waiting, that is the queue as it stands, and the next item goes out without a
+        // turn of the event loop.
         job.attempt = 0;
         m_queue.push_back(std::move(job));
     }
     publish(event);
-    next();
+    if (m_readingNow) {
+        m_resume = true;
+    } else {
+        next();
+    }
 }
 
 void LinkEngine::attach(LinkEventSink* sink) {

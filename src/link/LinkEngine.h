@@ -45,8 +45,10 @@ using OutcomePromise = std::shared_ptr<std::promise<Outcome>>;
 
 class LinkEngine;
 
-// Runs `f` on the engine's thread, after what is already queued there.
-template <typename F> void onEngine(LinkEngine* engine, F&& f);
+// Runs `f` on the engine's thread, after what is already queued there. Every call the engine
+// gets from its event queue comes this way, so that it knows whether any are waiting.
+template <typename F>
+void onEngine(LinkEngine* engine, F&& f, Qt::ConnectionType type = Qt::QueuedConnection);
 
 // The event-driven side of the link: a queue of jobs, one on the wire at a time. Lives on the
 // link's thread; everything here runs there.
@@ -92,6 +94,7 @@ public:
     std::atomic<bool> busy{false};
     std::atomic<long long> wireBytes{0};
     std::atomic<long long> goodReplies{0}; // exchanges that ended with a valid reply
+    std::atomic<int> waitingCalls{0};      // posted by onEngine and not run yet
 
     // Consumers of the link's events; safe from any thread. After detach returns, the sink is
     // not called again.
@@ -180,6 +183,9 @@ private:
     QByteArray m_lastReply;
     bool m_replyComplete = false;
     bool m_readingNow = false; // a reply read when due is being taken
+    // An item read when due ended its job: whoever started the attempt goes on with the queue,
+    // rather than each item starting the next one deeper in the stack.
+    bool m_resume = false;
     OutcomePromise m_heldWaiter;
     Outcome m_heldResult;
     bool m_heldResultReady = false;
@@ -199,8 +205,15 @@ private:
     QByteArray m_probeLast;
 };
 
-template <typename F> void onEngine(LinkEngine* engine, F&& f) {
-    QMetaObject::invokeMethod(engine, std::forward<F>(f), Qt::QueuedConnection);
+template <typename F> void onEngine(LinkEngine* engine, F&& f, Qt::ConnectionType type) {
+    ++engine->waitingCalls;
+    QMetaObject::invokeMethod(
+        engine,
+        [engine, f = std::forward<F>(f)]() mutable {
+            --engine->waitingCalls;
+            f();
+        },
+        type);
 }
 
 } // namespace meterlink

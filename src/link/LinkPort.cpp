@@ -128,7 +128,7 @@ void LinkEngine::onPortError(QSerialPort::SerialPortError error) {
         platform::serialDeviceUp(m_port.handle())) {
         qCDebug(lcLink) << "read notification without input:" << m_port.errorString();
         m_port.clearError();
-        QMetaObject::invokeMethod(
+        onEngine(
             this,
             [this] {
                 if (m_port.isOpen()) {
@@ -141,7 +141,7 @@ void LinkEngine::onPortError(QSerialPort::SerialPortError error) {
     qCDebug(lcLink) << "port error:" << m_port.errorString();
     // Close outside the port's own signal handling; the device is reopened as soon as it is
     // back, or by the next request.
-    QMetaObject::invokeMethod(
+    onEngine(
         this,
         [this] {
             m_port.close();
@@ -172,8 +172,8 @@ bool LinkEngine::sendRequest(const QByteArray& request) {
         }
         return false;
     }
+    // Stale input goes, from the driver and from the port's own buffer alike.
     m_port.clear(QSerialPort::Input);
-    m_port.readAll();
     const QByteArray out = checksumDisabled ? request : request + ComputeChecksum(request);
     if (!writeToPort(out)) {
         m_replyTimer.stop();

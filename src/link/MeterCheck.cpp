@@ -137,7 +137,7 @@ void LinkEngine::acceptMeter() {
 
 void SerialLink::setExpectedMeter(MeterIdentity meter) {
     auto* engine = m_engine;
-    QMetaObject::invokeMethod(
+    onEngine(
         engine,
         [engine, meter = std::move(meter)]() mutable {
             engine->setExpectedMeter(std::move(meter));
@@ -147,8 +147,7 @@ void SerialLink::setExpectedMeter(MeterIdentity meter) {
 
 void SerialLink::useThisMeter() {
     auto* engine = m_engine;
-    QMetaObject::invokeMethod(
-        engine, [engine] { engine->acceptMeter(); }, Qt::QueuedConnection);
+    onEngine(engine, [engine] { engine->acceptMeter(); });
 }
 
 } // namespace meterlink

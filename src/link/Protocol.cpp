@@ -2,6 +2,8 @@
 
 #include "tables/NumberFormat.h"
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 
 namespace meterlink {
@@ -13,9 +15,8 @@ constexpr bool isMeterCharacter(unsigned code) {
     return code >= 0x20 && code <= 0x7E;
 }
 
-} // namespace
-
-QByteArray ComputeChecksum(const QByteArray& text) {
+// The checksum's two hex digits; checked once for every reply, so without an array of its own.
+std::array<char, 2> checksumDigits(const QByteArray& text) {
     unsigned char sum = 0;
     for (char c : text) {
         sum ^= static_cast<unsigned char>(c);
@@ -24,17 +25,22 @@ QByteArray ComputeChecksum(const QByteArray& text) {
         }
     }
     static constexpr std::string_view kHex = "0123456789ABCDEF";
-    QByteArray out(2, '0');
-    out[0] = kHex[(sum >> 4) & 0xF];
-    out[1] = kHex[sum & 0xF];
-    return out;
+    return {kHex[(sum >> 4) & 0xF], kHex[sum & 0xF]};
+}
+
+} // namespace
+
+QByteArray ComputeChecksum(const QByteArray& text) {
+    const std::array<char, 2> digits = checksumDigits(text);
+    return QByteArray(digits.data(), 2);
 }
 
 bool VerifyChecksum(const QByteArray& text) {
     if (text.size() < 5) {
         return false;
     }
-    return text.right(2) == ComputeChecksum(text);
+    const std::array<char, 2> digits = checksumDigits(text);
+    return text.at(text.size() - 2) == digits[0] && text.at(text.size() - 1) == digits[1];
 }
 
 void CutAtCR(QByteArray& text) {
@@ -53,8 +59,21 @@ void CutAtCR(QString& text) {
 
 namespace {
 
-// The number between position 3 (1-based) and `end` (0-based, exclusive).
+// The number between position 3 (1-based) and `end` (0-based, exclusive). Nearly every request
+// and reply has plain digits there, taken as they are; anything else is read as a number text.
+// This runs several times an exchange, so the plain case makes no copies.
 long long numberBetween(const QByteArray& text, qsizetype end) {
+    constexpr qsizetype kPlainDigits = 9; // far below where a double loses whole numbers
+    if (end > 2 && end <= text.size() && end - 2 <= kPlainDigits) {
+        long long value = 0;
+        qsizetype i = 2;
+        for (; i < end && text.at(i) >= '0' && text.at(i) <= '9'; ++i) {
+            value = value * 10 + (text.at(i) - '0');
+        }
+        if (i == end) {
+            return value;
+        }
+    }
     const QString digits = QString::fromLatin1(text.mid(2, end - 2));
     return tables::LeadingInteger(digits);
 }
@@ -63,8 +82,7 @@ long long numberBetween(const QByteArray& text, qsizetype end) {
 
 std::optional<long long> requestParameter(const QByteArray& request) {
     const auto cr = request.indexOf(kCR);
-    const QByteArray line = cr >= 0 ? request.left(cr + 1) : request;
-    if (line.size() > kMaxLineLength || request.size() > kMaxLineLength) {
+    if (request.size() > kMaxLineLength) { // the line up to its CR is no longer
         return std::nullopt;
     }
     if (request.indexOf(' ') != 1) {
@@ -179,6 +197,11 @@ bool carriesPassword(const QByteArray& line) {
 // CR as <CR> and every other byte outside printable ASCII as <hh>, so a trace line stays one
 // line of plain text whatever the wire carried.
 QString printable(const QByteArray& bytes) {
+    // The common line, taken whole: one for every request and reply of a trace.
+    if (std::all_of(bytes.cbegin(), bytes.cend(),
+                    [](char c) { return isMeterCharacter(static_cast<unsigned char>(c)); })) {
+        return QString::fromLatin1(bytes);
+    }
     QString out;
     out.reserve(bytes.size() + 4);
     for (const char c : bytes) {

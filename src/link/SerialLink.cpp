@@ -43,7 +43,7 @@ SerialLink::SerialLink()
 SerialLink::~SerialLink() {
     // The engine goes with its thread: deferred deletions run when the thread finishes.
     auto* engine = m_engine;
-    QMetaObject::invokeMethod(
+    onEngine(
         engine,
         [engine] {
             engine->abortAll();
@@ -56,7 +56,7 @@ SerialLink::~SerialLink() {
 
 void SerialLink::shutdown() {
     auto* engine = m_engine;
-    QMetaObject::invokeMethod(
+    onEngine(
         engine, [engine] { engine->abortAll(); }, Qt::BlockingQueuedConnection);
 }
 
@@ -156,7 +156,7 @@ void SerialLink::detach(LinkEventSink& sink) {
 
 void SerialLink::setPortLister(PortLister lister) {
     auto* engine = m_engine;
-    QMetaObject::invokeMethod(
+    onEngine(
         engine,
         [engine, lister = std::move(lister)]() mutable {
             engine->setPortLister(std::move(lister));

@@ -180,6 +180,23 @@ TEST_F(LinkBatchTest, AnotherRequestGoesAfterItemsReadWhenDue) {
     EXPECT_LT(wire.indexOf("R 059"), wire.size() - 1) << wire.join(u',').toStdString();
 }
 
+// The program ends while a batch's replies are read as soon as they are due: the batch ends after
+// the item on the wire, not after the rest of its items.
+TEST_F(LinkBatchTest, ShutdownEndsABatchReadWhenDue) {
+    QString reply;
+    ASSERT_TRUE(link.SendCommand("R 000\r", reply)); // its length is known from now on
+    meter.clearLog();
+    const QStringList requests(300, QStringLiteral("R 000"));
+    meterlink::BatchReplies replies;
+    std::thread batch([&] { replies = link.SendBatch(itemsOf(requests)); });
+    waitForRequest("R 000");
+    link.shutdown();
+    batch.join();
+    ASSERT_EQ(replies.size(), static_cast<std::size_t>(requests.size()));
+    EXPECT_FALSE(replies.back().ok);
+    EXPECT_LT(meter.requests().size(), requests.size() / 2);
+}
+
 // The cable pulled while an item waits for its reply: the items after it end as single requests
 // do with the cable out, at once and without retries.
 TEST_F(LinkBatchTest, PulledCableEndsTheRestAsSingleRequests) {

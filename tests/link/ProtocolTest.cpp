@@ -29,6 +29,10 @@ TEST(Request, OnlyWellFormedRequestsMaySeeTheWire) {
     const Case cases[] = {
         {"R 059\r", 59},
         {"R 23\r", 23},
+        // A number that is not plain digits is read as a number text.
+        {"R 5.6\r", 6},
+        {"R 1e2\r", 100},
+        {"R 08x\r", 8},
         {"R 000\r", 0},
         {"S 57 2\r", 57},
         {"S 024 5093\r", 24},
@@ -146,6 +150,12 @@ TEST(Trace, PasswordsAreMasked) {
     EXPECT_EQ(traceText("R 42 1234"), "R 42 ****");
     EXPECT_EQ(traceText("S 57 4\r"), "S 57 4<CR>");
     EXPECT_FALSE(traceText("S 024 5093").contains("5093"));
+}
+
+TEST(Trace, BytesOutsidePrintableAsciiAreWrittenOut) {
+    EXPECT_EQ(traceText("R 0 1.5"), "R 0 1.5");
+    EXPECT_EQ(traceText(QByteArray("R 0 \x1b\xff\x00x", 8)), "R 0 <1B><FF><00>x");
+    EXPECT_EQ(traceText("R 0 1\n"), "R 0 1<0A>");
 }
 
 TEST(CutAtCR, CutsBeforeTheFirstCarriageReturn) {
