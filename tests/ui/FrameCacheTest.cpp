@@ -1,5 +1,6 @@
 // A reading box that draws its frame once looks, pixel for pixel, as one the style draws each
-// time: through text changes, focus, a stale mark, disabled, and a new size.
+// time: through text changes, focus, a stale mark, disabled, and a new size; and drawn larger
+// than on the screen.
 
 #include "ui/FrameCache.h"
 #include "ui/Repaints.h"
@@ -7,6 +8,7 @@
 
 #include <QBackingStore>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <qpa/qplatformbackingstore.h>
@@ -17,6 +19,7 @@ class FrameCacheTest : public QObject {
     Q_OBJECT
 private slots:
     void boxLooksAsTheStyleDrawsIt();
+    void boxDrawnLargerLooksAsTheStyleDrawsIt();
 };
 
 namespace {
@@ -95,6 +98,44 @@ void FrameCacheTest::boxLooksAsTheStyleDrawsIt() {
             shown[i] = window.backingStore()->handle()->toImage().copy(box->geometry());
         }
         QVERIFY2(!shown[0].isNull() && shown[0] == shown[1], name);
+    }
+}
+
+// A window drawn larger than on the screen (into a picture for a high-density screen, or through a
+// painter that zooms) must not show the box's small picture enlarged.
+void FrameCacheTest::boxDrawnLargerLooksAsTheStyleDrawsIt() {
+    QWidget window;
+    window.resize(420, 60);
+    QLineEdit* cached = readingBox(&window, 10);
+    QLineEdit* plain = readingBox(&window, 200);
+    ui::drawsItsFrameOnce(cached);
+    for (QLineEdit* box : {cached, plain}) {
+        box->setFocusPolicy(Qt::NoFocus); // alike, neither with the window's first focus
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (const qreal scale : {2.0, 1.5}) {
+        const QSize size = (QSizeF(window.size()) * scale).toSize();
+        QImage dense(size, QImage::Format_ARGB32_Premultiplied);
+        dense.setDevicePixelRatio(scale);
+        dense.fill(Qt::white);
+        window.render(&dense);
+        QImage zoomed(size, QImage::Format_ARGB32_Premultiplied);
+        zoomed.fill(Qt::white);
+        QPainter painter(&zoomed);
+        painter.scale(scale, scale);
+        window.render(&painter);
+        painter.end();
+        const std::pair<const char*, QImage> drawings[]{{"a denser picture", dense},
+                                                        {"zoomed", zoomed}};
+        for (const auto& drawn : drawings) {
+            const auto shown = [&drawn, scale](const QWidget* box) {
+                const QRectF area(QPointF(box->pos()) * scale, QSizeF(box->size()) * scale);
+                return drawn.second.copy(area.toAlignedRect());
+            };
+            QVERIFY2(shown(cached) == shown(plain),
+                     qPrintable(QStringLiteral("%1, %2").arg(drawn.first).arg(scale)));
+        }
     }
 }
 
