@@ -110,6 +110,12 @@ private:
 } // namespace
 
 void drawsItsFrameOnce(QWidget* box) {
+    // The proxy draws with another instance of the application's style, made by its name. A
+    // style without a name the factory knows (the one a style sheet puts over the application,
+    // Qt's -stylesheet option) cannot be made again: the box keeps the application's style.
+    if (!QStyleFactory::keys().contains(QApplication::style()->name(), Qt::CaseInsensitive)) {
+        return;
+    }
     // One style for every such box, living as long as the application.
     static QPointer<FrameCacheStyle> style;
     if (style == nullptr) {

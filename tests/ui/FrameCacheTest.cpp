@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStyle>
 #include <QTest>
 #include <qpa/qplatformbackingstore.h>
 
@@ -20,6 +22,7 @@ class FrameCacheTest : public QObject {
 private slots:
     void boxLooksAsTheStyleDrawsIt();
     void boxDrawnLargerLooksAsTheStyleDrawsIt();
+    void boxUnderAStyleSheetLooksAsTheStyleDrawsIt();
 };
 
 namespace {
@@ -137,6 +140,31 @@ void FrameCacheTest::boxDrawnLargerLooksAsTheStyleDrawsIt() {
                      qPrintable(QStringLiteral("%1, %2").arg(drawn.first).arg(scale)));
         }
     }
+}
+
+// An application style sheet (Qt's -stylesheet option) over a style that is not the desktop's
+// default: the box is drawn in that style, as the rest of the window is.
+void FrameCacheTest::boxUnderAStyleSheetLooksAsTheStyleDrawsIt() {
+    const QString before = QApplication::style()->name();
+    const auto restore = qScopeGuard([&before] {
+        qApp->setStyleSheet(QString());
+        QApplication::setStyle(before);
+    });
+    QApplication::setStyle(QStringLiteral("windows"));
+    qApp->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; }"));
+    QWidget window;
+    window.resize(420, 60);
+    QLineEdit* cached = readingBox(&window, 10);
+    QLineEdit* plain = readingBox(&window, 200);
+    ui::drawsItsFrameOnce(cached);
+    for (QLineEdit* box : {cached, plain}) {
+        box->setFocusPolicy(Qt::NoFocus);
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.repaint();
+    const QImage shown = window.backingStore()->handle()->toImage();
+    QCOMPARE(shown.copy(cached->geometry()), shown.copy(plain->geometry()));
 }
 
 QTEST_MAIN(FrameCacheTest)
