@@ -56,11 +56,15 @@ private:
             return false;
         }
         const QBrush background = widget->palette().brush(widget->backgroundRole());
-        const QTransform& world = painter->worldTransform();
+        // The device transform, not the world's: a widget drawn through QWidget::render() into a
+        // zooming painter or a denser picture keeps its scale there, outside its own painter's
+        // world transform.
+        const QTransform& toDevice = painter->deviceTransform();
         const qreal ratio = painter->device()->devicePixelRatio();
         if (background.style() != Qt::SolidPattern || !background.isOpaque() ||
-            world.type() > QTransform::TxTranslate || world.dx() != std::floor(world.dx()) ||
-            world.dy() != std::floor(world.dy()) || painter->opacity() != 1.0 ||
+            toDevice.type() > QTransform::TxTranslate ||
+            toDevice.dx() != std::floor(toDevice.dx()) ||
+            toDevice.dy() != std::floor(toDevice.dy()) || painter->opacity() != 1.0 ||
             painter->compositionMode() != QPainter::CompositionMode_SourceOver || ratio != 1.0) {
             return false;
         }
@@ -106,6 +110,12 @@ private:
 } // namespace
 
 void drawsItsFrameOnce(QWidget* box) {
+    // The proxy draws with another instance of the application's style, made by its name. A
+    // style without a name the factory knows (the one a style sheet puts over the application,
+    // Qt's -stylesheet option) cannot be made again: the box keeps the application's style.
+    if (!QStyleFactory::keys().contains(QApplication::style()->name(), Qt::CaseInsensitive)) {
+        return;
+    }
     // One style for every such box, living as long as the application.
     static QPointer<FrameCacheStyle> style;
     if (style == nullptr) {

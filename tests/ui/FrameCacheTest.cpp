@@ -1,5 +1,6 @@
 // A reading box that draws its frame once looks, pixel for pixel, as one the style draws each
-// time: through text changes, focus, a stale mark, disabled, and a new size.
+// time: through text changes, focus, a stale mark, disabled, and a new size; and drawn larger
+// than on the screen.
 
 #include "ui/FrameCache.h"
 #include "ui/Repaints.h"
@@ -7,7 +8,10 @@
 
 #include <QBackingStore>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStyle>
 #include <QTest>
 #include <qpa/qplatformbackingstore.h>
 
@@ -17,6 +21,8 @@ class FrameCacheTest : public QObject {
     Q_OBJECT
 private slots:
     void boxLooksAsTheStyleDrawsIt();
+    void boxDrawnLargerLooksAsTheStyleDrawsIt();
+    void boxUnderAStyleSheetLooksAsTheStyleDrawsIt();
 };
 
 namespace {
@@ -96,6 +102,69 @@ void FrameCacheTest::boxLooksAsTheStyleDrawsIt() {
         }
         QVERIFY2(!shown[0].isNull() && shown[0] == shown[1], name);
     }
+}
+
+// A window drawn larger than on the screen (into a picture for a high-density screen, or through a
+// painter that zooms) must not show the box's small picture enlarged.
+void FrameCacheTest::boxDrawnLargerLooksAsTheStyleDrawsIt() {
+    QWidget window;
+    window.resize(420, 60);
+    QLineEdit* cached = readingBox(&window, 10);
+    QLineEdit* plain = readingBox(&window, 200);
+    ui::drawsItsFrameOnce(cached);
+    for (QLineEdit* box : {cached, plain}) {
+        box->setFocusPolicy(Qt::NoFocus); // alike, neither with the window's first focus
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (const qreal scale : {2.0, 1.5}) {
+        const QSize size = (QSizeF(window.size()) * scale).toSize();
+        QImage dense(size, QImage::Format_ARGB32_Premultiplied);
+        dense.setDevicePixelRatio(scale);
+        dense.fill(Qt::white);
+        window.render(&dense);
+        QImage zoomed(size, QImage::Format_ARGB32_Premultiplied);
+        zoomed.fill(Qt::white);
+        QPainter painter(&zoomed);
+        painter.scale(scale, scale);
+        window.render(&painter);
+        painter.end();
+        const std::pair<const char*, QImage> drawings[]{{"a denser picture", dense},
+                                                        {"zoomed", zoomed}};
+        for (const auto& drawn : drawings) {
+            const auto shown = [&drawn, scale](const QWidget* box) {
+                const QRectF area(QPointF(box->pos()) * scale, QSizeF(box->size()) * scale);
+                return drawn.second.copy(area.toAlignedRect());
+            };
+            QVERIFY2(shown(cached) == shown(plain),
+                     qPrintable(QStringLiteral("%1, %2").arg(drawn.first).arg(scale)));
+        }
+    }
+}
+
+// An application style sheet (Qt's -stylesheet option) over a style that is not the desktop's
+// default: the box is drawn in that style, as the rest of the window is.
+void FrameCacheTest::boxUnderAStyleSheetLooksAsTheStyleDrawsIt() {
+    const QString before = QApplication::style()->name();
+    const auto restore = qScopeGuard([&before] {
+        qApp->setStyleSheet(QString());
+        QApplication::setStyle(before);
+    });
+    QApplication::setStyle(QStringLiteral("windows"));
+    qApp->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; }"));
+    QWidget window;
+    window.resize(420, 60);
+    QLineEdit* cached = readingBox(&window, 10);
+    QLineEdit* plain = readingBox(&window, 200);
+    ui::drawsItsFrameOnce(cached);
+    for (QLineEdit* box : {cached, plain}) {
+        box->setFocusPolicy(Qt::NoFocus);
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.repaint();
+    const QImage shown = window.backingStore()->handle()->toImage();
+    QCOMPARE(shown.copy(cached->geometry()), shown.copy(plain->geometry()));
 }
 
 QTEST_MAIN(FrameCacheTest)
