@@ -1,6 +1,7 @@
 #include "ui/FrameCache.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
@@ -109,7 +110,10 @@ private:
 
 } // namespace
 
-void drawsItsFrameOnce(QWidget* box) {
+void drawsItsFrameOnce(QLineEdit* box) {
+    if (!box->isReadOnly()) {
+        return;
+    }
     // The proxy draws with another instance of the application's style, made by its name. A
     // style without a name the factory knows (the one a style sheet puts over the application,
     // Qt's -stylesheet option) cannot be made again: the box keeps the application's style.

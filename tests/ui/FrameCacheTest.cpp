@@ -23,6 +23,7 @@ private slots:
     void boxLooksAsTheStyleDrawsIt();
     void boxDrawnLargerLooksAsTheStyleDrawsIt();
     void boxUnderAStyleSheetLooksAsTheStyleDrawsIt();
+    void boxThatTakesTypingKeepsTheStyle();
 };
 
 namespace {
@@ -165,6 +166,16 @@ void FrameCacheTest::boxUnderAStyleSheetLooksAsTheStyleDrawsIt() {
     window.repaint();
     const QImage shown = window.backingStore()->handle()->toImage();
     QCOMPARE(shown.copy(cached->geometry()), shown.copy(plain->geometry()));
+}
+
+// A box a person types in may have a frame that a platform style animates: it is drawn by the
+// application's style itself.
+void FrameCacheTest::boxThatTakesTypingKeepsTheStyle() {
+    QWidget window;
+    QLineEdit* box = readingBox(&window, 10);
+    box->setReadOnly(false);
+    ui::drawsItsFrameOnce(box);
+    QCOMPARE(box->style(), QApplication::style());
 }
 
 QTEST_MAIN(FrameCacheTest)
