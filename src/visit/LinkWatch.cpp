@@ -61,7 +61,11 @@ void LinkWatch::linkEvent(const meterlink::LinkEvent& event) {
                 alarms << line.text;
             }
         }
-        emit alarmsRead(alarms, QDateTime::fromMSecsSinceEpoch(event.wallMs));
+        // An alarm word that holds none notes nothing: it does not travel to the window, which
+        // would wake with each live refresh for it.
+        if (!alarms.isEmpty()) {
+            emit alarmsRead(alarms, QDateTime::fromMSecsSinceEpoch(event.wallMs));
+        }
     }
 }
 

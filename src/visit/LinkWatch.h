@@ -36,7 +36,7 @@ public:
     void release(bool toTrace);
 
 signals:
-    // The alarms an answered alarm word holds (none when it holds none), and when it was read.
+    // The alarms an answered alarm word holds, when it holds any, and when it was read.
     void alarmsRead(const QStringList& alarms, const QDateTime& at);
     // The port changed, or the link answers again after it went silent.
     void meterMayHaveChanged();
