@@ -21,7 +21,7 @@ QString LastGood::toolTip() const {
     }
     // The boxes' texts carry the layout's spaces ("12.3  Hr"); the tip reads as a sentence.
     return why + QStringLiteral("Last good value %1 at %2")
-                     .arg(m_text.simplified(), m_at.toString(u"hh:mm:ss"));
+                     .arg(m_text.simplified(), m_at.toLocalTime().toString(u"hh:mm:ss"));
 }
 
 } // namespace app

@@ -23,7 +23,7 @@ struct Reading {
 // stale and say what was last known.
 class LastGood {
 public:
-    // Records a refresh of the box.
+    // Records a refresh of the box at a time in any zone; the tip tells it in local time.
     void update(const Reading& reading, const QDateTime& at);
     [[nodiscard]] bool stale() const { return m_stale; }
     // For a stale box: why it is stale, then "Last good value 123.46 SCFM at 14:03:21" or

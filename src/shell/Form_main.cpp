@@ -402,7 +402,8 @@ void Form_main::showReadings(const app::LiveReadings& readings) {
     if (m_services.state.ConfigActive) {
         return; // the configuration window took over while this refresh ran
     }
-    const QDateTime now = QDateTime::currentDateTime();
+    // In UTC: the local time is only worked out when a stale box's tip tells it.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     m_staleMarks.show(m_txtFlow, readings.flow, now);
     m_staleMarks.show(m_txtTemperature, readings.temperature, now);
     m_staleMarks.show(m_txtTotal, readings.total, now);

@@ -22,9 +22,9 @@ class StaleMarks {
 public:
     // Shows a refreshed reading in its box.
     void show(QLineEdit* box, const app::Reading& reading,
-              const QDateTime& at = QDateTime::currentDateTime());
+              const QDateTime& at = QDateTime::currentDateTimeUtc());
     void show(QLabel* label, const app::Reading& reading,
-              const QDateTime& at = QDateTime::currentDateTime());
+              const QDateTime& at = QDateTime::currentDateTimeUtc());
     // Shows a text that is no reading (the blanks while another window reads): unmarked, and
     // the box's last good value is kept.
     void showPlain(QLineEdit* box, const QString& text);
@@ -35,7 +35,7 @@ public:
     // entry last read, marked, or shows none when nothing was read yet. `why` says why there
     // is no entry.
     void showChoice(QComboBox* list, std::optional<int> index, const QString& why,
-                    const QDateTime& at = QDateTime::currentDateTime());
+                    const QDateTime& at = QDateTime::currentDateTimeUtc());
     // The same for a choice that was not written: the list goes back to the entry last read.
     void showChoiceMarked(QComboBox* list, const QString& why);
     // Marks what a field shows now, as it is, with the reason; its next shown value clears it.

@@ -28,6 +28,11 @@ TEST(LastGood, AFailedRefreshIsStaleAndTellsTheLastGoodValue) {
     box.update({"12.3  Hr", true, {}}, t2);
     box.update({"no_resp/ Hr", false, {}}, t2);
     EXPECT_EQ(box.toolTip(), "Last good value 12.3 Hr at 14:03:23");
+
+    // A time taken in another zone is told as the desktop's clock showed it.
+    box.update({"12.4  Hr", true, {}}, t2.toOffsetFromUtc(5 * 3600 + 1800));
+    box.update({"no_resp/ Hr", false, {}}, t2);
+    EXPECT_EQ(box.toolTip(), "Last good value 12.4 Hr at 14:03:23");
 }
 
 TEST(LastGood, TheTipSaysWhyFirst) {
