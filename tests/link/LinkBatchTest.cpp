@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <thread>
@@ -228,6 +229,20 @@ TEST_F(LinkBatchTest, PulledCableEndsTheRestAsSingleRequests) {
         EXPECT_EQ(rows[i].attempts, 1) << i;
     }
     EXPECT_FALSE(meter.requests().contains("R 020"));
+}
+
+// A long batch with the cable out: each item ends at once, as its single request would, and the
+// link thread goes through them one after another rather than one inside the other.
+TEST_F(LinkBatchTest, LongBatchWithTheCableOutEndsEveryItem) {
+    meter.unplug();
+    const QStringList requests(20000, QStringLiteral("R 000"));
+    const meterlink::BatchReplies replies = link.SendBatch(itemsOf(requests));
+    ASSERT_EQ(replies.size(), static_cast<std::size_t>(requests.size()));
+    EXPECT_TRUE(std::none_of(replies.begin(), replies.end(),
+                             [](const meterlink::BatchReply& r) { return r.ok; }));
+    ASSERT_TRUE(meter.replug());
+    QString reply;
+    EXPECT_TRUE(link.SendCommand("R 000\r", reply));
 }
 
 // An item whose condition says no stays off the wire; the replay hands the others out in order.
