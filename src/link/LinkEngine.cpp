@@ -41,11 +41,8 @@ LinkEngine::LinkEngine() {
     connect(&m_port, &QSerialPort::errorOccurred, this, &LinkEngine::onPortError);
     connect(&m_replyTimer, &QTimer::timeout, this, &LinkEngine::onReplyTimeout);
     connect(&m_retryTimer, &QTimer::timeout, this, [this] {
-        if (m_state == State::RetryPause) {
-            startAttempt();
-            if (std::exchange(m_resume, false)) {
-                next();
-            }
+        if (m_state == State::RetryPause && attemptNow()) {
+            next();
         }
     });
     connect(&m_probePort, &QSerialPort::readyRead, this, &LinkEngine::onProbeReadyRead);
@@ -139,13 +136,19 @@ void LinkEngine::next() {
             }
             busy = true;
             m_current.attempt = 0;
-            startAttempt();
-            if (!std::exchange(m_resume, false)) {
+            if (!attemptNow()) {
                 return;
             }
-            break; // its reply was read at once: on with the queue
+            break; // the item ended at once: on with the queue
         }
     }
+}
+
+bool LinkEngine::attemptNow() {
+    const bool outer = std::exchange(m_starting, true);
+    startAttempt();
+    m_starting = outer;
+    return std::exchange(m_resume, false);
 }
 
 void LinkEngine::failJob(Job& job) {
@@ -242,7 +245,7 @@ void LinkEngine::finishBatchItem(Outcome outcome, const LinkEvent& event) {
         m_queue.push_back(std::move(job));
     }
     publish(event);
-    if (m_readingNow) {
+    if (m_starting) {
         m_resume = true;
     } else {
         next();

@@ -108,6 +108,9 @@ public:
 
 private:
     void next();
+    // Starts the current job's attempt; true when the attempt ended its batch item at once (a
+    // reply read when due, a cable that is out) and the caller goes on with the queue.
+    bool attemptNow();
     void startAttempt();
     // The next item of the current batch to go out, past those whose condition says no; false
     // when none is left and the batch has its replies.
@@ -183,8 +186,10 @@ private:
     QByteArray m_lastReply;
     bool m_replyComplete = false;
     bool m_readingNow = false; // a reply read when due is being taken
-    // An item read when due ended its job: whoever started the attempt goes on with the queue,
-    // rather than each item starting the next one deeper in the stack.
+    // A batch item ended while its attempt was being started: whoever started it goes on with
+    // the queue, rather than each item starting the next one deeper in the stack (a long batch
+    // with the cable out would otherwise use up the thread's stack).
+    bool m_starting = false;
     bool m_resume = false;
     OutcomePromise m_heldWaiter;
     Outcome m_heldResult;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <thread>
@@ -27,6 +28,10 @@ meterlink::BatchItems itemsOf(const QStringList& requests) {
     }
     return items;
 }
+
+// Most of a second at line speed: a shutdown or another request sent once it is under way meets
+// it long before its end.
+const QStringList kLongBatch(300, QStringLiteral("R 000"));
 
 // What one request gave, and how the link says it went.
 struct Exchange {
@@ -75,6 +80,18 @@ protected:
             std::this_thread::sleep_for(5ms);
         }
         ASSERT_TRUE(meter.requests().contains(request)) << request.toStdString();
+    }
+
+    // Starts a long batch of reads on a thread of its own and returns once its first item is on
+    // the wire. Their reply length is known from a read before, so each reply is read as soon as
+    // it is due.
+    std::thread longBatchUnderWay(meterlink::BatchReplies& replies) {
+        QString reply;
+        EXPECT_TRUE(link.SendCommand("R 000\r", reply));
+        meter.clearLog();
+        std::thread batch([this, &replies] { replies = link.SendBatch(itemsOf(kLongBatch)); });
+        waitForRequest("R 000");
+        return batch;
     }
 
     Recorder events;
@@ -163,18 +180,14 @@ TEST_F(LinkBatchTest, AnotherRequestGoesAfterTheItemOnTheWire) {
 // The same while the batch's replies are read as soon as they are due (their lengths are known
 // from a read before): the other request still goes out long before the batch ends.
 TEST_F(LinkBatchTest, AnotherRequestGoesAfterItemsReadWhenDue) {
-    QString reply;
-    ASSERT_TRUE(link.SendCommand("R 000\r", reply)); // its length is known from now on
-    meter.clearLog();
-    const QStringList requests(300, QStringLiteral("R 000"));
     meterlink::BatchReplies replies;
-    std::thread batch([&] { replies = link.SendBatch(itemsOf(requests)); });
-    waitForRequest("R 000");
+    std::thread batch = longBatchUnderWay(replies);
+    QString reply;
     EXPECT_TRUE(link.SendCommand("R 059\r", reply));
     batch.join();
-    ASSERT_EQ(replies.size(), static_cast<std::size_t>(requests.size()));
+    ASSERT_EQ(replies.size(), static_cast<std::size_t>(kLongBatch.size()));
     const QStringList wire = meter.requests();
-    ASSERT_EQ(wire.size(), requests.size() + 1);
+    ASSERT_EQ(wire.size(), kLongBatch.size() + 1);
     // The batch takes most of a second; the request waits for the item on the wire, not for the
     // rest of the batch.
     EXPECT_LT(wire.indexOf("R 059"), wire.size() - 1) << wire.join(u',').toStdString();
@@ -183,18 +196,13 @@ TEST_F(LinkBatchTest, AnotherRequestGoesAfterItemsReadWhenDue) {
 // The program ends while a batch's replies are read as soon as they are due: the batch ends after
 // the item on the wire, not after the rest of its items.
 TEST_F(LinkBatchTest, ShutdownEndsABatchReadWhenDue) {
-    QString reply;
-    ASSERT_TRUE(link.SendCommand("R 000\r", reply)); // its length is known from now on
-    meter.clearLog();
-    const QStringList requests(300, QStringLiteral("R 000"));
     meterlink::BatchReplies replies;
-    std::thread batch([&] { replies = link.SendBatch(itemsOf(requests)); });
-    waitForRequest("R 000");
+    std::thread batch = longBatchUnderWay(replies);
     link.shutdown();
     batch.join();
-    ASSERT_EQ(replies.size(), static_cast<std::size_t>(requests.size()));
+    ASSERT_EQ(replies.size(), static_cast<std::size_t>(kLongBatch.size()));
     EXPECT_FALSE(replies.back().ok);
-    EXPECT_LT(meter.requests().size(), requests.size() / 2);
+    EXPECT_LT(meter.requests().size(), kLongBatch.size() / 2);
 }
 
 // The cable pulled while an item waits for its reply: the items after it end as single requests
@@ -221,6 +229,20 @@ TEST_F(LinkBatchTest, PulledCableEndsTheRestAsSingleRequests) {
         EXPECT_EQ(rows[i].attempts, 1) << i;
     }
     EXPECT_FALSE(meter.requests().contains("R 020"));
+}
+
+// A long batch with the cable out: each item ends at once, as its single request would, and the
+// link thread goes through them one after another rather than one inside the other.
+TEST_F(LinkBatchTest, LongBatchWithTheCableOutEndsEveryItem) {
+    meter.unplug();
+    const QStringList requests(20000, QStringLiteral("R 000"));
+    const meterlink::BatchReplies replies = link.SendBatch(itemsOf(requests));
+    ASSERT_EQ(replies.size(), static_cast<std::size_t>(requests.size()));
+    EXPECT_TRUE(std::none_of(replies.begin(), replies.end(),
+                             [](const meterlink::BatchReply& r) { return r.ok; }));
+    ASSERT_TRUE(meter.replug());
+    QString reply;
+    EXPECT_TRUE(link.SendCommand("R 000\r", reply));
 }
 
 // An item whose condition says no stays off the wire; the replay hands the others out in order.
