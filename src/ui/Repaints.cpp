@@ -40,8 +40,10 @@ public:
         m_pending = text;
         const auto since = std::chrono::milliseconds(m_shown.isValid() ? m_shown.elapsed() : 0);
         // A text wider than the label's place moves the line beside it, which repaints whole
-        // anyway: it is shown at once, so the count is not behind when the line moves.
-        const bool wider = widthWith(*m_label, text) > m_label->sizeHint().width();
+        // anyway: it is shown at once, so the count is not behind when the line moves. Only a
+        // longer text is measured, as measuring lays the text out.
+        const bool wider = text.size() > m_label->text().size() &&
+                           widthWith(*m_label, text) > m_label->sizeHint().width();
         if (now || wider || !m_shown.isValid() || since >= kCountersPeriod) {
             apply();
         } else if (!m_timer.isActive() && m_label->text() != text) {
