@@ -41,17 +41,29 @@ QLineEdit* readingBox(QWidget* parent, int x) {
     return box;
 }
 
+// A window with two reading boxes side by side, the first drawing its frame once.
+struct TwoBoxes {
+    explicit TwoBoxes(int height) {
+        window.resize(420, height);
+        cached = readingBox(&window, 10);
+        plain = readingBox(&window, 200);
+        ui::drawsItsFrameOnce(cached);
+    }
+    QWidget window;
+    QLineEdit* cached = nullptr;
+    QLineEdit* plain = nullptr;
+};
+
 } // namespace
 
 // Each step is done to one box, the window is painted into its backing store (what the screen
 // shows), and the box's pixels are taken; then the same for the other box. A step that reuses a
 // picture drawn for an earlier look would show here.
 void FrameCacheTest::boxLooksAsTheStyleDrawsIt() {
-    QWidget window;
-    window.resize(420, 120);
-    QLineEdit* cached = readingBox(&window, 10);
-    QLineEdit* plain = readingBox(&window, 200);
-    ui::drawsItsFrameOnce(cached);
+    TwoBoxes boxes(120);
+    QWidget& window = boxes.window;
+    QLineEdit* cached = boxes.cached;
+    QLineEdit* plain = boxes.plain;
     auto* elsewhere = new QPushButton(QStringLiteral("Charts"), &window);
     elsewhere->setGeometry(10, 70, 100, 30);
     window.show();
@@ -108,11 +120,10 @@ void FrameCacheTest::boxLooksAsTheStyleDrawsIt() {
 // A window drawn larger than on the screen (into a picture for a high-density screen, or through a
 // painter that zooms) must not show the box's small picture enlarged.
 void FrameCacheTest::boxDrawnLargerLooksAsTheStyleDrawsIt() {
-    QWidget window;
-    window.resize(420, 60);
-    QLineEdit* cached = readingBox(&window, 10);
-    QLineEdit* plain = readingBox(&window, 200);
-    ui::drawsItsFrameOnce(cached);
+    TwoBoxes boxes(60);
+    QWidget& window = boxes.window;
+    QLineEdit* cached = boxes.cached;
+    QLineEdit* plain = boxes.plain;
     for (QLineEdit* box : {cached, plain}) {
         box->setFocusPolicy(Qt::NoFocus); // alike, neither with the window's first focus
     }
@@ -153,11 +164,10 @@ void FrameCacheTest::boxUnderAStyleSheetLooksAsTheStyleDrawsIt() {
     });
     QApplication::setStyle(QStringLiteral("windows"));
     qApp->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; }"));
-    QWidget window;
-    window.resize(420, 60);
-    QLineEdit* cached = readingBox(&window, 10);
-    QLineEdit* plain = readingBox(&window, 200);
-    ui::drawsItsFrameOnce(cached);
+    TwoBoxes boxes(60);
+    QWidget& window = boxes.window;
+    QLineEdit* cached = boxes.cached;
+    QLineEdit* plain = boxes.plain;
     for (QLineEdit* box : {cached, plain}) {
         box->setFocusPolicy(Qt::NoFocus);
     }
